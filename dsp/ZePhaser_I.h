@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "dsp/ZeRawParameter.h"
+
+// Six-stage phaser in one of three positions. Placeholder until the stage is built: binds its switches and
+// processes nothing.
+class ZePhaser_I : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+    void prepare (double sampleRate);
+    void reset() noexcept;
+    bool isOn() const noexcept { return isSwitchOn (rawIsPhaserOn); }
+    int position() const noexcept { return positionOf (rawIsPhaserMonoStereo); }
+    void processMono (float* samples, int count) noexcept;
+    void processStereo (float* left, float* right, int count) noexcept;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+private:
+    std::atomic<float>* rawIsPhaserOn = nullptr;
+    std::atomic<float>* rawIsPhaserMonoStereo = nullptr;
+};

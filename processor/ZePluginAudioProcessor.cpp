@@ -1,0 +1,145 @@
+#include "processor/ZePluginAudioProcessor.h"
+
+#include "editor/ZePluginAudioProcessorEditor.h"
+#include "processor/StageAction.h"
+
+juce::AudioProcessor::BusesProperties ZePluginAudioProcessor::makeBusesProperties()
+{
+    // The standalone program takes exactly one input channel; the plug-ins one or two.
+    const auto input = ZePluginAudioProcessor::isStandalone() ? juce::AudioChannelSet::mono()
+                                                              : juce::AudioChannelSet::stereo();
+    return BusesProperties()
+        .withInput ("Input", input, true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+ZePluginAudioProcessor::ZePluginAudioProcessor()
+    : juce::AudioProcessor (makeBusesProperties()),
+      apvts (*this, nullptr, "STATE", createParameterLayout())
+{
+    for (int i = 0; i < StageAction::count; ++i)
+    {
+        stageActionKeys.add (StageAction::keys[i]);
+        stageActionNames.add (StageAction::displayNames[i]);
+    }
+
+    outputLimiter.samplesPerMs = 48.0f;
+
+    programNotification = messageThread.addNotification ([this] { handlePendingPrograms(); });
+    presetModifiedNotification = messageThread.addNotification ([this]
+    {
+        if (onPresetStateChanged != nullptr && getActiveEditor() != nullptr)
+            onPresetStateChanged();
+    });
+
+    installFactoryContent();
+    loadStageModeFile();
+
+    apvts.replaceState (juce::ValueTree ("VARDO_STATE"));
+    bindParameters();
+
+    for (const auto& id : presetParameterIds)
+        apvts.addParameterListener (id, this);
+    apvts.addParameterListener ("inputGaindB", this);
+    apvts.addParameterListener ("outputGaindB", this);
+
+    dynamicControl.setParameterTree (apvts);
+}
+
+ZePluginAudioProcessor::~ZePluginAudioProcessor()
+{
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorEditor* ZePluginAudioProcessor::createEditor()
+{
+    return new ZePluginAudioProcessorEditor (*this);
+}
+
+bool ZePluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.inputBuses.isEmpty() || layouts.outputBuses.isEmpty())
+        return false;
+
+    const int inputs = layouts.getMainInputChannels();
+    const int outputs = layouts.getMainOutputChannels();
+
+    const bool inputOk = isStandalone() ? inputs == 1 : (inputs == 1 || inputs == 2);
+    return inputOk && outputs == 2 && inputs <= outputs;
+}
+
+const juce::String ZePluginAudioProcessor::getProgramName (int index)
+{
+    if (index == 0)
+        return "Default";
+    if (index >= 1 && index <= StageAction::count)
+        return stageActionNames[index - 1];
+    return {};
+}
+
+void ZePluginAudioProcessor::setCurrentProgram (int index)
+{
+    // A host may change programs on any thread, the audio thread included; the action itself
+    // loads files and calls the editor, so it runs on the message thread.
+    if (index < 1 || index > StageAction::count)
+        return;
+
+    const auto scope = programFifo.write (1);
+    if (scope.blockSize1 > 0)
+        programQueue[(size_t) scope.startIndex1] = index - 1;
+    else if (scope.blockSize2 > 0)
+        programQueue[(size_t) scope.startIndex2] = index - 1;
+
+    messageThread.notify (programNotification);
+}
+
+void ZePluginAudioProcessor::handlePendingPrograms()
+{
+    for (;;)
+    {
+        int action = -1;
+        {
+            const auto scope = programFifo.read (1);
+            if (scope.blockSize1 > 0)
+                action = programQueue[(size_t) scope.startIndex1];
+            else if (scope.blockSize2 > 0)
+                action = programQueue[(size_t) scope.startIndex2];
+        }
+
+        if (action < 0)
+            return;
+
+        performStageAction (action);
+    }
+}
+
+void ZePluginAudioProcessor::markPresetModified()
+{
+    if (! presetReady.load())
+        return;
+
+    messageThread.notify (presetModifiedNotification);
+    presetModified.store (true);
+}
+
+void ZePluginAudioProcessor::timerCallback()
+{
+    presetReady.store (true);
+    stopTimer();
+}
+
+void ZePluginAudioProcessor::addStageModeListener (StageModeListener* listener)
+{
+    if (listener != nullptr)
+        stageModeListeners.add (listener);
+}
+
+void ZePluginAudioProcessor::removeStageModeListener (StageModeListener* listener)
+{
+    stageModeListeners.remove (listener);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZePluginAudioProcessor();
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_osc/juce_osc.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+#include "dsp/ZeAmp.h"
+#include "dsp/ZeCabConvolution.h"
+#include "dsp/ZeChorus_I.h"
+#include "dsp/ZeComp_I.h"
+#include "dsp/ZeDelay_I.h"
+#include "dsp/ZeDynamicControl_I.h"
+#include "dsp/ZeNoiseGate_I.h"
+#include "dsp/ZeOverdrive_I.h"
+#include "dsp/ZePeakLimiter.h"
+#include "dsp/ZePhaser_I.h"
+#include "dsp/ZePrePostEQ_I.h"
+#include "dsp/ZeRequestFlag.h"
+#include "dsp/ZeReverb_I.h"
+#include "dsp/ZeTuner.h"
+#include "processor/StageMidiMap.h"
+#include "processor/ZeMessageThreadCaller.h"
+#include "processor/ZeMidiHandoff.h"
+
+// The one audio processor of every deliverable: buses, parameters, the fixed signal chain, state,
+// presets, stage mode and remote control.
+//
+// Threads: processBlock runs on the audio thread and never allocates, locks or touches files.
+// Values shared with other threads are atomics; changes that touch several fields are requested
+// from other threads and carried out by the audio thread at its next block. Every call into the
+// editor or the stage-mode listeners goes through `messageThread`.
+class ZePluginAudioProcessor : public juce::AudioProcessor,
+                               public juce::AudioProcessorValueTreeState::Listener,
+                               public juce::Timer,
+                               public juce::OSCReceiver,
+                               public juce::OSCReceiver::ListenerWithOSCAddress<juce::OSCReceiver::MessageLoopCallback>,
+                               public juce::AsyncUpdater
+{
+public:
+    class StageModeListener
+    {
+    public:
+        virtual ~StageModeListener() = default;
+        virtual void stageModeChanged() = 0;
+    };
+
+    ZePluginAudioProcessor();
+    ~ZePluginAudioProcessor() override;
+
+    //==============================================================================================
+    const juce::String getName() const override { return "VARDO"; }
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 21; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================================
+    // Audio path.
+    void resetDspState() noexcept;
+    void resetEffectTails() noexcept;
+    // From threads other than the audio thread: the full reset happens at the start of the next
+    // block (or at the next prepare).
+    void requestDspReset() noexcept { dspResetRequest.request(); }
+    void updateMeterLevel (const float* samples, int count, int meterIndex) noexcept;
+    float getMeterLevel (int index) const noexcept { return meterLevels[(size_t) index].load (std::memory_order_relaxed); }
+    int getHostBpm() const noexcept { return hostBpm.load (std::memory_order_relaxed); }
+
+    // Parameters.
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void bindParameters();
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Presets.
+    void markPresetModified();
+    bool isPresetModified() const noexcept { return presetModified.load(); }
+    bool isPresetReady() const noexcept { return presetReady.load(); }
+    void timerCallback() override;
+
+    // Stage mode.
+    void performStageAction (int index);
+    void addStageModeListener (StageModeListener* listener);
+    void removeStageModeListener (StageModeListener* listener);
+
+    // Remote control.
+    void oscMessageReceived (const juce::OSCMessage& message) override;
+    void handleAsyncUpdate() override;
+
+    // True in the standalone program only.
+    static bool isStandalone() noexcept { return juce::JUCEApplicationBase::isStandaloneApp(); }
+
+    //==============================================================================================
+    std::atomic<int> editorWidth { 910 };
+    std::atomic<int> editorHeight { 700 };
+
+    std::atomic<float>* rawInputGaindB = nullptr;
+    std::atomic<float> inputGainLinear { 1.0f };
+    std::atomic<float>* rawOutputGaindB = nullptr;
+    std::atomic<float> outputGainLinear { 1.0f };
+    std::atomic<int> visibleFxTab { 1 };
+    std::atomic<int> hostBpm { 80 };
+
+    juce::StringArray presetParameterIds;
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::function<void()> onPresetStateChanged;
+
+    ZeTuner tuner;
+    ZeDynamicControl_I dynamicControl;
+    ZePrePostEQ_I prePostEq;
+    ZeNoiseGate_I noiseGate;
+    ZeComp_I compressor;
+    ZeOverdrive_I overdrive;
+    ZeChorus_I chorus;
+    ZePhaser_I phaser;
+    ZeAmp amp;
+    ZeCabConvolution cabinet;
+    ZeDelay_I delay;
+    ZeReverb_I reverb;
+
+    std::array<std::atomic<float>, 4> meterLevels {};
+
+    double lastSampleRate = 48000.0;
+    int lastBlockSize = 1;
+    std::atomic<bool> isLoadingState { false };
+
+    juce::File rootFolder, irFolder, presetFolder, stageModeFile;
+    juce::var stageModeData;
+    std::atomic<int> currentScene { 0 };
+    std::atomic<int> currentSlot { -1 };
+    juce::StringArray oscAddresses, oscCommandTexts;
+    StageMidiMap midiMap;
+    juce::StringArray stageActionKeys, stageActionNames;
+    juce::ListenerList<StageModeListener> stageModeListeners;
+
+    ZeMidiHandoff pendingMidi;
+    std::atomic<int> midiLearnActionIndex { -1 };
+
+    std::atomic<bool> presetReady { true };
+    std::atomic<bool> presetModified { false };
+    juce::File defaultPresetFile;
+    juce::File activePresetFile;
+
+    ZePeakLimiter outputLimiter;
+    bool wasPlaying = false;
+    juce::AudioPlayHead::PositionInfo lastPositionInfo;
+
+    const juce::StringArray presetExcludedParameterIds { "inputGaindB", "outputGaindB", "fxVisible",
+                                                         "isTunerMuted", "tunerPitch" };
+
+    // Calls into the editor and the listeners, always on the message thread.
+    ZeMessageThreadCaller messageThread;
+
+private:
+    static BusesProperties makeBusesProperties();
+
+    // Parameter blocks, in host order.
+    static void addTunerParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout);
+    static void addDynamicControlParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+    static void addCutFilterParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+    static void addGateParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+    static void addCompressorParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+    static void addOverdriveParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+    static void addAmpParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+    static void addChorusParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+    static void addPhaserParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+    static void addDelayParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+    static void addReverbParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
+
+    void prepareModules (double sampleRate, int blockSize);
+    void resetForPlayback() noexcept;
+    void processChain (juce::AudioBuffer<float>& buffer) noexcept;
+    void readHostPosition() noexcept;
+    static void applyGain (juce::AudioBuffer<float>& buffer, float gain) noexcept;
+
+    void installFactoryContent();
+    void loadStageModeFile();
+    void handlePendingPrograms();
+
+    bool hasBeenPrepared = false;
+    ZeRequestFlag dspResetRequest;
+
+    // Host program changes may arrive on any thread, the audio thread included; their stage
+    // actions run on the message thread in arrival order.
+    juce::AbstractFifo programFifo { 64 };
+    std::array<int, 64> programQueue {};
+    int programNotification = -1;
+    int presetModifiedNotification = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZePluginAudioProcessor)
+};

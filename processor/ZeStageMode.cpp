@@ -1,0 +1,5 @@
+#include "processor/ZePluginAudioProcessor.h"
+
+void ZePluginAudioProcessor::loadStageModeFile()
+{
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what VARDO needs, builds it and runs every test: the unit and integration tests, the
+# VST3 host check, then the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="${VARDO_JOBS:-$(nproc)}"
+
+"$root/scripts/install-deps.sh"
+
+# Tests that open windows get a virtual display; none of them needs a real one.
+run_tests() {
+    local dir="$1"
+    xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+}
+
+echo "=== release build and tests"
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
+run_tests "$root/build"
+
+echo "=== sanitizer build and tests"
+VARDO_TARGETS="vardo_dsp_tests vardo_processor_tests" "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+    -DVARDO_SANITIZE=ON -DVARDO_BENCH=OFF -DVARDO_HOST_CHECK=OFF
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    run_tests "$root/build-sanitize"
+
+echo "=== all tests passed"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "processor/ZePluginAudioProcessor.h"
+
+#include <memory>
+
+namespace harness
+{
+// Makes the processor believe it runs in the standalone program for as long as it lives.
+class ScopedStandalone
+{
+public:
+    ScopedStandalone();
+    ~ScopedStandalone();
+
+private:
+    juce::JUCEApplicationBase::CreateInstanceFunction previous;
+};
+
+// Sets a parameter to a value in its own range, notifying listeners as the host would.
+void setParameter (ZePluginAudioProcessor& processor, const juce::String& id, float value);
+
+// Runs the message loop for a while so posted calls and async updates are delivered.
+void runMessageLoop (int milliseconds = 20);
+
+// One block through processBlock with the given MIDI; the buffer holds two channels.
+void processBlock (ZePluginAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                   const juce::MidiBuffer& midi = {});
+} // namespace harness

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+namespace testsignals
+{
+constexpr double pi = 3.14159265358979323846;
+
+std::vector<float> sine (double frequency, double sampleRate, int length, float amplitude = 1.0f);
+std::vector<float> impulse (int length, float amplitude = 1.0f);
+
+// Magnitude of the steady-state response at one frequency: correlation with a sine and a cosine
+// over whole periods of the tail of `signal`.
+double magnitudeAt (const std::vector<float>& signal, double frequency, double sampleRate, int skip);
+
+double rms (const float* samples, int count);
+float peak (const float* samples, int count);
+} // namespace testsignals
