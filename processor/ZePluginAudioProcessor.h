@@ -94,6 +94,15 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // Presets.
+    juce::File getActivePresetFile() const { return activePresetFile; }
+    juce::File getDefaultPresetFile() const { return defaultPresetFile; }
+    void setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot);
+    void loadActivePreset();
+    // Writes the current state as a preset block; false when the file could not be written (the
+    // old file is then left as it was).
+    bool savePresetFile (const juce::File& target);
+    bool saveActivePreset();
+    bool isStateEqualToActivePreset();
     void markPresetModified();
     bool isPresetModified() const noexcept { return presetModified.load(); }
     bool isPresetReady() const noexcept { return presetReady.load(); }

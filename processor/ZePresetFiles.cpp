@@ -1,0 +1,29 @@
+#include "processor/ZePluginAudioProcessor.h"
+
+void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot)
+{
+    activePresetFile = file;
+    if (clearSlot)
+        currentSlot.store (-1);
+    if (loadNow)
+        loadActivePreset();
+}
+
+void ZePluginAudioProcessor::loadActivePreset()
+{
+}
+
+bool ZePluginAudioProcessor::savePresetFile (const juce::File&)
+{
+    return false;
+}
+
+bool ZePluginAudioProcessor::saveActivePreset()
+{
+    return savePresetFile (activePresetFile);
+}
+
+bool ZePluginAudioProcessor::isStateEqualToActivePreset()
+{
+    return true;
+}
