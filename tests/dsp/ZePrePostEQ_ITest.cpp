@@ -1,3 +1,4 @@
+#include "dsp/ZeFilterDesign.h"
 #include "dsp/ZePrePostEQ_I.h"
 #include "support/TestSignals.h"
 
@@ -69,7 +70,7 @@ TEST_P (ZePrePostEQResponse, FollowsTheSecondOrderDesignAtEveryRate)
     Stage stage (c.lowCut ? c.frequency : 16000.0f, c.lowCut ? 60.0f : c.frequency);
     stage.eq.prepare (sampleRate);
 
-    const double design = std::min ((double) c.frequency, 0.45 * sampleRate);
+    const double design = std::min ((double) c.frequency, maximumDesignRatio * sampleRate);
     const double probes[] = { design, design * 0.5, std::min (design * 2.0, 0.47 * sampleRate), c.lowCut ? 2000.0 : 400.0 };
     for (double f : probes)
     {
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P (RatesAndFrequencies, ZePrePostEQResponse,
                                                                  CutCase { false, 16000.0f }, CutCase { false, 20000.0f })));
 
 // Below 44.1 kHz the high cut's range reaches Nyquist; an RBJ section designed there is unstable.
-// Designs stop at 0.45 x the rate, and from 48 kHz up nothing in the ranges is touched.
+// Designs stop just above 20 kHz at 44.1 kHz, so from 44.1 kHz up nothing in the ranges is touched.
 TEST (ZePrePostEQ, DesignsStopBelowNyquist)
 {
     struct Case
@@ -98,8 +99,8 @@ TEST (ZePrePostEQ, DesignsStopBelowNyquist)
         double sampleRate;
         float requested, designed;
     };
-    const Case cases[] = { { 32000.0, 20000.0f, 14400.0f }, { 32000.0, 16000.0f, 14400.0f }, { 22050.0, 20000.0f, 9922.5f },
-                           { 16000.0, 6000.0f, 6000.0f },   { 44100.0, 20000.0f, 19845.0f }, { 48000.0, 20000.0f, 20000.0f },
+    const Case cases[] = { { 32000.0, 20000.0f, 14515.2f }, { 32000.0, 16000.0f, 14515.2f }, { 22050.0, 20000.0f, 10001.88f },
+                           { 16000.0, 6000.0f, 6000.0f },   { 44100.0, 20000.0f, 20000.0f }, { 48000.0, 20000.0f, 20000.0f },
                            { 96000.0, 20000.0f, 20000.0f } };
 
     for (const auto& c : cases)
