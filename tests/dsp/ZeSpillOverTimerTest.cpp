@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 // The test thread is JUCE's message thread here, so switch changes made on it act on the timer at
@@ -116,7 +118,17 @@ protected:
 } // namespace
 
 using Stages = ::testing::Types<DelayStage, ReverbStage>;
-TYPED_TEST_SUITE (SpillOver, Stages);
+
+struct StageNames
+{
+    template <typename T>
+    static std::string GetName (int)
+    {
+        return std::is_same_v<T, DelayStage> ? "Delay" : "Reverb";
+    }
+};
+
+TYPED_TEST_SUITE (SpillOver, Stages, StageNames);
 
 TYPED_TEST (SpillOver, SwitchingOffRingsOnWithTheInputMutedUntilTheTimerFires)
 {
