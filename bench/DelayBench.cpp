@@ -1,0 +1,77 @@
+#include "dsp/ZeDelay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+std::vector<float> noiseBlock (int n, unsigned int seed)
+{
+    std::vector<float> v ((size_t) n);
+    for (auto& x : v)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = (float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f;
+    }
+    return v;
+}
+
+std::unique_ptr<ZeDelay> makeDelay (double sampleRate, bool analog, bool pingPong)
+{
+    auto delay = std::make_unique<ZeDelay>();
+    delay->prepare (sampleRate);
+    delay->analog = analog;
+    delay->pingPong = pingPong;
+    delay->level = ZeDelay::levelFromParameter (0.5f);
+    delay->feedback = ZeDelay::feedbackFromParameter (0.5f);
+    delay->setBpm (80.0f);
+    delay->setTimeDivision (8);
+    delay->reset();
+    return delay;
+}
+
+// Arguments: block size, analog (0/1), ping-pong (0/1). Items are samples (per channel pair).
+void BM_Delay (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    auto delay = makeDelay (48000.0, state.range (1) != 0, state.range (2) != 0);
+    const auto sourceLeft = noiseBlock (n, 1u);
+    const auto sourceRight = noiseBlock (n, 2u);
+    auto left = sourceLeft;
+    auto right = sourceRight;
+    for (auto _ : state)
+    {
+        // Fresh input every block: processing in place would otherwise feed the output back in.
+        std::copy (sourceLeft.begin(), sourceLeft.end(), left.begin());
+        std::copy (sourceRight.begin(), sourceRight.end(), right.begin());
+        delay->process (left.data(), right.data(), n, false);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+BENCHMARK (BM_Delay)
+    ->ArgNames ({ "block", "analog", "pingPong" })
+    ->Args ({ 128, 0, 1 })
+    ->Args ({ 128, 0, 0 })
+    ->Args ({ 128, 1, 1 })
+    ->Args ({ 512, 0, 1 })
+    ->Args ({ 512, 1, 1 });
+
+// The switch-on clear that the audio thread carries out at the start of a block; it touches
+// only the part of the lines a read can reach at the rate.
+void BM_DelayReset (benchmark::State& state)
+{
+    auto delay = makeDelay ((double) state.range (0), false, true);
+    for (auto _ : state)
+    {
+        delay->reset();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_DelayReset)->ArgName ("rate")->Arg (48000)->Arg (96000)->Arg (192000)->Unit (benchmark::kMicrosecond);
+} // namespace

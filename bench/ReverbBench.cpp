@@ -1,0 +1,65 @@
+#include "dsp/ZeReverb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+std::vector<float> noiseBlock (int n, unsigned int seed)
+{
+    std::vector<float> v ((size_t) n);
+    for (auto& x : v)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = (float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f;
+    }
+    return v;
+}
+
+std::unique_ptr<ZeReverb> makeReverb (float sampleRate)
+{
+    auto reverb = std::make_unique<ZeReverb>();
+    reverb->prepare (sampleRate);
+    reverb->setLevel (0.5f);
+    reverb->reset();
+    return reverb;
+}
+
+// Arguments: block size, sample rate. Items are samples (per channel pair).
+void BM_Reverb (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    auto reverb = makeReverb ((float) state.range (1));
+    const auto sourceLeft = noiseBlock (n, 1u);
+    const auto sourceRight = noiseBlock (n, 2u);
+    auto left = sourceLeft;
+    auto right = sourceRight;
+    for (auto _ : state)
+    {
+        // Fresh input every block: processing in place would otherwise feed the output back in.
+        std::copy (sourceLeft.begin(), sourceLeft.end(), left.begin());
+        std::copy (sourceRight.begin(), sourceRight.end(), right.begin());
+        reverb->process (left.data(), right.data(), n, false);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+BENCHMARK (BM_Reverb)->ArgNames ({ "block", "rate" })->Args ({ 128, 48000 })->Args ({ 512, 48000 })->Args ({ 128, 96000 });
+
+// The switch-on clear of every buffer, carried out by the audio thread at the start of a block.
+void BM_ReverbReset (benchmark::State& state)
+{
+    auto reverb = makeReverb (48000.0f);
+    for (auto _ : state)
+    {
+        reverb->reset();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_ReverbReset)->Unit (benchmark::kMicrosecond);
+} // namespace

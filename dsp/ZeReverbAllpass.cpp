@@ -1,0 +1,3 @@
+#include "dsp/ZeReverbAllpass.h"
+
+ZeReverbAllpass::ZeReverbAllpass() : ZeReverbTapBuffer (size, 1) {}

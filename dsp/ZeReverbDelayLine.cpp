@@ -1,0 +1,3 @@
+#include "dsp/ZeReverbDelayLine.h"
+
+ZeReverbDelayLine::ZeReverbDelayLine() : ZeReverbTapBuffer (size, taps) {}

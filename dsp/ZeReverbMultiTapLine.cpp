@@ -1,0 +1,3 @@
+#include "dsp/ZeReverbMultiTapLine.h"
+
+ZeReverbMultiTapLine::ZeReverbMultiTapLine() : ZeReverbTapBuffer (size, taps) {}

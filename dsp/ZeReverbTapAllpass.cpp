@@ -1,0 +1,3 @@
+#include "dsp/ZeReverbTapAllpass.h"
+
+ZeReverbTapAllpass::ZeReverbTapAllpass() : ZeReverbTapBuffer (size, taps) {}

@@ -1,0 +1,384 @@
+#include "dsp/ZeReverb.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+std::vector<float> noise (int n, float amplitude, unsigned int seed = 1u)
+{
+    std::vector<float> v ((size_t) n);
+    for (auto& x : v)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = amplitude * ((float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f);
+    }
+    return v;
+}
+
+Stereo run (ZeReverb& reverb, std::vector<float> left, std::vector<float> right, bool spillingOver = false, int block = 512)
+{
+    right.resize (left.size(), 0.0f);
+    for (size_t start = 0; start < left.size(); start += (size_t) block)
+    {
+        const int n = (int) std::min ((size_t) block, left.size() - start);
+        reverb.process (left.data() + start, right.data() + start, n, spillingOver);
+    }
+    return { std::move (left), std::move (right) };
+}
+
+std::unique_ptr<ZeReverb> makeReverb (float sampleRate = 48000.0f, float level = 1.0f)
+{
+    auto reverb = std::make_unique<ZeReverb>();
+    reverb->prepare (sampleRate);
+    reverb->setLevel (level);
+    reverb->reset();
+    return reverb;
+}
+
+bool allFinite (const Stereo& s)
+{
+    for (size_t i = 0; i < s.left.size(); ++i)
+        if (! std::isfinite (s.left[i]) || ! std::isfinite (s.right[i]))
+            return false;
+    return true;
+}
+
+// Samples after which an impulse written into a tap buffer first shows at a tap. `afterAdvance`:
+// the tap is read after the element's advance (tank taps, the left side's tap 4), else before
+// the write (the early reflections' other taps).
+int measureTap (ZeReverbTapBuffer& element, int tap, bool afterAdvance)
+{
+    element.clear();
+    for (int n = 0; n < element.getBufferSize() * 2; ++n)
+    {
+        if (! afterAdvance && element.read (tap) == 1.0f)
+            return n;
+        element.write (n == 0 ? 1.0f : 0.0f);
+        element.advance();
+        if (afterAdvance && element.read (tap) == 1.0f)
+            return n;
+    }
+    return -1;
+}
+} // namespace
+
+TEST (ZeReverb, LengthsAndCoefficientsAt48kHz)
+{
+    auto reverb = makeReverb();
+
+    const int diffusers[] = { 230, 172, 609, 446 };
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ (reverb->diffusers[k].length, diffusers[k]) << k;
+    const float diffuserGains[] = { 0.75f, 0.75f, 0.625f, 0.625f };
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ (reverb->diffusers[k].gain, diffuserGains[k]) << k;
+
+    // 0.12 s is 5759.9999 samples in double precision but exactly 5760 in single.
+    const int tank[] = { 7200, 5760, 6720, 5280 };
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ (reverb->tankLines[k].length, tank[k]) << k;
+
+    EXPECT_EQ (reverb->tankAllpasses[0].length, 2880);
+    EXPECT_EQ (reverb->tankAllpasses[1].length, 4272);
+    EXPECT_EQ (reverb->tankAllpasses[0].gain, 0.3935f);
+    EXPECT_EQ (reverb->earlyLines[0].length, 4272);
+    EXPECT_EQ (reverb->earlyLines[1].length, 3312);
+
+    EXPECT_EQ (reverb->modulatedAllpasses[0].delay, 960.0f);
+    EXPECT_EQ (reverb->modulatedAllpasses[1].delay, 1440.0f);
+    for (const auto& allpass : reverb->modulatedAllpasses)
+    {
+        EXPECT_FLOAT_EQ (allpass.lfo.depth, 25.92f);
+        EXPECT_EQ (allpass.gain, 0.8f);
+    }
+    EXPECT_FLOAT_EQ (reverb->modulatedAllpasses[0].lfo.frequency, 1.2f);
+    EXPECT_FLOAT_EQ (reverb->modulatedAllpasses[1].lfo.frequency, 0.8f);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        EXPECT_NEAR (reverb->inputLowPass[c].f, 0.0935591f, 1.0e-7f);
+        EXPECT_NEAR (reverb->dampingLowPass[c].f, 0.3031686f, 1.0e-7f);
+        EXPECT_EQ (reverb->inputLowPass[c].oversampledRate, 192000.0f);
+    }
+}
+
+struct TapCase
+{
+    const char* name;
+    int element; // 0..3 tank line, 4 left tank all-pass, 5 right tank all-pass
+    int tap;
+    int samples;
+};
+
+void PrintTo (const TapCase& c, std::ostream* os) { *os << c.name; }
+
+class ZeReverbTailTap : public ::testing::TestWithParam<TapCase>
+{
+};
+
+TEST_P (ZeReverbTailTap, DelayAt48kHz)
+{
+    const auto c = GetParam();
+    auto reverb = makeReverb();
+    ZeReverbTapBuffer& element = c.element < 4 ? static_cast<ZeReverbTapBuffer&> (reverb->tankLines[(size_t) c.element])
+                                               : static_cast<ZeReverbTapBuffer&> (reverb->tankAllpasses[(size_t) c.element - 4]);
+    EXPECT_EQ (measureTap (element, c.tap, true), c.samples) << c.name;
+}
+
+// L1[1]: 0.036 s is 1727.9999 samples in single precision, so the tap sits one sample further
+// back than the offset's round value would put it.
+INSTANTIATE_TEST_SUITE_P (Taps, ZeReverbTailTap,
+                          ::testing::Values (TapCase { "L2[1]", 2, 1, 6292 }, TapCase { "L2[2]", 2, 2, 1967 },
+                                             TapCase { "A_right[1]", 5, 1, 2783 }, TapCase { "L3[1]", 3, 1, 2063 },
+                                             TapCase { "L0[1]", 0, 1, 3983 }, TapCase { "A_left[1]", 4, 1, 2591 },
+                                             TapCase { "L1[1]", 1, 1, 4032 }, TapCase { "L0[3]", 0, 3, 1391 },
+                                             TapCase { "L0[2]", 0, 2, 6671 }, TapCase { "A_left[2]", 4, 2, 911 },
+                                             TapCase { "L1[2]", 1, 2, 1487 }, TapCase { "L2[3]", 2, 3, 6719 },
+                                             TapCase { "A_right[2]", 5, 2, 3743 }, TapCase { "L3[2]", 3, 2, 5083 }));
+
+TEST (ZeReverb, EarlyReflectionTapsAt48kHz)
+{
+    auto reverb = makeReverb();
+    auto& left = reverb->earlyLines[0];
+    auto& right = reverb->earlyLines[1];
+
+    EXPECT_EQ (measureTap (left, 0, false), 4272);
+    EXPECT_EQ (measureTap (left, 7, false), 4272);
+    EXPECT_EQ (measureTap (left, 2, false), 3221);
+    EXPECT_EQ (measureTap (left, 3, false), 2573);
+    EXPECT_EQ (measureTap (left, 4, true), 2404);
+    EXPECT_EQ (measureTap (left, 5, false), 2285);
+    EXPECT_EQ (measureTap (left, 6, false), 951);
+
+    const int rightTaps[] = { 3312, -1, 2784, 2439, 2405, 2290, 1244, 3312 };
+    for (int k = 0; k < 8; ++k)
+        if (k != 1)
+            EXPECT_EQ (measureTap (right, k, false), rightTaps[k]) << k;
+}
+
+TEST (ZeReverb, ImpulseStartsWithTheDirectTermThenTheFirstReflections)
+{
+    constexpr float level = 1.0f;
+    auto reverb = makeReverb (48000.0f, level);
+    const float wet = reverb->wet;
+    const float gain = reverb->outputGain;
+
+    // Different amplitudes on the two sides show how each side's reflections mix them.
+    const float aL = 1.0f, aR = 0.25f;
+    const int n = 3000;
+    const auto out = run (*reverb, testsignals::impulse (n, aL), testsignals::impulse (n, aR));
+
+    // The same input filters on their own give the filtered inputs uL, uR.
+    ZeReverbStateVariableFilter filterL, filterR;
+    filterL.prepare (48000.0f, 2860.0f);
+    filterR.prepare (48000.0f, 2860.0f);
+    std::vector<float> uL ((size_t) n), uR ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        uL[(size_t) i] = filterL.process (i == 0 ? aL : 0.0f);
+        uR[(size_t) i] = filterR.process (i == 0 ? aR : 0.0f);
+    }
+
+    const auto direct = [&] (int i, bool isLeft)
+    {
+        const float own = isLeft ? uL[(size_t) i] : uR[(size_t) i];
+        const float other = isLeft ? uR[(size_t) i] : uL[(size_t) i];
+        const float dry = i == 0 ? (isLeft ? aL : aR) : 0.0f;
+        return (wet * 0.52f * (0.5f * (0.4f * own + 0.2f * other)) + dry) * gain;
+    };
+
+    EXPECT_FLOAT_EQ (out.left[0], direct (0, true));
+    EXPECT_FLOAT_EQ (out.right[0], direct (0, false));
+
+    // Nothing but the direct term until the first reflection: 951 samples on the left, 1244 on
+    // the right; then the shortest tap adds 0.1 x what that side's line was fed.
+    for (int i = 1; i < 951; ++i)
+        ASSERT_NEAR (out.left[(size_t) i], direct (i, true), 1.0e-7f) << i;
+    for (int i = 1; i < 1244; ++i)
+        ASSERT_NEAR (out.right[(size_t) i], direct (i, false), 1.0e-7f) << i;
+
+    const float firstLeft = wet * 0.52f * 0.1f * (0.5f * uL[0] + 0.3f * uR[0]) * gain;
+    const float firstRight = wet * 0.52f * 0.1f * (0.3f * uL[0] + 0.5f * uR[0]) * gain;
+    EXPECT_NEAR (out.left[951] - direct (951, true), firstLeft, 1.0e-6f * std::abs (firstLeft) + 1.0e-9f);
+    EXPECT_NEAR (out.right[1244] - direct (1244, false), firstRight, 1.0e-6f * std::abs (firstRight) + 1.0e-9f);
+    EXPECT_GT (std::abs (firstLeft), 1.0e-4f);
+
+    // The diffused tail follows from the tank taps.
+    auto longer = makeReverb (48000.0f, level);
+    const auto tail = run (*longer, testsignals::impulse (48000, aL), testsignals::impulse (48000, aR));
+    EXPECT_GT (testsignals::rms (tail.left.data() + 8000, 24000), 1.0e-4);
+    EXPECT_GT (testsignals::rms (tail.right.data() + 8000, 24000), 1.0e-4);
+}
+
+TEST (ZeReverb, LevelZeroIsBitIdentical)
+{
+    auto reverb = makeReverb (48000.0f, 0.6f);
+    const auto warm = noise (24000, 0.5f);
+    run (*reverb, warm, warm); // the tank is full
+
+    reverb->setLevel (0.0f);
+    EXPECT_EQ (reverb->wet, 0.0f);
+    EXPECT_EQ (reverb->outputGain, 1.0f);
+    const auto inL = noise (24000, 0.5f, 3u);
+    const auto inR = noise (24000, 0.5f, 4u);
+    const auto out = run (*reverb, inL, inR);
+    EXPECT_EQ (std::memcmp (out.left.data(), inL.data(), inL.size() * sizeof (float)), 0);
+    EXPECT_EQ (std::memcmp (out.right.data(), inR.data(), inR.size() * sizeof (float)), 0);
+}
+
+struct GainCase
+{
+    float level;
+    float wet;
+    double decibels;
+};
+
+void PrintTo (const GainCase& c, std::ostream* os) { *os << "level " << c.level; }
+
+class ZeReverbGain : public ::testing::TestWithParam<GainCase>
+{
+};
+
+TEST_P (ZeReverbGain, OutputGainFallsAsTheLevelRises)
+{
+    const auto c = GetParam();
+    auto reverb = makeReverb (48000.0f, c.level);
+    EXPECT_FLOAT_EQ (reverb->wet, c.wet);
+
+    // Muted input and an empty tank: what comes out is the dry signal times the output gain.
+    const auto in = testsignals::sine (440.0, 48000.0, 4800, 0.5f);
+    const auto out = run (*reverb, in, in, true);
+    const double measured = 20.0 * std::log10 (testsignals::rms (out.left.data(), 4800) / testsignals::rms (in.data(), 4800));
+    EXPECT_NEAR (measured, c.decibels, 0.001);
+    EXPECT_EQ (out.left, out.right);
+}
+
+INSTANTIATE_TEST_SUITE_P (Law, ZeReverbGain,
+                          ::testing::Values (GainCase { 0.0f, 0.0f, 0.0 }, GainCase { 0.25f, 0.175f, -0.46375 },
+                                             GainCase { 0.5f, 0.35f, -0.9275 }, GainCase { 1.0f, 0.7f, -1.855 }));
+
+TEST (ZeReverb, PrepareAtTheSameIntegerRateChangesNothing)
+{
+    auto a = makeReverb (48000.0f, 0.8f);
+    auto b = makeReverb (48000.0f, 0.8f);
+    const auto first = noise (10000, 0.5f);
+    const auto second = noise (30000, 0.5f, 9u);
+
+    const auto a1 = run (*a, first, first);
+    const auto b1 = run (*b, first, first);
+    EXPECT_EQ (a1.left, b1.left);
+
+    // A new block size (or a rate that differs only in its fraction) prepares again.
+    b->prepare (48000.9f);
+    b->prepare (48000.0f);
+    EXPECT_EQ (b->sampleRate, 48000.0f);
+    for (size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (b->tankLines[k].positions, a->tankLines[k].positions) << k;
+        EXPECT_EQ (b->diffusers[k].positions, a->diffusers[k].positions) << k;
+    }
+    EXPECT_EQ (b->modulatedAllpasses[0].lfo.phase, a->modulatedAllpasses[0].lfo.phase);
+
+    const auto a2 = run (*a, second, second);
+    const auto b2 = run (*b, second, second);
+    EXPECT_EQ (a2.left, b2.left);
+    EXPECT_EQ (a2.right, b2.right);
+}
+
+TEST (ZeReverb, TankIsFedTheMonoSum)
+{
+    // Input on one side only still rings on both sides of the tail.
+    auto reverb = makeReverb (48000.0f, 1.0f);
+    const auto out = run (*reverb, noise (4800, 0.5f), std::vector<float> (4800, 0.0f));
+    auto tail = run (*reverb, std::vector<float> (48000, 0.0f), std::vector<float> (48000, 0.0f));
+    EXPECT_GT (testsignals::rms (tail.right.data(), 48000), 0.1 * testsignals::rms (tail.left.data(), 48000));
+    (void) out;
+}
+
+TEST (ZeReverb, ResetAfterANaNSoundsLikeANewReverb)
+{
+    auto used = makeReverb (48000.0f, 0.7f);
+    auto in = noise (20000, 0.5f);
+    in[5000] = std::nanf ("");
+    const auto poisoned = run (*used, in, in);
+    EXPECT_TRUE (std::isnan (poisoned.left.back()) || std::isnan (poisoned.right.back()));
+
+    // The cross-feed would carry the NaN around the tank for good; the reset clears it too.
+    used->reset();
+    EXPECT_EQ (used->crossFeedLeft, 0.0f);
+    EXPECT_EQ (used->crossFeedRight, 0.0f);
+
+    auto fresh = makeReverb (48000.0f, 0.7f);
+    const auto signal = noise (60000, 0.5f, 5u);
+    const auto a = run (*used, signal, signal);
+    const auto b = run (*fresh, signal, signal);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+    EXPECT_TRUE (allFinite (a));
+}
+
+TEST (ZeReverb, InfinityIsClearedByTheResetToo)
+{
+    auto reverb = makeReverb (48000.0f, 0.7f);
+    auto in = noise (5000, 0.5f);
+    in[100] = std::numeric_limits<float>::infinity();
+    run (*reverb, in, in);
+    reverb->reset();
+    const auto out = run (*reverb, noise (30000, 0.5f), noise (30000, 0.5f));
+    EXPECT_TRUE (allFinite (out));
+}
+
+class ZeReverbRate : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P (ZeReverbRate, EveryTapStaysInsideItsBufferAndTheTailDecays)
+{
+    const float sr = GetParam();
+    auto reverb = makeReverb (sr, 1.0f);
+
+    const auto inside = [] (const ZeReverbTapBuffer& element)
+    {
+        if (element.length < 0 || element.length >= element.getBufferSize())
+            return false;
+        for (int k = 0; k < element.getTapCount(); ++k)
+            if (element.positions[(size_t) k] < 0 || element.positions[(size_t) k] >= std::max (element.length, 1))
+                return false;
+        return true;
+    };
+    for (const auto& e : reverb->tankLines)
+        EXPECT_TRUE (inside (e));
+    for (const auto& e : reverb->earlyLines)
+        EXPECT_TRUE (inside (e));
+    for (const auto& e : reverb->diffusers)
+        EXPECT_TRUE (inside (e));
+    for (const auto& e : reverb->tankAllpasses)
+        EXPECT_TRUE (inside (e));
+    for (const auto& e : reverb->modulatedAllpasses)
+        EXPECT_LE (e.delay, (float) e.line.maxDelay);
+
+    const int second = (int) sr;
+    auto in = noise (second / 2, 0.5f);
+    in.resize ((size_t) second * 3, 0.0f);
+    const auto out = run (*reverb, in, in);
+    ASSERT_TRUE (allFinite (out));
+    EXPECT_LT (testsignals::peak (out.left.data(), (int) out.left.size()), 2.0f);
+
+    const double justAfter = testsignals::rms (out.left.data() + second / 2, second / 2);
+    const double late = testsignals::rms (out.left.data() + second * 5 / 2, second / 2);
+    EXPECT_GT (justAfter, 1.0e-3);
+    EXPECT_LT (late, 0.1 * justAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ZeReverbRate, ::testing::Values (44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f, 384000.0f));
