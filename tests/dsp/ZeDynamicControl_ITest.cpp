@@ -123,7 +123,8 @@ TEST (ZeDynamicControl_I, PrepareOffTheMessageThreadStartsTheTimerThere)
     host.join();
     EXPECT_FALSE (rig.control.isTimerRunning());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    for (int waited = 0; waited < 2000 && ! rig.control.isTimerRunning(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     EXPECT_TRUE (rig.control.isTimerRunning());
 }
 

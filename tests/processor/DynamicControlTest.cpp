@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -61,6 +62,15 @@ struct HostEvents : juce::AudioProcessorListener
     std::vector<std::string> events;
 };
 
+// Runs the message loop until the parameter reaches the value (or two seconds have passed), so a
+// loaded machine only waits longer.
+float runTimerUntil (ZePluginAudioProcessor& processor, const juce::String& id, float target)
+{
+    for (int waited = 0; waited < 2000 && std::abs (rawValue (processor, id) - target) > 0.01f; waited += 20)
+        harness::runMessageLoop (20);
+    return rawValue (processor, id);
+}
+
 int parameterIndexOf (ZePluginAudioProcessor& processor, const juce::String& id)
 {
     for (auto* p : processor.getParameters())
@@ -111,12 +121,10 @@ TEST_P (DynamicControlRates, TimerRunsOnTheMessageLoop)
     ASSERT_TRUE (processor.dynamicControl.isTimerRunning());
 
     play (processor, leadHz, settle, rate, 256);
-    harness::runMessageLoop (120);
-    EXPECT_NEAR (rawValue (processor, "volume_1"), 6.0f, 0.01f);
+    EXPECT_NEAR (runTimerUntil (processor, "volume_1", 6.0f), 6.0f, 0.01f);
 
     play (processor, rhythmHz, settle, rate, 256);
-    harness::runMessageLoop (120);
-    EXPECT_NEAR (rawValue (processor, "volume_1"), -6.0f, 0.01f);
+    EXPECT_NEAR (runTimerUntil (processor, "volume_1", -6.0f), -6.0f, 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, DynamicControlRates, ::testing::Values (44100.0, 48000.0, 88200.0, 96000.0, 192000.0));
