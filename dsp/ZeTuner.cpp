@@ -1,11 +1,251 @@
 #include "dsp/ZeTuner.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The anti-alias cascade ahead of the decimation: Chebyshev type I around 3 kHz, whose transition
+// band JUCE centres on the cut-off.
+constexpr float cutOffHz = 3000.0f;
+constexpr float passbandRippleDb = -0.05f;
+constexpr float stopbandDb = -150.0f;
+
+// The transition is 0.03 of the rate, but never wider than at 96 kHz (2880 Hz): at 192 kHz a
+// 5760 Hz band centred on 3 kHz would end the passband at 120 Hz and hide every note above the
+// low strings. Above 96 kHz the passband therefore keeps ending at 1560 Hz.
+float transitionWidthFor (double sampleRate) noexcept
+{
+    return std::min (0.03f, static_cast<float> (2880.0 / sampleRate));
+}
+
+// Windows quieter than this are not analysed.
+constexpr double silenceDb = -60.0;
+
+// The page parameter is used by its integer part, like every index parameter.
+bool showsTunerPage (float fxVisible) noexcept
+{
+    const std::atomic<float> value { fxVisible };
+    return positionOf (&value) == 0;
+}
+} // namespace
+
+ZeTuner::ZeTuner() = default;
+ZeTuner::~ZeTuner() = default;
+
 void ZeTuner::bindParameters (juce::AudioProcessorValueTreeState& apvts)
 {
+    Parameters raw;
+    raw.isTunerMuted = fetchRaw (apvts, "isTunerMuted");
+    raw.tunerPitch = fetchRaw (apvts, "tunerPitch");
+    raw.fxVisible = fetchRaw (apvts, "fxVisible");
+    bind (raw);
+
     for (auto* id : { "isTunerMuted", "tunerPitch", "fxVisible" })
         apvts.addParameterListener (id, this);
 }
 
-void ZeTuner::prepare (double, juce::uint32) {}
-void ZeTuner::process (juce::AudioBuffer<float>&) noexcept {}
-void ZeTuner::parameterChanged (const juce::String&, float) {}
+void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    filterSampleRate = newSampleRate;
+
+    filters.clear();
+    const auto sections = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderChebyshev1Method (
+        cutOffHz, filterSampleRate, transitionWidthFor (filterSampleRate), passbandRippleDb, stopbandDb);
+    for (auto& coefficients : sections)
+        filters.add (new juce::dsp::IIR::Filter<float> (coefficients))->reset();
+
+    inputBuffer.setSize (1, static_cast<int> (maximumBlockSize));
+    inputBuffer.clear();
+
+    // From 96 kHz on, twice the decimation keeps the decimated rate at 8 kHz and up, and twice the
+    // window keeps its length in time.
+    const bool highRate = newSampleRate >= 96000.0;
+    decimation = highRate ? 12 : 6;
+    windowSize = highRate ? 2048 : 1024;
+    fftOrder = highRate ? 12 : 11;
+    activeFft = highRate ? &fft12 : &fft11;
+    fftSize = 1 << fftOrder;
+    fftBuffer.assign (static_cast<size_t> (2 * fftSize), 0.0f);
+
+    sampleRate = newSampleRate / decimation;
+
+    collectBuffer.setSize (1, decimation * windowSize);
+    collectBuffer.clear();
+    windowBuffer.setSize (1, windowSize);
+    windowBuffer.clear();
+
+    // Lags up to two periods of the lowest note; never beyond the window, whose squares the
+    // normalisation walks backwards from its end (88.2 kHz would otherwise ask for 1133 lags of a
+    // 1024-sample window).
+    maxLag = 2 * static_cast<int> (std::ceil (sampleRate / lowestFrequency)) + 1;
+    maxLag = std::min (maxLag, windowSize - 1);
+    nsdf.assign (static_cast<size_t> (maxLag), 0.0f);
+
+    muted.store (isSwitchOn (parameters.isTunerMuted), std::memory_order_relaxed);
+    active.store (parameters.fxVisible != nullptr && positionOf (parameters.fxVisible) == 0, std::memory_order_release);
+}
+
+void ZeTuner::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == "isTunerMuted")
+    {
+        muted.store (newValue != 0.0f, std::memory_order_relaxed);
+    }
+    else if (parameterID == "fxVisible")
+    {
+        const bool shown = showsTunerPage (newValue);
+
+        // Showing the page clears the filters and buffers; the audio thread may be using them, so
+        // it does the clearing itself. The request is made before the page counts as shown, so the
+        // first analysed block already starts clean.
+        if (shown)
+            clearRequest.request();
+        active.store (shown, std::memory_order_release);
+    }
+}
+
+void ZeTuner::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! active.load (std::memory_order_acquire))
+        return;
+
+    if (clearRequest.consume())
+        clearState();
+
+    const int total = buffer.getNumSamples();
+    const int capacity = inputBuffer.getNumSamples();
+    if (buffer.getNumChannels() > 0 && total > 0 && capacity > 0)
+    {
+        const float* channel0 = buffer.getReadPointer (0);
+        for (int start = 0; start < total; start += capacity)
+            analyse (channel0 + start, std::min (capacity, total - start));
+    }
+
+    if (muted.load (std::memory_order_relaxed))
+        buffer.clear();
+}
+
+void ZeTuner::analyse (const float* samples, int count) noexcept
+{
+    float* filtered = inputBuffer.getWritePointer (0);
+    std::copy (samples, samples + count, filtered);
+
+    juce::dsp::AudioBlock<float> block (&filtered, 1, static_cast<size_t> (count));
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+    for (auto* filter : filters)
+        filter->process (context);
+
+    float* collect = collectBuffer.getWritePointer (0);
+    const int collectLength = collectBuffer.getNumSamples();
+
+    // Windows are counted in input samples, so they complete at the same sample whatever the
+    // block boundaries.
+    while (count > 0)
+    {
+        const int take = std::min (count, collectLength - writePosition);
+        std::copy (filtered, filtered + take, collect + writePosition);
+        writePosition += take;
+        filtered += take;
+        count -= take;
+
+        if (writePosition == collectLength)
+        {
+            writePosition = 0;
+            completeWindow();
+        }
+    }
+}
+
+void ZeTuner::completeWindow() noexcept
+{
+    const float* collect = collectBuffer.getReadPointer (0);
+    float* window = windowBuffer.getWritePointer (0);
+
+    double sumOfSquares = 0.0;
+    for (int k = 0; k < windowSize; ++k)
+    {
+        window[k] = collect[k * decimation];
+        sumOfSquares += static_cast<double> (window[k]) * static_cast<double> (window[k]);
+    }
+
+    const double rms = std::sqrt (sumOfSquares / windowSize);
+    if (rms > 0.0 && 20.0 * std::log10 (rms) >= silenceDb)
+        detectPitch();
+    else
+        frequency.store (noPitch, std::memory_order_relaxed);
+}
+
+void ZeTuner::detectPitch() noexcept
+{
+    float* w = windowBuffer.getWritePointer (0);
+    const int size = windowSize;
+    float* spectrum = fftBuffer.data();
+
+    // Linear autocorrelation through a zero-padded FFT: power spectrum, then back.
+    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
+    std::copy (w, w + size, spectrum);
+    activeFft->performRealOnlyForwardTransform (spectrum);
+
+    for (int bin = 0; bin < fftSize; ++bin)
+    {
+        const float re = spectrum[2 * bin];
+        const float im = spectrum[2 * bin + 1];
+        spectrum[2 * bin] = re * re + im * im;
+        spectrum[2 * bin + 1] = 0.0f;
+    }
+
+    activeFft->performRealOnlyInverseTransform (spectrum);
+    const float* r = spectrum;
+
+    for (int j = 0; j < size; ++j)
+        w[j] *= w[j];
+    const float* s = w;
+
+    // The normaliser drops the square at index tau (not tau - 1) from the front: the estimate's
+    // figures were tuned with it that way.
+    nsdf[0] = 1.0f;
+    float m = 2.0f * r[0];
+    for (int tau = 1; tau < maxLag; ++tau)
+    {
+        m = m - s[tau] - s[size - tau];
+        nsdf[(size_t) tau] = 2.0f * r[tau] / m;
+    }
+
+    float period = 0.0f;
+    for (int tau = 1; tau <= maxLag - 2; ++tau)
+    {
+        const float a = nsdf[(size_t) tau - 1];
+        const float b = nsdf[(size_t) tau];
+        const float c = nsdf[(size_t) tau + 1];
+
+        if (b > threshold && b > a && b > c)
+        {
+            period = static_cast<float> (tau) + 0.5f * (a - c) / (a - 2.0f * b + c);
+            break;
+        }
+    }
+
+    if (period != 0.0f)
+    {
+        const double f = sampleRate / static_cast<double> (period);
+        if (f >= lowestFrequency && f <= highestFrequency)
+        {
+            frequency.store (f, std::memory_order_relaxed);
+            return;
+        }
+    }
+
+    frequency.store (noPitch, std::memory_order_relaxed);
+}
+
+void ZeTuner::clearState() noexcept
+{
+    for (auto* filter : filters)
+        filter->reset();
+
+    inputBuffer.clear();
+    collectBuffer.clear();
+    windowBuffer.clear();
+}

@@ -1,21 +1,92 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <vector>
 
 #include "dsp/ZeRawParameter.h"
+#include "dsp/ZeRequestFlag.h"
 
-// Tuner pitch detector; mutes the block while its page shows and muting is on. Placeholder until the stage is built: binds its switches and
-// processes nothing.
+// Pitch detector of the tuner page. While the page is shown it low-passes and decimates a copy of
+// channel 0, collects non-overlapping windows and runs a normalised square-difference estimate on
+// every window that reaches -60 dBFS; with muting on it also silences the block.
+//
+// Threads: process() runs on the audio thread. The listener may run on any thread: it only stores
+// flags and requests the clear that showing the page asks for, which the audio thread carries out
+// at its next block. The estimate is an atomic the editor polls.
 class ZeTuner : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
+    struct Parameters
+    {
+        std::atomic<float>* isTunerMuted = nullptr;
+        std::atomic<float>* tunerPitch = nullptr;
+        std::atomic<float>* fxVisible = nullptr;
+    };
+
+    // The estimate when a window is too quiet or holds no usable period.
+    static constexpr double noPitch = 1.0;
+    static constexpr double lowestFrequency = 26.0;
+    static constexpr double highestFrequency = 1400.0;
+
+    ZeTuner();
+    ~ZeTuner() override;
+
+    void bind (const Parameters& raw) noexcept { parameters = raw; }
     void bindParameters (juce::AudioProcessorValueTreeState& apvts);
+
+    // Allocates and designs; never while process() may run. Takes muting and the page from the
+    // bound raw values.
     void prepare (double sampleRate, juce::uint32 maximumBlockSize);
     void process (juce::AudioBuffer<float>& buffer) noexcept;
-    float detectedFrequency() const noexcept { return frequency.load (std::memory_order_relaxed); }
+
+    // Last estimate in Hz (noPitch when none); 0 until the first window.
+    double detectedFrequency() const noexcept { return frequency.load (std::memory_order_relaxed); }
+
+    bool isActive() const noexcept { return active.load (std::memory_order_acquire); }
+    bool isMuted() const noexcept { return muted.load (std::memory_order_relaxed); }
+    int getDecimation() const noexcept { return decimation; }
+    int getWindowSize() const noexcept { return windowSize; }
+    int getMaxLag() const noexcept { return maxLag; }
+    int getFftOrder() const noexcept { return fftOrder; }
+    double getDecimatedRate() const noexcept { return sampleRate; }
+    int getNumFilterSections() const noexcept { return filters.size(); }
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
 private:
-    std::atomic<float> frequency { 0.0f };
+    void analyse (const float* samples, int count) noexcept;
+    void completeWindow() noexcept;
+    void detectPitch() noexcept;
+    void clearState() noexcept;
+
+    Parameters parameters;
+
+    double sampleRate = 48000.0;
+    std::atomic<bool> muted { true };
+    std::atomic<bool> active { false };
+    std::atomic<double> frequency { 0.0 };
+    ZeRequestFlag clearRequest;
+
+    juce::AudioBuffer<float> inputBuffer;
+    double filterSampleRate = 48000.0;
+    juce::OwnedArray<juce::dsp::IIR::Filter<float>> filters;
+    int decimation = 6;
+    int windowSize = 1024;
+    juce::AudioBuffer<float> collectBuffer;
+    juce::AudioBuffer<float> windowBuffer;
+    int writePosition = 0;
+    int maxLag = 0;
+    float threshold = 0.8f;
+    int fftOrder = 11;
+    int fftSize = 2048;
+    std::vector<float> fftBuffer;
+    juce::dsp::FFT fft11 { 11 };
+    juce::dsp::FFT fft12 { 12 };
+    const juce::dsp::FFT* activeFft = &fft11;
+    std::vector<float> nsdf;
+
+    JUCE_DECLARE_NON_COPYABLE (ZeTuner)
 };

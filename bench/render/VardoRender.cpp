@@ -27,6 +27,9 @@ juce::StringPairArray switchPreset (const juce::String& name)
         values.set ("isPhaserMonoStereo", "2");
         for (int n = 0; n < 10; ++n)
             values.set ("isDynOn_" + juce::String (n), "1");
+        // The tuner analyses only on its page; unmuted so the rest of the chain still sounds.
+        values.set ("fxVisible", "0");
+        values.set ("isTunerMuted", "0");
     }
     else if (name == "amp")
     {

@@ -1,0 +1,266 @@
+#include "dsp/ZeDynamicAnalyser.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+
+// Well above the crossover (lead) and well below it (rhythm).
+constexpr double leadHz = 2000.0;
+constexpr double rhythmHz = 100.0;
+
+struct AnalyserRig
+{
+    explicit AnalyserRig (double rate, float balance = 0.5f, float smoothing = 0.5f) : sampleRate (rate)
+    {
+        analyser.prepare (rate);
+        analyser.setBalance (balance);
+        analyser.setWindows (smoothing);
+        analyser.setEnabled (true);
+    }
+
+    // Feeds a tone (frequency 0: silence) for a number of seconds in blocks of 256.
+    void feed (double frequency, double seconds, float amplitude = 0.5f, float gain = 1.0f)
+    {
+        const int length = (int) std::lround (seconds * sampleRate);
+        feedSamples (frequency, length, amplitude, gain);
+    }
+
+    void feedSamples (double frequency, int length, float amplitude = 0.5f, float gain = 1.0f)
+    {
+        const auto signal = frequency > 0.0 ? testsignals::sine (frequency, sampleRate, length, amplitude)
+                                            : std::vector<float> ((size_t) length, 0.0f);
+        const auto before = signal;
+        for (int start = 0; start < length; start += 256)
+            analyser.process (signal.data() + start, gain, juce::jmin (256, length - start));
+        EXPECT_EQ (signal, before); // the analyser only listens
+    }
+
+    // One decision window plus one band window: long enough for any steady decision to fill
+    // the share.
+    double settleSeconds() const
+    {
+        return (analyser.getDecisionWindow() + analyser.getBandWindow()) / sampleRate + 0.05;
+    }
+
+    double sampleRate;
+    ZeDynamicAnalyser analyser;
+};
+} // namespace
+
+TEST (ZeDynamicAnalyser, ConstructionValues)
+{
+    ZeDynamicAnalyser analyser;
+    EXPECT_FALSE (analyser.isEnabled());
+    EXPECT_EQ (analyser.getSampleRate(), 48000.0f);
+    EXPECT_EQ (analyser.getBandWindow(), 21599);
+    EXPECT_EQ (analyser.getDecisionWindow(), 48000);
+    EXPECT_EQ (analyser.getLowWeight(), 2.0f);
+    EXPECT_EQ (analyser.getHighWeight(), 3.0f);
+    EXPECT_EQ (analyser.getAnalysis(), 0.0f);
+    EXPECT_EQ (analyser.getLowPass().b0, 0.0f);
+}
+
+//==================================================================================================
+struct WindowCase
+{
+    float smoothing;
+    double rate;
+    int band, decision;
+};
+
+class ZeDynamicAnalyserWindows : public ::testing::TestWithParam<WindowCase> {};
+
+// 0.35 s to 0.55 s for the bands, 0.3 s to 1.8 s for the decisions; the rings hold the longest
+// windows of the prepared rate, also far above 200 kHz.
+TEST_P (ZeDynamicAnalyserWindows, LengthsFollowSmoothingAndRate)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (ZeDynamicAnalyser::bandWindowFor (c.smoothing, (float) c.rate), c.band);
+    EXPECT_EQ (ZeDynamicAnalyser::decisionWindowFor (c.smoothing, (float) c.rate), c.decision);
+
+    ZeDynamicAnalyser analyser;
+    analyser.prepare (c.rate);
+    analyser.setWindows (c.smoothing);
+    EXPECT_EQ (analyser.getBandWindow(), c.band);
+    EXPECT_EQ (analyser.getDecisionWindow(), c.decision);
+    EXPECT_EQ (analyser.getBandCapacity(), ZeDynamicAnalyser::bandWindowFor (1.0f, (float) c.rate));
+    EXPECT_EQ (analyser.getDecisionCapacity(), ZeDynamicAnalyser::decisionWindowFor (1.0f, (float) c.rate));
+    EXPECT_GE (analyser.getBandCapacity(), c.band);
+    EXPECT_GE (analyser.getDecisionCapacity(), c.decision);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ZeDynamicAnalyserWindows, ::testing::Values (
+    WindowCase { 0.5f, 48000.0, 21600, 50400 },
+    WindowCase { 0.0f, 48000.0, 16800, 14400 },
+    WindowCase { 1.0f, 48000.0, 26400, 86400 },
+    WindowCase { 0.5f, 44100.0, 19845, 46305 },
+    WindowCase { 1.0f, 88200.0, 48510, 158760 },
+    WindowCase { 1.0f, 192000.0, 105600, 345600 },
+    WindowCase { 1.0f, 384000.0, 211200, 691200 },
+    // Out-of-range and NaN values stay inside the rings.
+    WindowCase { 2.0f, 48000.0, 26400, 86400 },
+    WindowCase { -1.0f, 48000.0, 16800, 14400 },
+    WindowCase { std::nanf (""), 48000.0, 16800, 14400 }));
+
+//==================================================================================================
+struct CrossoverCase
+{
+    float balance;
+    double frequency;
+    bool lead;
+};
+
+class ZeDynamicAnalyserCrossover : public ::testing::TestWithParam<std::tuple<double, CrossoverCase>> {};
+
+// The crossover falls from 700 Hz to 500 Hz as the balance rises while the high band's weight
+// grows from 2 to 3.5: at balance 0 the decision turns at 700 Hz, at balance 1 at about 435 Hz
+// (where the fourth-order band ratio (f / 500)^4 meets 2 / 3.5).
+TEST_P (ZeDynamicAnalyserCrossover, DecisionTurnsAtTheWeightedCrossover)
+{
+    const auto rate = std::get<0> (GetParam());
+    const auto& c = std::get<1> (GetParam());
+    AnalyserRig rig (rate, c.balance);
+    EXPECT_FLOAT_EQ (rig.analyser.getHighWeight(), 2.0f + 1.5f * c.balance);
+
+    rig.feed (c.frequency, 0.6);
+    EXPECT_EQ (rig.analyser.getLead(), c.lead ? 1.0f : 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ZeDynamicAnalyserCrossover, ::testing::Combine (::testing::ValuesIn (rates), ::testing::Values (
+    CrossoverCase { 0.0f, 640.0, false },
+    CrossoverCase { 0.0f, 760.0, true },
+    CrossoverCase { 1.0f, 400.0, false },
+    CrossoverCase { 1.0f, 475.0, true },
+    CrossoverCase { 0.5f, rhythmHz, false },
+    CrossoverCase { 0.5f, leadHz, true })));
+
+//==================================================================================================
+class ZeDynamicAnalyserRates : public ::testing::TestWithParam<double> {};
+
+// The share's square root: about sqrt(1/2) after half a window of lead, 1 after a whole one, and
+// back to 0 after a whole window of rhythm.
+TEST_P (ZeDynamicAnalyserRates, SteadyPlayingFillsTheShare)
+{
+    AnalyserRig rig (GetParam());
+    const int window = rig.analyser.getDecisionWindow();
+
+    rig.feedSamples (leadHz, window / 2);
+    EXPECT_NEAR (rig.analyser.getAnalysis(), std::sqrt (0.5), 0.01);
+    rig.feedSamples (leadHz, window / 2 + 100);
+    EXPECT_GT (rig.analyser.getAnalysis(), 0.9999f);
+    EXPECT_LE (rig.analyser.getAnalysis(), 1.0001f);
+
+    rig.feed (rhythmHz, rig.settleSeconds());
+    EXPECT_LT (rig.analyser.getAnalysis(), 0.01f);
+}
+
+// A pause keeps the last decision, so the share drifts towards it.
+TEST_P (ZeDynamicAnalyserRates, PauseKeepsTheLastDecision)
+{
+    AnalyserRig rig (GetParam());
+    rig.feed (leadHz, 0.3);
+    rig.feed (0.0, rig.settleSeconds());
+    EXPECT_GT (rig.analyser.getAnalysis(), 0.999f);
+
+    rig.feed (rhythmHz, 0.3);
+    rig.feed (0.0, rig.settleSeconds());
+    EXPECT_LT (rig.analyser.getAnalysis(), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ZeDynamicAnalyserRates, ::testing::Values (44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0));
+
+//==================================================================================================
+// The bands are judged after the input gain: a tone too quiet to decide anything decides once it
+// is boosted.
+TEST (ZeDynamicAnalyser, InputGainScalesTheBands)
+{
+    AnalyserRig quiet (48000.0);
+    quiet.feed (leadHz, quiet.settleSeconds(), 0.002f, 1.0f);
+    EXPECT_EQ (quiet.analyser.getAnalysis(), 0.0f);
+
+    AnalyserRig boosted (48000.0);
+    boosted.feed (leadHz, boosted.settleSeconds(), 0.002f, 10.0f);
+    EXPECT_GT (boosted.analyser.getAnalysis(), 0.999f);
+}
+
+TEST (ZeDynamicAnalyser, DisabledDoesNoWork)
+{
+    AnalyserRig rig (48000.0);
+    rig.analyser.setEnabled (false);
+    rig.feed (leadHz, rig.settleSeconds());
+    EXPECT_EQ (rig.analyser.getAnalysis(), 0.0f);
+    EXPECT_EQ (rig.analyser.getLead(), 0.0f);
+}
+
+// A reset asked for elsewhere reads as 0 at once and clears the state at the next block.
+TEST (ZeDynamicAnalyser, ResetRequestIsCarriedOutByTheNextBlock)
+{
+    AnalyserRig rig (48000.0);
+    rig.feed (leadHz, rig.settleSeconds());
+    ASSERT_GT (rig.analyser.getAnalysis(), 0.999f);
+
+    rig.analyser.requestReset();
+    EXPECT_EQ (rig.analyser.getAnalysis(), 0.0f);
+    EXPECT_EQ (rig.analyser.getLead(), 1.0f);
+
+    const int tenth = rig.analyser.getDecisionWindow() / 10;
+    rig.feedSamples (leadHz, tenth);
+    EXPECT_NEAR (rig.analyser.getAnalysis(), std::sqrt (0.1), 0.01);
+}
+
+TEST (ZeDynamicAnalyser, BalanceRequestIsCarriedOutByTheNextBlock)
+{
+    AnalyserRig rig (48000.0, 0.0f);
+    const auto before = rig.analyser.getLowPass().b0;
+
+    rig.analyser.requestBalance (1.0f);
+    EXPECT_EQ (rig.analyser.getHighWeight(), 2.0f);
+    EXPECT_EQ (rig.analyser.getLowPass().b0, before);
+
+    rig.feedSamples (0.0, 16);
+    EXPECT_EQ (rig.analyser.getHighWeight(), 3.5f);
+    EXPECT_LT (rig.analyser.getLowPass().b0, before); // lower crossover
+}
+
+// New window lengths start the analysis afresh: the running sums would otherwise keep squares the
+// shorter windows never subtract again and hold the share at lead for good.
+TEST (ZeDynamicAnalyser, WindowChangeRestartsTheAnalysis)
+{
+    AnalyserRig rig (48000.0, 0.5f, 1.0f);
+    rig.feed (leadHz, rig.settleSeconds());
+    ASSERT_GT (rig.analyser.getAnalysis(), 0.999f);
+
+    // Same lengths: nothing restarts.
+    rig.analyser.requestWindows (1.0f);
+    rig.feedSamples (leadHz, 16);
+    EXPECT_GT (rig.analyser.getAnalysis(), 0.999f);
+
+    rig.analyser.requestWindows (0.0f);
+    EXPECT_EQ (rig.analyser.getBandWindow(), 26400);
+    rig.feedSamples (rhythmHz, 16);
+    EXPECT_EQ (rig.analyser.getBandWindow(), 16800);
+    EXPECT_EQ (rig.analyser.getDecisionWindow(), 14400);
+    EXPECT_EQ (rig.analyser.getAnalysis(), 0.0f);
+
+    rig.feed (rhythmHz, 2.0);
+    EXPECT_LT (rig.analyser.getAnalysis(), 0.01f);
+}
+
+// prepare sizes the rings for the rate and clears them.
+TEST (ZeDynamicAnalyser, PrepareClears)
+{
+    AnalyserRig rig (48000.0);
+    rig.feed (leadHz, 0.5);
+    ASSERT_GT (rig.analyser.getAnalysis(), 0.5f);
+
+    rig.analyser.prepare (96000.0);
+    EXPECT_EQ (rig.analyser.getAnalysis(), 0.0f);
+    EXPECT_EQ (rig.analyser.getLead(), 0.0f);
+    EXPECT_EQ (rig.analyser.getSampleRate(), 96000.0f);
+}
