@@ -17,6 +17,8 @@ public:
     void process (float* left, float* right, int count) noexcept;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    double previousTapTime = 0.0;
+    double lastTapTime = juce::Time::getMillisecondCounterHiRes();
 
 private:
     std::atomic<float>* rawIsDelayOn = nullptr;
