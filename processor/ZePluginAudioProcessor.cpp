@@ -44,10 +44,15 @@ ZePluginAudioProcessor::ZePluginAudioProcessor()
     apvts.addParameterListener ("outputGaindB", this);
 
     dynamicControl.setParameterTree (apvts);
+
+    // Remote actions read the bound parameters, so OSC starts only now.
+    connectRemoteControl();
 }
 
 ZePluginAudioProcessor::~ZePluginAudioProcessor()
 {
+    disconnect();
+    juce::OSCReceiver::removeListener (&oscForwarder);
     cancelPendingUpdate();
 }
 
@@ -84,11 +89,15 @@ void ZePluginAudioProcessor::setCurrentProgram (int index)
     if (index < 1 || index > StageAction::count)
         return;
 
-    const auto scope = programFifo.write (1);
-    if (scope.blockSize1 > 0)
-        programQueue[(size_t) scope.startIndex1] = index - 1;
-    else if (scope.blockSize2 > 0)
-        programQueue[(size_t) scope.startIndex2] = index - 1;
+    // The write is finished before the notification: on the message thread the notification
+    // runs the queue at once.
+    {
+        const auto scope = programFifo.write (1);
+        if (scope.blockSize1 > 0)
+            programQueue[(size_t) scope.startIndex1] = index - 1;
+        else if (scope.blockSize2 > 0)
+            programQueue[(size_t) scope.startIndex2] = index - 1;
+    }
 
     messageThread.notify (programNotification);
 }

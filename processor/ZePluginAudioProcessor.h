@@ -108,14 +108,27 @@ public:
     bool isPresetReady() const noexcept { return presetReady.load(); }
     void timerCallback() override;
 
-    // Stage mode.
-    void performStageAction (int index);
+    // Stage mode (message thread). Scene and slot changes tell the stage-mode listeners; edits
+    // and MIDI learn write StageMode.json at once.
+    bool saveStageModeFile();
+    void nextScene();
+    void previousScene();
+    void selectSlot (int slot);
+    void setSlotPreset (const juce::String& name, int slot);
+    void setSceneName (const juce::String& name);
+    void setSlotName (const juce::String& name, int slot);
     void addStageModeListener (StageModeListener* listener);
     void removeStageModeListener (StageModeListener* listener);
 
-    // Remote control.
+    // Stage actions. Called from any thread other than the audio thread, an action is handed to
+    // the message thread and performed there.
+    void performStageAction (int index);
+    void setParameterValueWithGesture (const juce::String& parameterId, float normalisedValue);
+
+    // Remote control (message thread).
     void oscMessageReceived (const juce::OSCMessage& message) override;
     void handleAsyncUpdate() override;
+    void assignLearnedMidi (const juce::MidiMessage& message, int index);
 
     // True in the standalone program only.
     static bool isStandalone() noexcept { return juce::JUCEApplicationBase::isStandaloneApp(); }
@@ -163,6 +176,8 @@ public:
     StageMidiMap midiMap;
     juce::StringArray stageActionKeys, stageActionNames;
     juce::ListenerList<StageModeListener> stageModeListeners;
+    // The tap-tempo clock in milliseconds (the high-resolution counter); tests replace it.
+    std::function<double()> tapTempoClock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
 
     ZeMidiHandoff pendingMidi;
     std::atomic<int> midiLearnActionIndex { -1 };
@@ -206,6 +221,15 @@ private:
 
     void installFactoryContent();
     void loadStageModeFile();
+    juce::var readStageModeFile();
+    void buildRemoteControlTables();
+    void connectRemoteControl();
+    juce::File findSlotPresetFile (const juce::String& name) const;
+    void notifyStageModeListeners();
+    void repaintEditor();
+    void switchParameter (const juce::String& parameterId);
+    void switchTunerPage();
+    void tapTempo();
     void handlePendingPrograms();
 
     bool hasBeenPrepared = false;
@@ -217,6 +241,22 @@ private:
     std::array<int, 64> programQueue {};
     int programNotification = -1;
     int presetModifiedNotification = -1;
+
+    // Set when a StageMode.json that could not be read could not be moved aside either: the
+    // session then runs on the defaults and never writes over the user's file.
+    bool stageModeFileLocked = false;
+
+    // OSC messages reach oscMessageReceived through this plain listener, which sees every message
+    // with its address text as sent. The processor compares that text with its addresses exactly,
+    // so the framework's wildcard matching (whose cost grows exponentially with the asterisks of
+    // a pattern) is never run on what arrives from the network.
+    struct OscForwarder : juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
+    {
+        explicit OscForwarder (ZePluginAudioProcessor& p) : owner (p) {}
+        void oscMessageReceived (const juce::OSCMessage& message) override { owner.oscMessageReceived (message); }
+        ZePluginAudioProcessor& owner;
+    };
+    OscForwarder oscForwarder { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZePluginAudioProcessor)
 };

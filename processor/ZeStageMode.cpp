@@ -1,5 +1,189 @@
 #include "processor/ZePluginAudioProcessor.h"
 
+#include "processor/StageAction.h"
+#include "processor/StageModeFile.h"
+
+#include <iostream>
+
 void ZePluginAudioProcessor::loadStageModeFile()
 {
+    stageModeData = readStageModeFile();
+    buildRemoteControlTables();
+}
+
+juce::var ZePluginAudioProcessor::readStageModeFile()
+{
+    const auto* defaultBytes = StageModeFile::getDefaultFileData();
+    const auto defaultSize = (size_t) StageModeFile::getDefaultFileSize();
+
+    // Normally installed with the factory content; a player who deleted it gets it back.
+    if (! stageModeFile.exists())
+    {
+        StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
+        return StageModeFile::makeDefault();
+    }
+
+    auto data = StageModeFile::parse (stageModeFile.loadFileAsString());
+
+    // A file that is not JSON, or lacks an object the stage mode needs, may still hold a player's
+    // hand-made work: it is moved aside, never overwritten, and the session runs on the defaults.
+    if (! StageModeFile::hasValidShape (data))
+    {
+        const auto backup = stageModeFile.getParentDirectory()
+                                .getNonexistentChildFile (stageModeFile.getFileNameWithoutExtension() + "_unreadable",
+                                                          stageModeFile.getFileExtension(), true);
+        if (stageModeFile.moveFileTo (backup))
+            StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
+        else
+            stageModeFileLocked = true;
+
+        return StageModeFile::makeDefault();
+    }
+
+    // Older files are completed in memory and written once; when the write fails the session
+    // still runs on the completed data, and the next start simply completes the file again.
+    if (const int steps = StageModeFile::migrate (data); steps > 0)
+    {
+        stageModeData = data;
+        saveStageModeFile();
+
+        for (int i = 0; i < steps; ++i)
+            std::cout << "--- UPDATE STAGE MODE JSON FILE DONE ---" << std::endl;
+    }
+
+    return data;
+}
+
+void ZePluginAudioProcessor::buildRemoteControlTables()
+{
+    auto* osc = StageModeFile::getObject (stageModeData, "OSC");
+    auto* midi = StageModeFile::getObject (stageModeData, "MIDI");
+
+    oscAddresses.clearQuick();
+    oscCommandTexts.clearQuick();
+
+    for (int i = 0; i < StageAction::count; ++i)
+    {
+        const juce::String key (StageAction::keys[i]);
+
+        // The framework refuses addresses holding blanks, '#', wildcards and the like; such a
+        // text falls back to the action's default, so the lists stay one entry per action.
+        auto address = "/VARDO" + StageModeFile::getText (osc, key);
+        try
+        {
+            juce::OSCAddress check (address);
+        }
+        catch (const juce::OSCFormatError&)
+        {
+            address = "/VARDO/" + key;
+        }
+
+        oscAddresses.add (address);
+        oscCommandTexts.add (address + " 1");
+
+        midiMap.setFromText (i, StageModeFile::getText (midi, key));
+    }
+}
+
+bool ZePluginAudioProcessor::saveStageModeFile()
+{
+    if (stageModeFileLocked || ! StageModeFile::hasValidShape (stageModeData))
+        return false;
+
+    const auto text = StageModeFile::toText (stageModeData);
+    return StageModeFile::write (stageModeFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void ZePluginAudioProcessor::nextScene()
+{
+    currentScene.store ((currentScene.load() + 1) % StageModeFile::sceneCount);
+    currentSlot.store (-1);
+    notifyStageModeListeners();
+}
+
+void ZePluginAudioProcessor::previousScene()
+{
+    const int scene = currentScene.load();
+    currentScene.store (scene > 0 ? scene - 1 : StageModeFile::sceneCount - 1);
+    currentSlot.store (-1);
+    notifyStageModeListeners();
+}
+
+void ZePluginAudioProcessor::selectSlot (int slot)
+{
+    currentSlot.store (slot);
+
+    auto* scene = StageModeFile::getScene (stageModeData, currentScene.load());
+    const auto presetName = StageModeFile::getText (scene, StageModeFile::slotPresetKey (slot));
+
+    if (presetName.isNotEmpty())
+    {
+        const auto file = findSlotPresetFile (presetName);
+        if (file != juce::File())
+            setActivePresetFile (file, true, false);
+    }
+
+    notifyStageModeListeners();
+}
+
+juce::File ZePluginAudioProcessor::findSlotPresetFile (const juce::String& name) const
+{
+    if (name == defaultPresetFile.getFileNameWithoutExtension())
+        return defaultPresetFile;
+
+    // Found by listing the preset folders, never by building a path from the name, so a slot
+    // text can only ever pick one of the player's preset files.
+    for (const auto* folder : { "Factory", "User" })
+        for (const auto& file : presetFolder.getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.xml"))
+            if (file.getFileNameWithoutExtension() == name)
+                return file;
+
+    return {};
+}
+
+void ZePluginAudioProcessor::setSlotPreset (const juce::String& name, int slot)
+{
+    if (slot < 0 || slot >= StageModeFile::slotCount)
+        return;
+
+    if (auto* scene = StageModeFile::getScene (stageModeData, currentScene.load()))
+    {
+        scene->setProperty (StageModeFile::slotPresetKey (slot), name);
+        saveStageModeFile();
+    }
+}
+
+void ZePluginAudioProcessor::setSceneName (const juce::String& name)
+{
+    if (auto* scene = StageModeFile::getScene (stageModeData, currentScene.load()))
+    {
+        scene->setProperty ("name", name);
+        saveStageModeFile();
+    }
+}
+
+void ZePluginAudioProcessor::setSlotName (const juce::String& name, int slot)
+{
+    if (slot < 0 || slot >= StageModeFile::slotCount)
+        return;
+
+    if (auto* scene = StageModeFile::getScene (stageModeData, currentScene.load()))
+    {
+        scene->setProperty (StageModeFile::slotNameKey (slot), name);
+        saveStageModeFile();
+    }
+}
+
+void ZePluginAudioProcessor::notifyStageModeListeners()
+{
+    messageThread.call ([this] { stageModeListeners.call ([] (StageModeListener& l) { l.stageModeChanged(); }); });
+}
+
+void ZePluginAudioProcessor::repaintEditor()
+{
+    messageThread.call ([this]
+    {
+        if (auto* editor = getActiveEditor())
+            editor->repaint();
+    });
 }

@@ -1,0 +1,190 @@
+#include "processor/StageModeFile.h"
+
+#include <VardoResources.h>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
+namespace
+{
+bool isHighSurrogate (juce::juce_wchar c) noexcept { return c >= 0xd800 && c <= 0xdbff; }
+bool isLowSurrogate (juce::juce_wchar c) noexcept { return c >= 0xdc00 && c <= 0xdfff; }
+
+// The framework's reader turns each \u escape into a character of its own, so a character above
+// U+FFFF (written as a surrogate pair) would come back as two broken halves.
+juce::String joinSurrogatePairs (const juce::String& text)
+{
+    bool hasSurrogate = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (isHighSurrogate (p.getAndAdvance()))
+            hasSurrogate = true;
+
+    if (! hasSurrogate)
+        return text;
+
+    juce::String joined;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+        if (isHighSurrogate (c) && isLowSurrogate (*p))
+            c = 0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00);
+        joined += juce::String::charToString (c);
+    }
+    return joined;
+}
+
+void joinSurrogatePairsIn (juce::var& value)
+{
+    if (value.isString())
+    {
+        value = joinSurrogatePairs (value.toString());
+    }
+    else if (auto* object = value.getDynamicObject())
+    {
+        auto& properties = object->getProperties();
+        for (int i = 0; i < properties.size(); ++i)
+            if (auto* member = properties.getVarPointerAt (i))
+                joinSurrogatePairsIn (*member);
+    }
+    else if (auto* array = value.getArray())
+    {
+        for (auto& element : *array)
+            joinSurrogatePairsIn (element);
+    }
+}
+
+void setMembers (juce::DynamicObject& object, std::initializer_list<std::pair<const char*, const char*>> members)
+{
+    for (const auto& [key, text] : members)
+        object.setProperty (key, text);
+}
+} // namespace
+
+juce::var StageModeFile::parse (const juce::String& text)
+{
+    juce::var data;
+    if (juce::JSON::parse (text, data).failed())
+        return {};
+
+    joinSurrogatePairsIn (data);
+    return data;
+}
+
+bool StageModeFile::hasValidShape (const juce::var& data)
+{
+    if (data.getDynamicObject() == nullptr || getObject (data, "MIDI") == nullptr || getObject (data, "OSC") == nullptr)
+        return false;
+
+    for (int s = 0; s < sceneCount; ++s)
+        if (getScene (data, s) == nullptr)
+            return false;
+
+    return true;
+}
+
+const char* StageModeFile::getDefaultFileData() noexcept { return VardoResources::StageMode_json; }
+int StageModeFile::getDefaultFileSize() noexcept { return VardoResources::StageMode_jsonSize; }
+
+juce::var StageModeFile::makeDefault()
+{
+    return parse (juce::String::fromUTF8 (getDefaultFileData(), getDefaultFileSize()));
+}
+
+int StageModeFile::migrate (juce::var& data)
+{
+    auto* midi = getObject (data, "MIDI");
+    auto* osc = getObject (data, "OSC");
+    if (midi == nullptr || osc == nullptr)
+        return 0;
+
+    int steps = 0;
+
+    if (! midi->hasProperty ("chorus"))
+    {
+        setMembers (*osc, { { "chorus", "/chorus" }, { "phaser", "/phaser" } });
+        setMembers (*midi, { { "chorus", "PC 17" }, { "phaser", "PC 18" } });
+        ++steps;
+    }
+
+    if (! midi->hasProperty ("dyn_control"))
+    {
+        setMembers (*osc, { { "dyn_control", "/dyn_control" }, { "tap_tempo", "/tap_tempo" } });
+        setMembers (*midi, { { "dyn_control", "PC 19" }, { "tap_tempo", "CC ON 64" } });
+        ++steps;
+    }
+
+    return steps;
+}
+
+juce::String StageModeFile::toText (const juce::var& data)
+{
+    // The framework's multi-line form already ends every line with CR LF and escapes every
+    // character outside printable ASCII, so the text is plain ASCII.
+    return juce::JSON::toString (data, false);
+}
+
+bool StageModeFile::isMarkedReadOnly (const juce::File& file)
+{
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    // Checked on the mode bits rather than by access(): the file is replaced through a rename,
+    // which neither the file's mode nor (for root) any permission would stop.
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#else
+    return file.exists() && ! file.hasWriteAccess();
+#endif
+}
+
+bool StageModeFile::write (const juce::File& file, const void* bytes, size_t size)
+{
+    if (file.getFullPathName().isEmpty() || file.isDirectory() || isMarkedReadOnly (file))
+        return false;
+
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
+    return file.replaceWithData (bytes, size);
+}
+
+juce::DynamicObject* StageModeFile::getObject (const juce::var& parent, const juce::Identifier& key)
+{
+    auto* object = parent.getDynamicObject();
+    if (object == nullptr)
+        return nullptr;
+
+    if (const auto* member = object->getProperties().getVarPointer (key))
+        return member->getDynamicObject();
+
+    return nullptr;
+}
+
+juce::DynamicObject* StageModeFile::getScene (const juce::var& data, int sceneIndex)
+{
+    if (sceneIndex < 0 || sceneIndex >= sceneCount)
+        return nullptr;
+
+    if (auto* scenes = getObject (data, "scenes"))
+        if (const auto* scene = scenes->getProperties().getVarPointer (sceneKey (sceneIndex)))
+            return scene->getDynamicObject();
+
+    return nullptr;
+}
+
+juce::String StageModeFile::getText (juce::DynamicObject* object, const juce::Identifier& key)
+{
+    if (object == nullptr)
+        return {};
+
+    const auto* member = object->getProperties().getVarPointer (key);
+    if (member == nullptr || member->isObject() || member->isArray() || member->isVoid() || member->isUndefined())
+        return {};
+
+    return member->toString();
+}
+
+juce::String StageModeFile::sceneKey (int sceneIndex) { return "scene_" + juce::String (sceneIndex + 1); }
+juce::String StageModeFile::slotNameKey (int slotIndex) { return "slot_" + juce::String (slotIndex + 1) + "_name"; }
+juce::String StageModeFile::slotPresetKey (int slotIndex) { return "slot_" + juce::String (slotIndex + 1) + "_preset"; }

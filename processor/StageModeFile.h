@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The content of StageMode.json: reading, checking, completing files of older versions and
+// writing it back in the product's own layout (multi-line JSON, two-space indentation, CR LF line
+// ends, nothing after the final brace). Every lookup checks that the objects on its way are
+// objects, so a hand-edited file can never make a lookup or an edit dereference something else.
+class StageModeFile
+{
+public:
+    static constexpr int sceneCount = 64;
+    static constexpr int slotCount = 6;
+
+    // The JSON value of a text; void when the text is not JSON. Characters above U+FFFF, which
+    // the file stores as two escapes, come back as one character.
+    static juce::var parse (const juce::String& text);
+
+    // True when the top level, "MIDI", "OSC", "scenes" and "scene_1" to "scene_64" are objects.
+    static bool hasValidShape (const juce::var& data);
+
+    // A fresh copy of the default content that every deliverable carries.
+    static juce::var makeDefault();
+    static const char* getDefaultFileData() noexcept;
+    static int getDefaultFileSize() noexcept;
+
+    // Completes a file written before the chorus and phaser actions (step 1) or before the
+    // dynamic-control and tap-tempo actions (step 2) existed. Needs a valid shape. Returns how many
+    // steps it applied.
+    static int migrate (juce::var& data);
+
+    // The text the file is saved as.
+    static juce::String toText (const juce::var& data);
+
+    // Replaces the whole file with `bytes`, creating the folder when missing. A file marked
+    // read-only is left alone. False when nothing was written.
+    static bool write (const juce::File& file, const void* bytes, size_t size);
+    static bool isMarkedReadOnly (const juce::File& file);
+
+    // Lookups: null or empty when anything on the way is missing or not an object.
+    static juce::DynamicObject* getObject (const juce::var& parent, const juce::Identifier& key);
+    static juce::DynamicObject* getScene (const juce::var& data, int sceneIndex);
+    static juce::String getText (juce::DynamicObject* object, const juce::Identifier& key);
+
+    static juce::String sceneKey (int sceneIndex);      // "scene_" + (index + 1)
+    static juce::String slotNameKey (int slotIndex);    // "slot_" + (index + 1) + "_name"
+    static juce::String slotPresetKey (int slotIndex);  // "slot_" + (index + 1) + "_preset"
+};

@@ -1,0 +1,232 @@
+// MIDI performing stage actions and MIDI learn, end to end: events enter through processBlock and
+// are handled on the message loop.
+
+#include "StageTestFiles.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace stagefiles;
+
+namespace
+{
+juce::MidiBuffer block (std::initializer_list<juce::MidiMessage> messages)
+{
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (const auto& m : messages)
+        midi.addEvent (m, position++);
+    return midi;
+}
+
+juce::MidiMessage pc (int channel, int program) { return juce::MidiMessage::programChange (channel, program); }
+
+class MidiControl : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clearUserFolder();
+        writeStageMode ([] (juce::var& d)
+        {
+            member (d, "MIDI").setProperty ("delay", "CC OFF 64");    // the note off of the tap-tempo note
+            member (d, "MIDI").setProperty ("reverb", "CC CTRL 7");
+            member (d, "MIDI").setProperty ("chorus", "PC 5");        // also on "slot_3": the slot wins
+            // Slots select without loading: the factory presets may be installed, and their
+            // settings are not what these tests look at.
+            for (int m = 0; m < 6; ++m)
+                StageModeFile::getScene (d, 0)->setProperty (StageModeFile::slotPresetKey (m), "");
+        });
+        processor = std::make_unique<ZePluginAudioProcessor>();
+        processor->prepareToPlay (48000.0, 64);
+        buffer.clear();
+    }
+
+    void send (const juce::MidiBuffer& midi) { harness::processBlock (*processor, buffer, midi); }
+    void handle() { harness::runMessageLoop (30); }
+    bool isOn (const char* id) const { return processor->apvts.getRawParameterValue (id)->load() != 0.0f; }
+    juce::String fileText (const char* key) const
+    {
+        return member (StageModeFile::parse (stageModeFile().loadFileAsString()), "MIDI").getProperty (key).toString();
+    }
+
+    std::unique_ptr<ZePluginAudioProcessor> processor;
+    juce::AudioBuffer<float> buffer { 2, 64 };
+};
+
+// Calls processBlock from inside the handling of the previous events, as an audio thread would
+// while the message thread is busy with them.
+struct BlockDuringHandling : ZePluginAudioProcessor::StageModeListener
+{
+    BlockDuringHandling (ZePluginAudioProcessor& p, juce::AudioBuffer<float>& a, juce::MidiBuffer m)
+        : processor (p), audio (a), midi (std::move (m))
+    {
+    }
+
+    void stageModeChanged() override
+    {
+        if (midi.getNumEvents() > 0)
+            harness::processBlock (processor, audio, std::exchange (midi, {}));
+    }
+
+    ZePluginAudioProcessor& processor;
+    juce::AudioBuffer<float>& audio;
+    juce::MidiBuffer midi;
+};
+} // namespace
+
+TEST_F (MidiControl, MappedMessagesPerformTheirActionOnAnyChannel)
+{
+    send (block ({ pc (1, 12) }));      // "PC 12": Compressor
+    handle();
+    EXPECT_TRUE (isOn ("isCompOn"));
+
+    send (block ({ pc (16, 12) }));
+    handle();
+    EXPECT_FALSE (isOn ("isCompOn"));
+
+    send (block ({ juce::MidiMessage::controllerEvent (3, 7, 0) }));   // any value, 0 too
+    handle();
+    EXPECT_TRUE (isOn ("isReverbOn"));
+
+    send (block ({ pc (1, 5) }));       // "PC 5" twice: the lower index (Slot 3) only
+    handle();
+    EXPECT_EQ (processor->currentSlot.load(), 2);
+    EXPECT_FALSE (isOn ("isChorusOn"));
+}
+
+TEST_F (MidiControl, NoteOffAndVelocityZeroAreTheSameAndNeverANoteOn)
+{
+    processor->tapTempoClock = [] { return 0.0; };
+    send (block ({ juce::MidiMessage::noteOff (1, 64) }));
+    handle();
+    EXPECT_TRUE (isOn ("isDelayOn"));
+    EXPECT_NE (processor->delay.lastTapTime, 0.0) << "a note off does not tap";
+
+    send (block ({ juce::MidiMessage::noteOn (2, 64, (juce::uint8) 0) }));
+    handle();
+    EXPECT_FALSE (isOn ("isDelayOn"));
+
+    send (block ({ juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100) }));   // the tap tempo
+    handle();
+    EXPECT_FALSE (isOn ("isDelayOn"));
+    EXPECT_EQ (processor->delay.lastTapTime, 0.0) << "the note on tapped";
+}
+
+TEST_F (MidiControl, TheLastBlockBeforeTheMessageThreadRunsIsHandled)
+{
+    send (block ({ pc (1, 12) }));    // Compressor: replaced before it is handled
+    send (block ({ pc (1, 13) }));    // Overdrive
+    send (juce::MidiBuffer());        // no events: the pending ones stay
+    handle();
+    EXPECT_FALSE (isOn ("isCompOn"));
+    EXPECT_TRUE (isOn ("isOverdriveOn"));
+}
+
+TEST_F (MidiControl, EventsArrivingWhileHandlingAreDropped)
+{
+    BlockDuringHandling during (*processor, buffer, block ({ pc (1, 12) }));
+    processor->addStageModeListener (&during);
+
+    send (block ({ pc (1, 1) }));     // Next Scene: the listener sends Compressor meanwhile
+    handle();
+    EXPECT_EQ (processor->currentScene.load(), 1);
+    EXPECT_FALSE (isOn ("isCompOn"));
+    EXPECT_EQ (processor->pendingMidi.getNumPending(), 0);
+
+    send (block ({ pc (1, 12) }));    // once handling is over, events are taken again
+    handle();
+    EXPECT_TRUE (isOn ("isCompOn"));
+    processor->removeStageModeListener (&during);
+}
+
+TEST_F (MidiControl, LearningAClashingMessageMovesTheOtherActionAndWritesBoth)
+{
+    processor->midiLearnActionIndex.store (10);           // Tuner
+    send (block ({ pc (1, 3) }));                          // "PC 3", Slot 1's until now
+    handle();
+
+    EXPECT_EQ (processor->midiLearnActionIndex.load(), -1);
+    EXPECT_EQ (processor->midiMap.getMappingText (10, true), "PC 3");
+    EXPECT_EQ (processor->midiMap.getMappingText (2, true), "PC 20");   // highest program number was 19
+    EXPECT_EQ (fileText ("tuner"), "PC 3");
+    EXPECT_EQ (fileText ("slot_1"), "PC 20");
+    EXPECT_EQ (processor->visibleFxTab.load(), 1) << "the learned message performs nothing";
+
+    send (block ({ pc (1, 3) }));
+    handle();
+    EXPECT_EQ (processor->visibleFxTab.load(), 0) << "from now on it performs the tuner";
+
+    // The new texts come back the same way at the next start.
+    processor.reset();
+    processor = std::make_unique<ZePluginAudioProcessor>();
+    EXPECT_EQ (processor->midiMap.getMappingText (10, true), "PC 3");
+    EXPECT_EQ (processor->midiMap.getMappingText (2, true), "PC 20");
+}
+
+TEST_F (MidiControl, LearningTheSameMessageChangesNothingButWritesTheFile)
+{
+    stageModeFile().deleteFile();
+    processor->midiLearnActionIndex.store (11);
+    send (block ({ pc (1, 12) }));
+    handle();
+    EXPECT_EQ (processor->midiMap.getMappingText (11, true), "PC 12");
+    EXPECT_EQ (fileText ("compressor"), "PC 12");
+    EXPECT_FALSE (isOn ("isCompOn"));
+}
+
+TEST_F (MidiControl, ClockOrPitchBendWhileLearningEndsTheModeWithoutAMapping)
+{
+    for (const auto& message : { juce::MidiMessage::midiClock(), juce::MidiMessage::pitchWheel (1, 9000) })
+    {
+        const auto mapBefore = processor->midiMap.numbers;
+        processor->midiLearnActionIndex.store (5);
+        send (block ({ message, pc (1, 12) }));     // the program change after it is ordinary again
+        handle();
+
+        EXPECT_EQ (processor->midiLearnActionIndex.load(), -1);
+        EXPECT_EQ (processor->midiMap.numbers, mapBefore);
+        EXPECT_EQ (processor->midiMap.getMappingText (5, true), "PC 6");
+        EXPECT_EQ (fileText ("slot_4"), "PC 6");
+    }
+    EXPECT_FALSE (isOn ("isCompOn")) << "performed twice: on, then off";
+}
+
+TEST_F (MidiControl, NoteOnIsLearnedAndTheNoteOffAfterItIsOrdinary)
+{
+    processor->midiLearnActionIndex.store (11);        // Compressor
+    send (block ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), juce::MidiMessage::noteOff (1, 64) }));
+    handle();
+
+    EXPECT_EQ (processor->midiMap.getMappingText (11, true), "CC ON 64");
+    EXPECT_EQ (processor->midiMap.getMappingText (19, true), "CC ON 65") << "Tap Tempo had the note";
+    EXPECT_EQ (fileText ("compressor"), "CC ON 64");
+    EXPECT_EQ (fileText ("tap_tempo"), "CC ON 65");
+    EXPECT_FALSE (isOn ("isCompOn"));
+    EXPECT_TRUE (isOn ("isDelayOn")) << "the note off performed its own action";
+}
+
+TEST_F (MidiControl, LearnIndexOutsideTheTableIsDropped)
+{
+    const auto before = bytesOf (stageModeFile());
+    processor->midiLearnActionIndex.store (42);
+    send (block ({ pc (1, 12) }));
+    handle();
+    EXPECT_EQ (processor->midiLearnActionIndex.load(), -1);
+    EXPECT_EQ (bytesOf (stageModeFile()), before);
+    EXPECT_FALSE (isOn ("isCompOn"));
+}
+
+TEST_F (MidiControl, EntryWithoutKindIsNotLearnedOverWithAnEmptyText)
+{
+    writeStageMode ([] (juce::var& d) { member (d, "MIDI").setProperty ("tuner", "PC"); });
+    processor.reset();
+    processor = std::make_unique<ZePluginAudioProcessor>();
+    processor->prepareToPlay (48000.0, 64);
+
+    EXPECT_EQ (processor->midiMap.getMappingText (10, false), "");
+    processor->midiLearnActionIndex.store (10);
+    send (block ({ juce::MidiMessage::midiStart() }));
+    handle();
+    EXPECT_EQ (fileText ("tuner"), "PC") << "the player's text stays";
+}

@@ -1,0 +1,328 @@
+// OSC remote control with real datagrams on 127.0.0.1:9093: messages from liblo's oscsend, and
+// raw bytes from a plain UDP socket for what no well-behaved client sends.
+
+#include "StageTestFiles.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace stagefiles;
+
+namespace
+{
+constexpr int port = 9093;
+
+bool hasOscsend()
+{
+    juce::ChildProcess which;
+    return which.start ("which oscsend") && which.waitForProcessToFinish (10000) && which.getExitCode() == 0;
+}
+
+// OSC's padded strings and big-endian numbers.
+struct OscBytes
+{
+    OscBytes& text (const juce::String& s)
+    {
+        out.write (s.toRawUTF8(), s.getNumBytesAsUTF8());
+        out.writeRepeatedByte (0, (size_t) (4 - (int) (s.getNumBytesAsUTF8() % 4)));
+        return *this;
+    }
+    OscBytes& raw (const void* data, size_t size)
+    {
+        out.write (data, size);
+        return *this;
+    }
+    OscBytes& int32 (juce::int32 v)
+    {
+        out.writeIntBigEndian (v);
+        return *this;
+    }
+    OscBytes& block (const juce::MemoryBlock& b)
+    {
+        out << b;
+        return *this;
+    }
+    juce::MemoryBlock get() const { return out.getMemoryBlock(); }
+
+    juce::MemoryOutputStream out;
+};
+
+juce::MemoryBlock message (const juce::String& address) { return OscBytes().text (address).text (",").get(); }
+
+juce::MemoryBlock bundleOf (const juce::MemoryBlock& element)
+{
+    return OscBytes().text ("#bundle").int32 (0).int32 (1).int32 ((juce::int32) element.getSize()).block (element).get();
+}
+
+void sendRaw (const juce::MemoryBlock& bytes)
+{
+    juce::DatagramSocket socket;
+    ASSERT_EQ (socket.write ("127.0.0.1", port, bytes.getData(), (int) bytes.getSize()), (int) bytes.getSize());
+}
+
+template <typename Predicate>
+bool waitUntil (Predicate predicate)
+{
+    // Delivery takes the receiver thread and a message-loop turn; a generous bound only stops a
+    // broken build from hanging.
+    for (int i = 0; i < 1000 && ! predicate(); ++i)
+        harness::runMessageLoop (10);
+    return predicate();
+}
+
+class OscControl : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasOscsend())
+            GTEST_SKIP() << "oscsend (liblo-tools) is not installed";
+
+        clearUserFolder();
+        writeStageMode ([this] (juce::var& d)
+        {
+            for (int m = 0; m < 6; ++m)
+                StageModeFile::getScene (d, 0)->setProperty (StageModeFile::slotPresetKey (m), "");
+            if (editFile)
+                editFile (d);
+        });
+        processor = std::make_unique<ZePluginAudioProcessor>();
+    }
+
+    void oscsend (const juce::StringArray& addressAndArguments)
+    {
+        juce::StringArray command { "oscsend", "127.0.0.1", juce::String (port) };
+        command.addArray (addressAndArguments);
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (command));
+        ASSERT_TRUE (child.waitForProcessToFinish (10000));
+        ASSERT_EQ (child.getExitCode(), 0u) << command.joinIntoString (" ");
+    }
+
+    bool isOn (const char* id) const { return processor->apvts.getRawParameterValue (id)->load() != 0.0f; }
+
+    // Everything sent before has been handled once a later message has been: the datagrams go
+    // through one socket, one thread and one message queue in order.
+    void sync()
+    {
+        const bool before = isOn ("isCompOn");
+        sendRaw (message ("/VARDO/compressor"));
+        ASSERT_TRUE (waitUntil ([&] { return isOn ("isCompOn") != before; })) << "the marker message never arrived";
+    }
+
+    void expectUntouched()
+    {
+        EXPECT_EQ (processor->visibleFxTab.load(), 1);
+        EXPECT_FALSE (isOn ("isDelayOn"));
+        EXPECT_EQ (processor->currentScene.load(), 0);
+        EXPECT_EQ (processor->currentSlot.load(), -1);
+        EXPECT_FALSE (isOn ("isReverbOn"));
+    }
+
+    std::function<void (juce::var&)> editFile;
+    std::unique_ptr<ZePluginAudioProcessor> processor;
+};
+} // namespace
+
+TEST_F (OscControl, AddressesAndCommandsFollowTheActions)
+{
+    ASSERT_EQ (processor->oscAddresses.size(), 20);
+    ASSERT_EQ (processor->oscCommandTexts.size(), 20);
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ (processor->oscAddresses[i], "/VARDO/" + juce::String (StageAction::keys[i]));
+        EXPECT_EQ (processor->oscCommandTexts[i], processor->oscAddresses[i] + " 1");
+    }
+}
+
+TEST_F (OscControl, KnownAddressPerformsItsActionWhateverTheArguments)
+{
+    const juce::StringArray argumentSets[] = { {}, { "i", "1" }, { "i", "0" }, { "s", "hello" }, { "f", "0.5" }, { "isf", "7", "x", "2" } };
+
+    int expectedPage = 1;
+    for (const auto& arguments : argumentSets)
+    {
+        juce::StringArray command { "/VARDO/tuner" };
+        command.addArray (arguments);
+        oscsend (command);
+        expectedPage = expectedPage == 0 ? 1 : 0;
+        EXPECT_TRUE (waitUntil ([&] { return processor->visibleFxTab.load() == expectedPage; }))
+            << "arguments: " << arguments.joinIntoString (" ");
+    }
+
+    oscsend ({ "/VARDO/delay" });
+    EXPECT_TRUE (waitUntil ([&] { return isOn ("isDelayOn"); }));
+    oscsend ({ "/VARDO/delay", "i", "1" });
+    EXPECT_TRUE (waitUntil ([&] { return ! isOn ("isDelayOn"); })) << "there is no 'on' message: every message switches";
+
+    oscsend ({ "/VARDO/slot_2" });
+    EXPECT_TRUE (waitUntil ([&] { return processor->currentSlot.load() == 1; }));
+    oscsend ({ "/VARDO/next_scene" });
+    EXPECT_TRUE (waitUntil ([&] { return processor->currentScene.load() == 1; }));
+}
+
+TEST_F (OscControl, OtherCaseWildcardsAndStrangersDoNothing)
+{
+    for (const char* address : { "/VARDO/TUNER", "/vardo/tuner", "/VARDO/*", "/*/tuner", "/VARDO/tune?", "/VARDO/{tuner,delay}",
+                                 "/VARDO/[d]elay", "/VARDO", "/VARDO/tuner/extra", "/OTHER/next_scene", "/VARDO/next_scene_" })
+        oscsend ({ address });
+
+    // Argument types the framework does not read make the packet invalid: it is dropped.
+    oscsend ({ "/VARDO/tuner", "T" });
+    oscsend ({ "/VARDO/tuner", "d", "1.5" });
+    sync();
+    expectUntouched();
+}
+
+TEST_F (OscControl, MessagesInsideABundleDoNothing)
+{
+    sendRaw (bundleOf (message ("/VARDO/tuner")));
+    sendRaw (bundleOf (bundleOf (message ("/VARDO/delay"))));
+    sync();
+    expectUntouched();
+}
+
+TEST_F (OscControl, JunkDatagramsAreDroppedWithoutHarm)
+{
+    std::vector<juce::MemoryBlock> junk;
+    junk.emplace_back ("/", 1);
+    junk.emplace_back ("/VA", 3);
+    junk.emplace_back (juce::MemoryBlock (4, true));
+    junk.push_back (OscBytes().text ("/VARDO/tuner").get());                                  // no type tags
+    junk.push_back (OscBytes().text ("/VARDO/tuner").text (",i").get());                      // argument missing
+    junk.push_back (OscBytes().text ("/VARDO/tuner").text (",s").raw ("abcd", 4).get());      // string not ended
+    junk.push_back (OscBytes().text ("/VARDO/tuner").text (",b").int32 (0x100000).get());     // blob larger than the datagram
+    junk.push_back (OscBytes().text ("/VARDO/tuner").text (",Z").get());                      // unknown type
+    junk.push_back (OscBytes().text ("VARDO/tuner").text (",").get());                        // no leading slash
+    junk.push_back (OscBytes().text ("/VARDO/tu ner").text (",").get());                      // a blank
+    junk.push_back (OscBytes().raw ("/VARDO/\xff\xfe\0\0", 12).text (",").get());             // not ASCII
+    junk.push_back (OscBytes().text ("#bundle").int32 (0).int32 (1).int32 (0x7ffffff0).get()); // element overruns
+    junk.push_back (OscBytes().text ("#bundle").int32 (0).get());                              // time tag cut off
+
+    // A pattern whose wildcard matching against the addresses would take longer than the
+    // universe has existed.
+    junk.push_back (message ("/VARDO/" + juce::String::repeatedString ("*", 200) + "x"));
+    junk.push_back (message ("/" + juce::String::repeatedString ("*", 3000) + "/" + juce::String::repeatedString ("?*", 3000) + "!"));
+
+    auto nested = message ("/VARDO/tuner");
+    for (int depth = 0; depth < 1000; ++depth)
+        nested = bundleOf (nested);
+    junk.push_back (nested);
+
+    juce::MemoryBlock large (60000);
+    large.fillWith ('A');
+    large[0] = '/';
+    junk.push_back (large);
+
+    juce::Random random (2024);
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::MemoryBlock noise ((size_t) (4 + random.nextInt (1500)));
+        for (size_t b = 0; b < noise.getSize(); ++b)
+            noise[b] = (char) random.nextInt (256);
+        if (i % 2 == 0)   // half of them start like a message to a known address
+            noise.copyFrom ("/VARDO/tuner\0\0\0\0", 0, 16);
+        junk.push_back (noise);
+    }
+
+    for (size_t i = 0; i < junk.size(); ++i)
+    {
+        sendRaw (junk[i]);
+        // Let the receiver catch up now and then: a socket drops what overflows its buffer, and
+        // this shows the receiver is still alive after each group.
+        if (i % 20 == 19)
+            sync();
+    }
+
+    sync();
+    expectUntouched();
+}
+
+TEST_F (OscControl, ArgumentsNeverReachAFile)
+{
+    const auto before = bytesOf (stageModeFile());
+    oscsend ({ "/VARDO/slot_1", "s", "../../../etc/passwd" });
+    oscsend ({ "/VARDO/slot_1", "s", presetFolder().getChildFile ("User/Evil.xml").getFullPathName() });
+    sync();
+    EXPECT_EQ (processor->getActivePresetFile(), juce::File());
+    EXPECT_FALSE (presetFolder().getChildFile ("User/Evil.xml").exists());
+    EXPECT_EQ (bytesOf (stageModeFile()), before);
+}
+
+class OscControlEditedFile : public OscControl
+{
+protected:
+    void SetUp() override
+    {
+        editFile = [] (juce::var& d)
+        {
+            member (d, "OSC").setProperty ("slot_1", "/first_slot");
+            member (d, "OSC").setProperty ("tuner", "/my tuner");     // a blank: not an OSC address
+            member (d, "OSC").setProperty ("delay", "/de*lay");       // a wildcard
+            member (d, "OSC").setProperty ("reverb", "");
+        };
+        OscControl::SetUp();
+    }
+};
+
+TEST_F (OscControlEditedFile, TextsFromTheFileTakeEffectAndInvalidOnesFallBack)
+{
+    ASSERT_EQ (processor->oscAddresses.size(), 20);
+    EXPECT_EQ (processor->oscAddresses[2], "/VARDO/first_slot");
+    EXPECT_EQ (processor->oscAddresses[10], "/VARDO/tuner");
+    EXPECT_EQ (processor->oscAddresses[14], "/VARDO/delay");
+    EXPECT_EQ (processor->oscAddresses[15], "/VARDO");
+    EXPECT_EQ (processor->oscCommandTexts[15], "/VARDO 1");
+
+    oscsend ({ "/VARDO/slot_1" });
+    sync();
+    EXPECT_EQ (processor->currentSlot.load(), -1) << "the old address does nothing";
+
+    oscsend ({ "/VARDO/first_slot" });
+    EXPECT_TRUE (waitUntil ([&] { return processor->currentSlot.load() == 0; }));
+    oscsend ({ "/VARDO/tuner" });
+    EXPECT_TRUE (waitUntil ([&] { return processor->visibleFxTab.load() == 0; }));
+    oscsend ({ "/VARDO" });
+    EXPECT_TRUE (waitUntil ([&] { return isOn ("isReverbOn"); }));
+}
+
+TEST (OscControlPort, ProcessorWorksWithoutOscWhenThePortIsTaken)
+{
+    if (! hasOscsend())
+        GTEST_SKIP() << "oscsend (liblo-tools) is not installed";
+
+    // A socket bound without address reuse keeps every later bind off the port.
+    const int holder = ::socket (AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE (holder, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons (port);
+    address.sin_addr.s_addr = htonl (INADDR_ANY);
+    ASSERT_EQ (::bind (holder, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    clearUserFolder();
+    auto processor = std::make_unique<ZePluginAudioProcessor>();
+
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { "oscsend", "127.0.0.1", juce::String (port), "/VARDO/tuner" }));
+    ASSERT_TRUE (child.waitForProcessToFinish (10000));
+
+    // The holder receives the datagram; the processor never sees it.
+    char received[64] {};
+    timeval timeout { 10, 0 };
+    ::setsockopt (holder, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
+    EXPECT_GT (::recv (holder, received, sizeof (received), 0), 0);
+    harness::runMessageLoop (50);
+    EXPECT_EQ (processor->visibleFxTab.load(), 1);
+
+    processor->performStageAction (10);
+    EXPECT_EQ (processor->visibleFxTab.load(), 0) << "everything else works as usual";
+
+    processor.reset();
+    ::close (holder);
+}

@@ -1,0 +1,279 @@
+// The 20 stage actions: switches as single change gestures, the tuner page, slot stepping, tap
+// tempo on an injected clock, and the host program list.
+
+#include "StageTestFiles.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace stagefiles;
+
+namespace
+{
+// Records what a host would see: gestures and value changes, by parameter index.
+struct HostRecorder : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        events.push_back ("set " + juce::String (index) + " " + juce::String (value, 4));
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ("begin " + juce::String (index));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ("end " + juce::String (index));
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::vector<juce::String> events;
+};
+
+struct ThreadRecordingListener : ZePluginAudioProcessor::StageModeListener
+{
+    void stageModeChanged() override
+    {
+        ++calls;
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            ++callsOffMessageThread;
+    }
+    std::atomic<int> calls { 0 }, callsOffMessageThread { 0 };
+};
+
+class StageActions : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        clearUserFolder();
+        writeStageMode ([] (juce::var& d)
+        {
+            for (int m = 0; m < 6; ++m)
+                StageModeFile::getScene (d, 0)->setProperty (StageModeFile::slotPresetKey (m), "Stage_" + juce::String (m + 1));
+        });
+        for (int m = 1; m <= 6; ++m)
+            slotFiles.push_back (makePreset ("User/Stage_" + juce::String (m) + ".xml"));
+
+        processor = std::make_unique<ZePluginAudioProcessor>();
+        processor->juce::AudioProcessor::addListener (&recorder);
+    }
+
+    void TearDown() override { processor->juce::AudioProcessor::removeListener (&recorder); }
+
+    float value (const char* id) const { return processor->apvts.getRawParameterValue (id)->load(); }
+    int indexOf (const char* id) const { return processor->apvts.getParameter (id)->getParameterIndex(); }
+
+    std::unique_ptr<ZePluginAudioProcessor> processor;
+    HostRecorder recorder;
+    std::vector<juce::File> slotFiles;
+};
+
+struct SwitchCase
+{
+    int action;
+    const char* parameter;
+};
+} // namespace
+
+TEST_F (StageActions, SwitchesTurnTheirParameterOverInOneGesture)
+{
+    const SwitchCase cases[] = { { 11, "isCompOn" }, { 12, "isOverdriveOn" }, { 13, "ch1orCh2" }, { 14, "isDelayOn" },
+                                 { 15, "isReverbOn" }, { 16, "isChorusOn" }, { 17, "isPhaserOn" }, { 18, "isDynControlOn" } };
+
+    for (const auto& c : cases)
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            const float before = value (c.parameter);
+            const auto i = juce::String (indexOf (c.parameter));
+            const auto after = before == 0.0f ? "1.0000" : "0.0000";
+            recorder.events.clear();
+
+            processor->performStageAction (c.action);
+
+            EXPECT_EQ (value (c.parameter), before == 0.0f ? 1.0f : 0.0f) << c.parameter;
+            EXPECT_EQ (recorder.events, (std::vector<juce::String> { "begin " + i, "set " + i + " " + after, "end " + i }))
+                << c.parameter << " round " << round;
+        }
+    }
+}
+
+TEST_F (StageActions, SwitchingMarksThePresetModifiedButTheTunerPageDoesNot)
+{
+    processor->performStageAction (10);
+    EXPECT_FALSE (processor->isPresetModified());
+    processor->performStageAction (11);
+    EXPECT_TRUE (processor->isPresetModified());
+}
+
+TEST_F (StageActions, TunerGoesToTheTunerPageAndBackToPageOne)
+{
+    const auto i = juce::String (indexOf ("fxVisible"));
+
+    processor->visibleFxTab.store (3);
+    harness::setParameter (*processor, "fxVisible", 3.0f);
+    recorder.events.clear();
+
+    processor->performStageAction (10);
+    EXPECT_EQ (processor->visibleFxTab.load(), 0);
+    EXPECT_EQ (value ("fxVisible"), 0.0f);
+
+    processor->performStageAction (10);
+    EXPECT_EQ (processor->visibleFxTab.load(), 1) << "page 1, not the page shown before";
+    EXPECT_NEAR (value ("fxVisible"), 1.0f, 1e-5f);
+
+    EXPECT_EQ (recorder.events, (std::vector<juce::String> { "begin " + i, "set " + i + " 0.0000", "end " + i,
+                                                             "begin " + i, "set " + i + " 0.3333", "end " + i }));
+}
+
+TEST_F (StageActions, SlotStepsWrapAndNeedASelectedSlot)
+{
+    processor->setActivePresetFile ({}, false, false);
+    processor->performStageAction (8);
+    processor->performStageAction (9);
+    EXPECT_EQ (processor->currentSlot.load(), -1);
+    EXPECT_EQ (processor->getActivePresetFile(), juce::File()) << "nothing selected, nothing loaded";
+
+    processor->performStageAction (7);   // Slot 6
+    EXPECT_EQ (processor->getActivePresetFile(), slotFiles[5]);
+    processor->performStageAction (8);
+    EXPECT_EQ (processor->currentSlot.load(), 0);
+    EXPECT_EQ (processor->getActivePresetFile(), slotFiles[0]);
+    processor->performStageAction (9);
+    EXPECT_EQ (processor->currentSlot.load(), 5);
+    processor->performStageAction (9);
+    EXPECT_EQ (processor->currentSlot.load(), 4);
+    EXPECT_EQ (processor->getActivePresetFile(), slotFiles[4]);
+
+    // A preset chosen in the top bar clears the slot: the steps do nothing again.
+    processor->setActivePresetFile (slotFiles[1], false, true);
+    processor->performStageAction (8);
+    EXPECT_EQ (processor->currentSlot.load(), -1);
+    EXPECT_EQ (processor->getActivePresetFile(), slotFiles[1]);
+}
+
+TEST_F (StageActions, SceneActionsStepTheScene)
+{
+    processor->performStageAction (1);
+    EXPECT_EQ (processor->currentScene.load(), 63);
+    processor->performStageAction (0);
+    processor->performStageAction (0);
+    EXPECT_EQ (processor->currentScene.load(), 1);
+}
+
+TEST_F (StageActions, IndexesOutsideTheTableDoNothing)
+{
+    for (int index : { -1, 20, 1000 })
+        processor->performStageAction (index);
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_EQ (processor->currentScene.load(), 0);
+}
+
+//==================================================================================================
+struct TapCase
+{
+    const char* name;
+    std::vector<double> taps;   // clock readings in ms; the previous taps lie long before
+    float expectedBpm;          // 80 (the default) when no tap sets a tempo
+};
+
+class TapTempo : public StageActions, public testing::WithParamInterface<TapCase>
+{
+};
+
+TEST_P (TapTempo, SetsTheDelayTempo)
+{
+    const auto& c = GetParam();
+    processor->delay.previousTapTime = 0.0;
+    processor->delay.lastTapTime = 0.0;
+
+    size_t next = 0;
+    processor->tapTempoClock = [&] { return c.taps[next++]; };
+    for (size_t i = 0; i < c.taps.size(); ++i)
+        processor->performStageAction (19);
+
+    EXPECT_NEAR (value ("delayBpm"), c.expectedBpm, 0.006f) << c.name;
+    EXPECT_EQ (processor->delay.lastTapTime, c.taps.back());
+    EXPECT_FALSE (std::isnan (value ("delayBpm")));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Taps, TapTempo,
+    testing::Values (
+        TapCase { "singleTapAfterPause", { 100000.0 }, 80.0f },
+        TapCase { "twoTaps500msApart", { 100000.0, 100500.0 }, 120.0f },
+        TapCase { "intervals500And480AreAveraged", { 100000.0, 100500.0, 100980.0 }, 122.5f },
+        TapCase { "intervals500And1000AreNot", { 100000.0, 100500.0, 101500.0 }, 60.0f },
+        TapCase { "pauseAfterATempoKeepsIt", { 100000.0, 100500.0, 102500.0 }, 120.0f },
+        TapCase { "taps300msApartAreLimited", { 100000.0, 100300.0 }, 180.0f },
+        TapCase { "taps1500msApartGiveTheSlowest", { 100000.0, 101500.0 }, 40.0f },
+        TapCase { "twoTapsInOneMillisecond", { 100000.0, 100000.4 }, 180.0f },
+        TapCase { "threeTapsAtOneInstant", { 100000.0, 100000.0, 100000.0 }, 180.0f }),
+    [] (const testing::TestParamInfo<TapCase>& info) { return std::string (info.param.name); });
+
+TEST_F (StageActions, TapIsOneGestureOnTheDelayTempo)
+{
+    processor->delay.lastTapTime = 1000.0;
+    processor->tapTempoClock = [] { return 1500.0; };
+    recorder.events.clear();
+    processor->performStageAction (19);
+
+    const auto i = juce::String (indexOf ("delayBpm"));
+    EXPECT_EQ (recorder.events, (std::vector<juce::String> { "begin " + i, "set " + i + " 0.5714", "end " + i }));
+    EXPECT_EQ (value ("isDelaySyncOn"), 1.0f) << "the tap writes the tempo whatever Sync holds";
+}
+
+//==================================================================================================
+TEST_F (StageActions, ProgramsPerformTheirActionEveryTime)
+{
+    EXPECT_EQ (processor->getProgramName (3), "Slot 1");
+
+    processor->setCurrentProgram (3);
+    harness::runMessageLoop (20);
+    EXPECT_EQ (processor->currentSlot.load(), 0);
+    EXPECT_EQ (processor->getActivePresetFile(), slotFiles[0]);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+
+    processor->setActivePresetFile ({}, false, false);
+    processor->setCurrentProgram (3);
+    harness::runMessageLoop (20);
+    EXPECT_EQ (processor->getActivePresetFile(), slotFiles[0]) << "the same program performs its action again";
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+
+    processor->setCurrentProgram (14);
+    harness::runMessageLoop (20);
+    EXPECT_EQ (value ("ch1orCh2"), 1.0f);
+
+    recorder.events.clear();
+    for (int program : { 0, 21, -1, 99 })
+        processor->setCurrentProgram (program);
+    harness::runMessageLoop (20);
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_EQ (processor->currentScene.load(), 0);
+}
+
+TEST_F (StageActions, ActionsFromOtherThreadsRunOnTheMessageThread)
+{
+    ThreadRecordingListener listener;
+    processor->addStageModeListener (&listener);
+
+    std::thread host ([this]
+    {
+        processor->setCurrentProgram (1);        // Next Scene
+        processor->performStageAction (2);       // Slot 1, asked for directly
+        processor->setCurrentProgram (12);      // Compressor
+    });
+    host.join();
+
+    for (int i = 0; i < 100 && listener.calls.load() < 2; ++i)
+        harness::runMessageLoop (10);
+
+    EXPECT_EQ (listener.calls.load(), 2);
+    EXPECT_EQ (listener.callsOffMessageThread.load(), 0);
+    EXPECT_EQ (processor->currentScene.load(), 1);
+    EXPECT_EQ (value ("isCompOn"), 1.0f);
+    processor->removeStageModeListener (&listener);
+}
