@@ -47,8 +47,6 @@ public:
     void process (float* left, float* right, int count) noexcept;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    double previousTapTime = 0.0;
-    double lastTapTime = juce::Time::getMillisecondCounterHiRes();
 
     ZeDelay core;
 
