@@ -1,8 +1,8 @@
 #pragma once
 
 // Product constants: typefaces, icon glyphs, palette, dynamic-control rows and the factory tables.
-// Each exists once in the whole program (C++17 inline variables, and typefaces made on first use
-// because a typeface needs JUCE's font system). Inline variables are initialised before anything
+// Each exists once in the whole program: C++17 inline variables, and typefaces made on first use
+// because a typeface needs JUCE's font system. Inline variables are initialised before anything
 // in a source file that includes this header, in the order written here, and nothing writes to
 // them afterwards.
 
@@ -16,32 +16,16 @@
 #include <string>
 
 //==================================================================================================
-// Typefaces, made from the embedded fonts at the first call (message thread: they are used for
-// drawing). Shared and reference-counted: take a juce::Font from them, never free them.
+// Typefaces, made from the embedded fonts at the first call and released when JUCE shuts down (a
+// later call after a new start makes them again). Shared and reference-counted: take a juce::Font
+// from them, never free them, and keep no Ptr in static storage of your own.
 
 // Product label, maker label, amplifier channel labels (an OpenType display font).
-inline juce::Typeface::Ptr labelTypeface()
-{
-    static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (
-        VardoResources::Riviera_otf, (size_t) VardoResources::Riviera_otfSize);
-    return typeface;
-}
-
+juce::Typeface::Ptr labelTypeface();
 // The icon font: glyphs at the code points of ZeGlyph below.
-inline juce::Typeface::Ptr iconTypeface()
-{
-    static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (
-        VardoResources::fontaudio_ttf, (size_t) VardoResources::fontaudio_ttfSize);
-    return typeface;
-}
-
+juce::Typeface::Ptr iconTypeface();
 // Every ordinary text of the editor (the editor's default sans-serif typeface).
-inline juce::Typeface::Ptr textTypeface()
-{
-    static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (
-        VardoResources::VDS_ttf, (size_t) VardoResources::VDS_ttfSize);
-    return typeface;
-}
+juce::Typeface::Ptr textTypeface();
 
 //==================================================================================================
 // Factory presets: paths relative to the Presets folder ("/" separates folders), the embedded

@@ -97,7 +97,7 @@ def make_font(source, target, family):
     options.name_languages = ["*"]
     options.notdef_outline = True
     options.layout_features = ["kern", "liga"]
-    font = TTFont(source)
+    font = TTFont(source, recalcTimestamp=False)
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=TEXT_CODE_POINTS)
     subsetter.subset(font)
