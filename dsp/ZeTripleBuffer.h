@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 // The newest of a series of values that one thread writes and another takes, without a lock and
 // without allocation on either side. Three slots: the writer fills its own slot and swaps it with
@@ -16,7 +17,7 @@ class ZeTripleBuffer
 {
 public:
     // Writer side: fill this slot, then publish().
-    Value& writeSlot() noexcept { return slots[(size_t) writeIndex]; }
+    Value& writeSlot() noexcept { return slots[(std::size_t) writeIndex]; }
 
     void publish() noexcept
     {
@@ -33,7 +34,7 @@ public:
 
         const int previous = shared.exchange (readIndex, std::memory_order_acq_rel);
         readIndex = previous & indexMask;
-        return &slots[(size_t) readIndex];
+        return &slots[(std::size_t) readIndex];
     }
 
     // Any thread.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -465,4 +466,55 @@ TEST (CabConvolution, ResponseRecordedAtAnotherRateIsResampled)
     for (auto x : out)
         energy += (double) x * x;
     EXPECT_NEAR (std::sqrt (energy), 0.125 * 2.0, 1e-3);
+}
+
+// Files set from another thread while audio runs and the state code reads the path: the audio
+// thread always hands over a whole response, and the last file set is the one that ends up running.
+TEST (CabConvolution, FilesSetFromOtherThreadsWhileAudioRuns)
+{
+    TempFolder temp;
+    const auto last = decayingNoise (1900, 33);
+    const juce::String paths[] = { writeWav (temp.file ("a.wav"), decayingNoise (1500, 31), 48000.0).getFullPathName(),
+                                   writeWav (temp.file ("b.wav"), decayingNoise (1700, 32), 48000.0).getFullPathName(),
+                                   writeWav (temp.file ("c.wav"), last, 48000.0).getFullPathName() };
+
+    ZeCabConvolution cab;
+    cab.prepare (48000.0, 64);
+
+    std::atomic<bool> done { false };
+    std::thread setter ([&]
+                        {
+                            for (int i = 0; i < 60; ++i)
+                            {
+                                cab.setImpulseResponseFile (paths[i % 2]);
+                                juce::Thread::sleep (1);
+                            }
+                            // Only the last request names c.wav, so its response running means
+                            // every earlier one has been and gone.
+                            cab.setImpulseResponseFile (paths[2]);
+                            done = true;
+                        });
+    std::thread stateReader ([&]
+                             {
+                                 while (! done)
+                                 {
+                                     const auto path = cab.getImpulseResponseFile();
+                                     EXPECT_TRUE (path == paths[0] || path == paths[1] || path == paths[2] || path.isEmpty()) << path;
+                                 }
+                             });
+
+    std::vector<float> block (64);
+    while (! done)
+    {
+        std::fill (block.begin(), block.end(), 0.25f);
+        renderInPlace (cab, block, 64);
+    }
+    setter.join();
+    stateReader.join();
+
+    EXPECT_EQ (cab.getImpulseResponseFile(), paths[2]);
+    int allocationsSeen = 0;
+    ASSERT_TRUE (waitForResponse (cab, 1900, 48000.0, 64, allocationsSeen));
+    cab.reset();
+    expectSignalsEqual (render (cab, testsignals::impulse (2200), 64), expectedOutput (last, 2.8f, 2200));
 }
