@@ -59,7 +59,8 @@ public:
     juce::String getImpulseResponseFile() const;
     juce::String getDefaultImpulseResponseFile() const;
 
-    // A decoded response waits for the audio thread.
+    // A decoded response waits for the audio thread. True from construction until the first
+    // prepare or cabinet stage, while the factory response waits.
     bool isLoadPending() const noexcept { return pending.hasFresh(); }
     float getOutputGain() const noexcept { return outputGain; }
     // Length of the response the engine runs now, in samples at the prepared rate; audio thread.

@@ -167,8 +167,8 @@ COMMON = {
 }
 
 # The setup parameters as the factory blocks carry them (a load keeps the current ones). The two
-# gains are the value a 32-bit parameter at 0 dB held where the presets were saved (-20 + 2000 x
-# 0.01 with a fused multiply-add), written as they were rather than snapped here.
+# gains are the -4.47e-7 dB that float rounding left on a 0 dB parameter where the presets were
+# saved (-20 + 2000 x 0.01f); they are written as saved, not snapped here.
 SETUP_VALUES = {
     "inputGaindB": -4.470348358154297e-07, "outputGaindB": -4.470348358154297e-07,
     "fxVisible": 1.0, "isTunerMuted": 1, "tunerPitch": 440.0,
