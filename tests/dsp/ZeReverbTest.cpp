@@ -237,16 +237,16 @@ TEST (ZeReverb, LevelZeroIsBitIdentical)
     EXPECT_EQ (std::memcmp (out.right.data(), inR.data(), inR.size() * sizeof (float)), 0);
 }
 
-struct GainCase
+struct ReverbGainCase
 {
     float level;
     float wet;
     double decibels;
 };
 
-void PrintTo (const GainCase& c, std::ostream* os) { *os << "level " << c.level; }
+void PrintTo (const ReverbGainCase& c, std::ostream* os) { *os << "level " << c.level; }
 
-class ZeReverbGain : public ::testing::TestWithParam<GainCase>
+class ZeReverbGain : public ::testing::TestWithParam<ReverbGainCase>
 {
 };
 
@@ -265,8 +265,8 @@ TEST_P (ZeReverbGain, OutputGainFallsAsTheLevelRises)
 }
 
 INSTANTIATE_TEST_SUITE_P (Law, ZeReverbGain,
-                          ::testing::Values (GainCase { 0.0f, 0.0f, 0.0 }, GainCase { 0.25f, 0.175f, -0.46375 },
-                                             GainCase { 0.5f, 0.35f, -0.9275 }, GainCase { 1.0f, 0.7f, -1.855 }));
+                          ::testing::Values (ReverbGainCase { 0.0f, 0.0f, 0.0 }, ReverbGainCase { 0.25f, 0.175f, -0.46375 },
+                                             ReverbGainCase { 0.5f, 0.35f, -0.9275 }, ReverbGainCase { 1.0f, 0.7f, -1.855 }));
 
 TEST (ZeReverb, PrepareAtTheSameIntegerRateChangesNothing)
 {

@@ -1,0 +1,520 @@
+#include "dsp/ZeCabConvolution.h"
+
+#include "VardoResources.h"
+#include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class TempFolder
+{
+public:
+    TempFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vardo-cab-test", {}, false))
+    {
+        folder.createDirectory();
+    }
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    const juce::File folder;
+};
+
+// Decaying noise, different for every seed.
+std::vector<float> decayingNoise (int length, unsigned seed, float decayPerSample = 0.9995f)
+{
+    std::vector<float> out ((size_t) length);
+    juce::Random random ((juce::int64) seed);
+    float envelope = 0.8f;
+    for (auto& x : out)
+    {
+        x = (random.nextFloat() * 2.0f - 1.0f) * envelope;
+        envelope *= decayPerSample;
+    }
+    return out;
+}
+
+// A mono WAV file; 32 bits means float samples, so the file holds the values exactly.
+juce::File writeWav (const juce::File& file, const std::vector<float>& samples, double rate, int bits = 32)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, bits, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    stream.release(); // the writer owns it now
+    const float* channels[] = { samples.data() };
+    writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    return file;
+}
+
+std::vector<float> decode (const void* data, size_t size)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+}
+
+std::vector<float> factoryResponse()
+{
+    return decode (VardoResources::TKS_AmericanClassic_wav, (size_t) VardoResources::TKS_AmericanClassic_wavSize);
+}
+
+// The engine scales every response so that its energy is 1/64 (0.125 in amplitude).
+std::vector<float> expectedOutput (const std::vector<float>& response, float gain, int length)
+{
+    double energy = 0.0;
+    for (auto x : response)
+        energy += (double) x * x;
+    const double scale = 0.125 / std::sqrt (energy) * gain;
+
+    std::vector<float> out ((size_t) length, 0.0f);
+    for (size_t i = 0; i < response.size() && i < out.size(); ++i)
+        out[i] = (float) (response[i] * scale);
+    return out;
+}
+
+// Runs a signal through the stage in blocks, on one channel, in place (allocates nothing).
+void renderInPlace (ZeCabConvolution& cab, std::vector<float>& signal, int blockSize)
+{
+    for (size_t start = 0; start < signal.size(); start += (size_t) blockSize)
+    {
+        float* channel = signal.data() + start;
+        juce::AudioBuffer<float> view (&channel, 1, (int) juce::jmin ((size_t) blockSize, signal.size() - start));
+        cab.process (view);
+    }
+}
+
+std::vector<float> render (ZeCabConvolution& cab, std::vector<float> signal, int blockSize)
+{
+    renderInPlace (cab, signal, blockSize);
+    return signal;
+}
+
+void expectSignalsEqual (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    float peak = 0.0f;
+    for (auto x : expected)
+        peak = juce::jmax (peak, std::abs (x));
+    ASSERT_GT (peak, 0.0f);
+
+    float worst = 0.0f;
+    size_t worstIndex = 0;
+    for (size_t i = 0; i < actual.size(); ++i)
+    {
+        const float error = std::abs (actual[i] - expected[i]);
+        if (error > worst)
+        {
+            worst = error;
+            worstIndex = i;
+        }
+    }
+    EXPECT_LT (worst, 1e-4f * peak) << "largest difference at sample " << worstIndex;
+}
+
+// Runs silence until the engine has swapped to a response of the given length and finished its
+// 50 ms crossfade; counts allocations on this thread meanwhile. False if it never arrives.
+bool waitForResponse (ZeCabConvolution& cab, int length, double rate, int blockSize, int& allocationsSeen)
+{
+    std::vector<float> silence ((size_t) blockSize, 0.0f);
+    allocations::Scope scope;
+    bool arrived = false;
+    for (int attempt = 0; attempt < 1000 && ! arrived; ++attempt)
+    {
+        std::fill (silence.begin(), silence.end(), 0.0f);
+        renderInPlace (cab, silence, blockSize);
+        arrived = cab.currentImpulseResponseLength() == length;
+        if (! arrived)
+            juce::Thread::sleep (5);
+    }
+    for (int done = 0; done < (int) (0.06 * rate); done += blockSize)
+    {
+        std::fill (silence.begin(), silence.end(), 0.0f);
+        renderInPlace (cab, silence, blockSize);
+    }
+    allocationsSeen = scope.count();
+    return arrived;
+}
+} // namespace
+
+TEST (CabConvolution, StartsWithTheFactoryResponseRatherThanPassingTheDrySignal)
+{
+    ZeCabConvolution cab;
+    cab.prepare (48000.0, 256);
+    const auto response = factoryResponse();
+    const int length = (int) response.size() + 500;
+    expectSignalsEqual (render (cab, testsignals::impulse (length), 256), expectedOutput (response, 2.8f, length));
+}
+
+TEST (CabConvolution, ImpulseComesOutAsTheNormalisedResponseTimesTheGain)
+{
+    TempFolder temp;
+    const auto response = decayingNoise (3000, 7);
+    const auto file = writeWav (temp.file ("cab.wav"), response, 48000.0);
+
+    ZeCabConvolution cab;
+    cab.setImpulseResponseFile (file.getFullPathName());
+    cab.prepare (48000.0, 128);
+    EXPECT_FALSE (cab.isLoadPending());
+    EXPECT_EQ (cab.currentImpulseResponseLength(), 3000);
+
+    // Blocks smaller than, equal to and larger than the 512-sample head.
+    for (int block : { 100, 128 })
+    {
+        cab.reset();
+        expectSignalsEqual (render (cab, testsignals::impulse (4000), block), expectedOutput (response, 2.8f, 4000));
+    }
+}
+
+TEST (CabConvolution, ResetClearsTheTail)
+{
+    TempFolder temp;
+    const auto file = writeWav (temp.file ("cab.wav"), decayingNoise (3000, 3), 48000.0);
+    ZeCabConvolution cab;
+    cab.setImpulseResponseFile (file.getFullPathName());
+    cab.prepare (48000.0, 256);
+
+    render (cab, testsignals::impulse (256), 256);
+    cab.reset();
+    const auto after = render (cab, std::vector<float> (4096, 0.0f), 256);
+    EXPECT_EQ (testsignals::peak (after.data(), (int) after.size()), 0.0f);
+}
+
+//==================================================================================================
+// The stage gain follows the sample rate: 2.8 (about +8.9 dB) below 96 kHz, 2.0 (+6.0 dB) from it.
+struct CabGainCase
+{
+    double rate;
+    float gain;
+};
+
+void PrintTo (const CabGainCase& c, std::ostream* out) { *out << c.rate << " Hz"; }
+
+class CabConvolutionGain : public ::testing::TestWithParam<CabGainCase>
+{
+};
+
+TEST_P (CabConvolutionGain, FollowsTheSampleRate)
+{
+    const auto [rate, gain] = GetParam();
+    TempFolder temp;
+    // A unit impulse recorded at the stage's own rate: nothing is resampled, and the engine scales
+    // it to 0.125.
+    const auto file = writeWav (temp.file ("unit.wav"), testsignals::impulse (64), rate);
+
+    ZeCabConvolution cab;
+    cab.setImpulseResponseFile (file.getFullPathName());
+    cab.prepare (rate, 512);
+    EXPECT_FLOAT_EQ (cab.getOutputGain(), gain);
+
+    const auto out = render (cab, testsignals::impulse (512, 0.5f), 512);
+    EXPECT_NEAR (out[0], 0.5f * 0.125f * gain, 1e-5f);
+    EXPECT_NEAR (testsignals::peak (out.data() + 1, 511), 0.0f, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, CabConvolutionGain,
+                          ::testing::Values (CabGainCase { 44100.0, 2.8f }, CabGainCase { 48000.0, 2.8f },
+                                             CabGainCase { 88200.0, 2.8f }, CabGainCase { 95999.0, 2.8f },
+                                             CabGainCase { 96000.0, 2.0f }, CabGainCase { 192000.0, 2.0f }));
+
+//==================================================================================================
+// Which file a request selects. The stage has the default file D and currently uses C.
+enum class Request
+{
+    sameAsCurrent,
+    otherReadableFile,
+    missingFile,
+    emptyPath,
+    folder,
+    textFile,
+    zeroLengthFile,
+    wavWithoutFrames,
+    relativePath,
+};
+
+struct SelectionCase
+{
+    const char* name;
+    Request request;
+    bool selectsRequested; // else the default
+    bool raisesPending;
+};
+
+void PrintTo (const SelectionCase& c, std::ostream* out) { *out << c.name; }
+
+class CabConvolutionSelection : public ::testing::TestWithParam<SelectionCase>
+{
+};
+
+juce::String makeRequest (Request request, const TempFolder& temp, const juce::File& current)
+{
+    switch (request)
+    {
+        case Request::sameAsCurrent:
+            return current.getFullPathName();
+        case Request::otherReadableFile:
+            return writeWav (temp.file ("other.wav"), decayingNoise (900, 5), 48000.0).getFullPathName();
+        case Request::missingFile:
+            return temp.file ("nothing-here.wav").getFullPathName();
+        case Request::emptyPath:
+            return {};
+        case Request::folder:
+            return temp.folder.getFullPathName();
+        case Request::textFile:
+        {
+            const auto f = temp.file ("notes.wav");
+            f.replaceWithText ("this is not a sound file, whatever its name says");
+            return f.getFullPathName();
+        }
+        case Request::zeroLengthFile:
+        {
+            const auto f = temp.file ("empty.wav");
+            f.create();
+            return f.getFullPathName();
+        }
+        case Request::wavWithoutFrames:
+            return writeWav (temp.file ("silent.wav"), {}, 48000.0, 24).getFullPathName();
+        case Request::relativePath:
+            return "other.wav";
+    }
+    return {};
+}
+
+TEST_P (CabConvolutionSelection, PicksTheRequestedOrTheDefaultFile)
+{
+    const auto& c = GetParam();
+    TempFolder temp;
+    const auto defaultFile = writeWav (temp.file ("default.wav"), decayingNoise (800, 1), 48000.0);
+    const auto current = writeWav (temp.file ("current.wav"), decayingNoise (700, 2), 48000.0);
+
+    ZeCabConvolution cab;
+    cab.setDefaultImpulseResponseFile (defaultFile.getFullPathName());
+    cab.setImpulseResponseFile (current.getFullPathName());
+    cab.prepare (48000.0, 256);
+    ASSERT_FALSE (cab.isLoadPending());
+
+    const auto requested = makeRequest (c.request, temp, current);
+    cab.setImpulseResponseFile (requested);
+
+    EXPECT_EQ (cab.getImpulseResponseFile(), c.selectsRequested ? requested : defaultFile.getFullPathName());
+    EXPECT_EQ (cab.isLoadPending(), c.raisesPending);
+    EXPECT_EQ (cab.getDefaultImpulseResponseFile(), defaultFile.getFullPathName());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Requests, CabConvolutionSelection,
+    ::testing::Values (SelectionCase { "SameFileNeitherReloadsNorRaisesPending", Request::sameAsCurrent, true, false },
+                       SelectionCase { "ReadableFile", Request::otherReadableFile, true, true },
+                       SelectionCase { "MissingFile", Request::missingFile, false, true },
+                       SelectionCase { "EmptyPath", Request::emptyPath, false, true },
+                       SelectionCase { "Folder", Request::folder, false, true },
+                       SelectionCase { "FileThatIsNotAudio", Request::textFile, false, true },
+                       SelectionCase { "ZeroLengthFile", Request::zeroLengthFile, false, true },
+                       SelectionCase { "WavWithoutFrames", Request::wavWithoutFrames, false, true },
+                       SelectionCase { "RelativePath", Request::relativePath, false, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (CabConvolution, MissingFileReloadsTheDefaultEvenWhenItIsAlreadyInUse)
+{
+    TempFolder temp;
+    const auto defaultFile = writeWav (temp.file ("default.wav"), decayingNoise (800, 1), 48000.0);
+    ZeCabConvolution cab;
+    cab.setDefaultImpulseResponseFile (defaultFile.getFullPathName());
+    cab.setImpulseResponseFile (defaultFile.getFullPathName());
+    cab.prepare (48000.0, 256);
+    ASSERT_FALSE (cab.isLoadPending());
+
+    cab.setImpulseResponseFile (temp.file ("gone.wav").getFullPathName());
+    EXPECT_EQ (cab.getImpulseResponseFile(), defaultFile.getFullPathName());
+    EXPECT_TRUE (cab.isLoadPending());
+}
+
+//==================================================================================================
+// What the engine runs after a bad request: the default file's response, or the factory response
+// when the default file is unusable too.
+struct FallbackCase
+{
+    const char* name;
+    Request request;
+    bool defaultUsable;
+};
+
+void PrintTo (const FallbackCase& c, std::ostream* out) { *out << c.name; }
+
+class CabConvolutionFallback : public ::testing::TestWithParam<FallbackCase>
+{
+};
+
+TEST_P (CabConvolutionFallback, RunsTheDefaultOrTheFactoryResponse)
+{
+    const auto& c = GetParam();
+    TempFolder temp;
+    const auto defaultResponse = decayingNoise (1200, 11);
+    juce::File defaultFile = temp.file ("default.wav");
+    if (c.defaultUsable)
+        writeWav (defaultFile, defaultResponse, 48000.0);
+    else
+        defaultFile.replaceWithText ("no audio in here");
+
+    ZeCabConvolution cab;
+    cab.setDefaultImpulseResponseFile (defaultFile.getFullPathName());
+    cab.setImpulseResponseFile (makeRequest (c.request, temp, {}));
+    cab.prepare (48000.0, 256);
+
+    const auto& expectedResponse = c.defaultUsable ? defaultResponse : factoryResponse();
+    const int length = (int) expectedResponse.size() + 300;
+    expectSignalsEqual (render (cab, testsignals::impulse (length), 256), expectedOutput (expectedResponse, 2.8f, length));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Requests, CabConvolutionFallback,
+    ::testing::Values (FallbackCase { "FileThatIsNotAudio", Request::textFile, true },
+                       FallbackCase { "ZeroLengthFile", Request::zeroLengthFile, true },
+                       FallbackCase { "MissingFile", Request::missingFile, true },
+                       FallbackCase { "MissingFileAndUnreadableDefault", Request::missingFile, false },
+                       FallbackCase { "ZeroLengthFileAndUnreadableDefault", Request::zeroLengthFile, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (CabConvolution, MissingDefaultFileGivesTheFactoryResponse)
+{
+    TempFolder temp;
+    ZeCabConvolution cab;
+    cab.setDefaultImpulseResponseFile (temp.file ("IRs/TKS_AmericanClassic.wav").getFullPathName());
+    cab.setImpulseResponseFile (temp.file ("IRs/TKS_AmericanClassic.wav").getFullPathName());
+    cab.prepare (48000.0, 512);
+
+    const auto response = factoryResponse();
+    const int length = (int) response.size() + 300;
+    expectSignalsEqual (render (cab, testsignals::impulse (length), 512), expectedOutput (response, 2.8f, length));
+}
+
+//==================================================================================================
+// A file set while audio runs reaches the engine at the next cabinet stage, without allocating on
+// the audio thread, and the engine swaps to it by itself.
+TEST (CabConvolution, HandsANewFileToTheRunningEngineWithoutAllocating)
+{
+    TempFolder temp;
+    const auto response = decayingNoise (2000, 21);
+    const auto file = writeWav (temp.file ("new.wav"), response, 48000.0);
+
+    ZeCabConvolution cab;
+    cab.prepare (48000.0, 128);
+    render (cab, decayingNoise (1024, 4), 128);
+
+    cab.setImpulseResponseFile (file.getFullPathName());
+    ASSERT_TRUE (cab.isLoadPending());
+
+    int handOverAllocations = 0;
+    {
+        std::vector<float> block (128, 0.0f);
+        allocations::Scope scope;
+        renderInPlace (cab, block, 128);
+        handOverAllocations = scope.count();
+    }
+    EXPECT_FALSE (cab.isLoadPending());
+
+    int swapAllocations = 0;
+    ASSERT_TRUE (waitForResponse (cab, 2000, 48000.0, 128, swapAllocations));
+
+    if (allocations::isAvailable())
+    {
+        // The counter itself sees an allocation on this thread.
+        int control = 0;
+        {
+            allocations::Scope scope;
+            const auto text = juce::String ("made at run time: ") + juce::String (juce::Random::getSystemRandom().nextInt (100));
+            control = scope.count();
+            EXPECT_FALSE (text.isEmpty());
+        }
+        EXPECT_GT (control, 0);
+
+        EXPECT_EQ (handOverAllocations, 0);
+        EXPECT_EQ (swapAllocations, 0);
+    }
+
+    cab.reset();
+    expectSignalsEqual (render (cab, testsignals::impulse (2500), 128), expectedOutput (response, 2.8f, 2500));
+}
+
+TEST (CabConvolution, ResponseRecordedAtAnotherRateIsResampled)
+{
+    TempFolder temp;
+    // A single impulse at 48 kHz played at 96 kHz keeps its energy spread over about twice the
+    // samples; the engine normalises after resampling, so the output energy stays (0.125 x gain)^2.
+    const auto file = writeWav (temp.file ("unit48k.wav"), testsignals::impulse (480), 48000.0);
+    ZeCabConvolution cab;
+    cab.setImpulseResponseFile (file.getFullPathName());
+    cab.prepare (96000.0, 256);
+    EXPECT_EQ (cab.currentImpulseResponseLength(), 960);
+
+    const auto out = render (cab, testsignals::impulse (1024), 256);
+    double energy = 0.0;
+    for (auto x : out)
+        energy += (double) x * x;
+    EXPECT_NEAR (std::sqrt (energy), 0.125 * 2.0, 1e-3);
+}
+
+// Files set from another thread while audio runs and the state code reads the path: the audio
+// thread always hands over a whole response, and the last file set is the one that ends up running.
+TEST (CabConvolution, FilesSetFromOtherThreadsWhileAudioRuns)
+{
+    TempFolder temp;
+    const auto last = decayingNoise (1900, 33);
+    const juce::String paths[] = { writeWav (temp.file ("a.wav"), decayingNoise (1500, 31), 48000.0).getFullPathName(),
+                                   writeWav (temp.file ("b.wav"), decayingNoise (1700, 32), 48000.0).getFullPathName(),
+                                   writeWav (temp.file ("c.wav"), last, 48000.0).getFullPathName() };
+
+    ZeCabConvolution cab;
+    cab.prepare (48000.0, 64);
+
+    std::atomic<bool> done { false };
+    std::thread setter ([&]
+                        {
+                            for (int i = 0; i < 60; ++i)
+                            {
+                                cab.setImpulseResponseFile (paths[i % 2]);
+                                juce::Thread::sleep (1);
+                            }
+                            // Only the last request names c.wav, so its response running means
+                            // every earlier one has been and gone.
+                            cab.setImpulseResponseFile (paths[2]);
+                            done = true;
+                        });
+    std::thread stateReader ([&]
+                             {
+                                 while (! done)
+                                 {
+                                     const auto path = cab.getImpulseResponseFile();
+                                     EXPECT_TRUE (path == paths[0] || path == paths[1] || path == paths[2] || path.isEmpty()) << path;
+                                 }
+                             });
+
+    std::vector<float> block (64);
+    while (! done)
+    {
+        std::fill (block.begin(), block.end(), 0.25f);
+        renderInPlace (cab, block, 64);
+    }
+    setter.join();
+    stateReader.join();
+
+    EXPECT_EQ (cab.getImpulseResponseFile(), paths[2]);
+    int allocationsSeen = 0;
+    ASSERT_TRUE (waitForResponse (cab, 1900, 48000.0, 64, allocationsSeen));
+    cab.reset();
+    expectSignalsEqual (render (cab, testsignals::impulse (2200), 64), expectedOutput (last, 2.8f, 2200));
+}

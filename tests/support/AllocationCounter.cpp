@@ -1,0 +1,79 @@
+#include "support/AllocationCounter.h"
+
+#include <cerrno>
+#include <cstddef>
+
+namespace
+{
+thread_local int* activeCounter = nullptr;
+
+inline void noteAllocation() noexcept
+{
+    if (activeCounter != nullptr)
+        ++*activeCounter;
+}
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || ! defined(__GLIBC__)
+
+bool allocations::isAvailable() noexcept { return false; }
+
+#else
+
+bool allocations::isAvailable() noexcept { return true; }
+
+// glibc's own entry points: the replacements below count and forward, so free() and every other
+// function of the allocator keep working on the same heap.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+
+void* malloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* pointer, std::size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (pointer, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    void* p = __libc_memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
+}
+
+#endif
+
+allocations::Scope::Scope() noexcept : previous (activeCounter)
+{
+    activeCounter = &counted;
+}
+
+allocations::Scope::~Scope()
+{
+    activeCounter = previous;
+}
