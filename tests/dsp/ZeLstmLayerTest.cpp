@@ -154,9 +154,12 @@ TEST (ZeLstmLayer, KernelsAgree)
     }
 }
 
-TEST (ZeLstmLayer, AvxRequestFallsBackWithoutTheCpuFeature)
+// A new layer runs the fastest kernel the CPU has; asking for AVX2 without it keeps the portable one.
+TEST (ZeLstmLayer, KernelFollowsTheCpu)
 {
     ZeLstmLayer layer;
+    EXPECT_EQ (layer.getKernel(), ZeLstmLayer::isAvx2Available() ? Kernel::avx2 : Kernel::portable);
+    layer.setKernel (Kernel::portable);
     layer.setKernel (Kernel::avx2);
     EXPECT_EQ (layer.getKernel(), ZeLstmLayer::isAvx2Available() ? Kernel::avx2 : Kernel::portable);
     EXPECT_EQ (layer.getKernel(), ZeLstmLayer::bestKernel());
