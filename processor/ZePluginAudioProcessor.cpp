@@ -3,6 +3,8 @@
 #include "editor/ZePluginAudioProcessorEditor.h"
 #include "processor/StageAction.h"
 
+#include "VardoResources.h"
+
 juce::AudioProcessor::BusesProperties ZePluginAudioProcessor::makeBusesProperties()
 {
     // The standalone program takes exactly one input channel; the plug-ins one or two.
@@ -15,7 +17,9 @@ juce::AudioProcessor::BusesProperties ZePluginAudioProcessor::makeBusesPropertie
 
 ZePluginAudioProcessor::ZePluginAudioProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
-      apvts (*this, nullptr, "STATE", createParameterLayout())
+      apvts (*this, nullptr, "STATE", createParameterLayout()),
+      amp ({ VardoResources::VARDO_CH_1_json, (size_t) VardoResources::VARDO_CH_1_jsonSize },
+           { VardoResources::VARDO_CH_2_json, (size_t) VardoResources::VARDO_CH_2_jsonSize })
 {
     for (int i = 0; i < StageAction::count; ++i)
     {
