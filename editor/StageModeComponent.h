@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/StageModeSettingsComponent.h"
+#include "editor/ZeLookAndFeel.h"
+#include "processor/ZePluginAudioProcessor.h"
+
+#include <array>
+#include <functional>
+
+// The stage-mode overlay: the current scene's name between Previous and Next, and its six slots,
+// each with an editable name, a toggle that selects the slot (loading its preset) and a combo box
+// that chooses the slot's preset. Settings opens the remote-control overlay, Close hides the panel.
+//
+// The panel reads scene and slot data straight from the processor and follows every scene or slot
+// change, whatever its source (its own buttons, MIDI, OSC, host programs), as a stage-mode
+// listener. Message thread only.
+class StageModeComponent : public juce::Component,
+                           public juce::Button::Listener,
+                           public juce::ComboBox::Listener,
+                           public ZePluginAudioProcessor::StageModeListener
+{
+public:
+    static constexpr int numSlots = 6;
+
+    explicit StageModeComponent (ZePluginAudioProcessor& processor);
+    ~StageModeComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* comboBox) override;
+
+    // Names, preset selections and the lit toggle from the processor; then a repaint.
+    void stageModeChanged() override;
+
+    // Reads the preset folders again and rebuilds the six combo boxes' lists. The editor calls it
+    // each time it opens the panel, so presets saved meanwhile show up then.
+    void refreshPresetLists();
+
+    void refreshNames();
+    void refreshPresetSelections();
+
+    // The combo box item of a slot preset name: 1 for the default preset, 2 + position for a
+    // factory file, 2 + factory count + position for a user file, 0 for none (exact names).
+    int getPresetItemId (const juce::String& name) const;
+    // The slot preset name an item stands for; empty for an ID that lists nothing.
+    juce::String getPresetName (int itemId) const;
+
+    //==============================================================================================
+    // The children and layout values, reachable for the editor and for tests.
+    ZeLookAndFeel lookAndFeel;
+    StageModeSettingsComponent settingsPanel;
+    float cornerSize = 10.0f;
+    juce::TextButton closeButton, settingsButton, previousButton, nextButton;
+    juce::Label sceneLabel { "Scene 1", "Scene 1" };
+    float slotCornerSize = 50.0f;
+    std::array<juce::Colour, numSlots> slotColours;
+    std::array<juce::Colour, numSlots> slotNameColours;
+    std::array<juce::Rectangle<float>, numSlots> slotAreas;
+    std::array<juce::Rectangle<float>, numSlots> slotNameAreas;
+    std::array<juce::Label, numSlots> slotLabels;
+    std::array<juce::ToggleButton, numSlots> slotButtons;
+    std::array<juce::ComboBox, numSlots> slotCombos;
+    std::array<juce::PopupMenu, numSlots> factoryMenus, userMenus;
+    juce::Array<juce::File> factoryPresetFiles, userPresetFiles;
+
+private:
+    void setUpIconButton (juce::TextButton& button, const juce::String& glyph, const juce::String& tooltip,
+                          const juce::String& componentId);
+    void setUpNameLabel (juce::Label& label, std::function<void (const juce::String&)> store);
+    void updateSlotTextColours();
+
+    ZePluginAudioProcessor& audioProcessor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageModeComponent)
+};

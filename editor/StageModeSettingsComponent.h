@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/ZeLookAndFeel.h"
+
+class ZePluginAudioProcessor;
+
+// The remote-control overlay of the stage-mode panel: a table of the 20 stage actions with the
+// OSC command and the MIDI message of each, a learn cell per row, and the network address to
+// which OSC messages are sent. The owner shows it with showSettings; its Close button hides it.
+//
+// Message thread only. The MIDI texts and the learn state are read from the processor whenever a
+// row is painted, so a repaint is all it takes to follow a learned message.
+class StageModeSettingsComponent : public juce::Component,
+                                   public juce::TableListBoxModel
+{
+public:
+    explicit StageModeSettingsComponent (ZePluginAudioProcessor& processor);
+    ~StageModeSettingsComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    int getNumRows() override;
+    void paintRowBackground (juce::Graphics& g, int rowNumber, int width, int height, bool rowIsSelected) override;
+    void paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
+    void cellClicked (int rowNumber, int columnId, const juce::MouseEvent& event) override;
+
+    // Writes the address line for the network as it is now, then shows the panel.
+    void showSettings();
+
+    // The text a cell shows: column 1 the action's name, 2 its OSC command, 3 its MIDI message
+    // (without the controller/note detail), 4 "LEARN" or "LEARNING".
+    juce::String getCellText (int rowNumber, int columnId) const;
+
+    // The address to show for this machine (see chooseLocalIpAddress), from the framework's list
+    // of the machine's IPv4 addresses.
+    static juce::String getLocalIpAddress();
+
+    // The address rule on its own: `addresses` in the framework's order (127.0.0.1 first, then
+    // each adapter's addresses). The first address other than 127.0.0.1 is shown when its text
+    // holds "192"; otherwise the first address whose text holds "192"; otherwise nothing. Home
+    // and stage routers mostly hand out 192.168.x.x, which this favours over virtual adapters.
+    static juce::String chooseLocalIpAddress (const juce::Array<juce::IPAddress>& addresses);
+
+    // The UDP port the processor listens on for OSC.
+    static constexpr int oscPort = 9093;
+
+    static constexpr int numRows = 20;
+
+    //==============================================================================================
+    // The children, reachable for the owner and for tests.
+    ZeLookAndFeel lookAndFeel;
+    float cornerSize = 10.0f;
+    juce::Label oscAddressLabel;
+    juce::TextButton closeButton;
+    juce::TableListBox table;
+
+private:
+    ZePluginAudioProcessor& audioProcessor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageModeSettingsComponent)
+};
