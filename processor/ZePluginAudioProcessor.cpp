@@ -137,8 +137,16 @@ void ZePluginAudioProcessor::markPresetModified()
 
 void ZePluginAudioProcessor::timerCallback()
 {
-    presetReady.store (true);
     stopTimer();
+
+    // A load on another thread whose timer start has not arrived yet keeps the preset unsettled;
+    // checking again after the store closes the gap with a load that starts in between.
+    if (settleStartsPending.load() == 0)
+    {
+        presetReady.store (true);
+        if (settleStartsPending.load() != 0)
+            presetReady.store (false);
+    }
 }
 
 void ZePluginAudioProcessor::addStageModeListener (StageModeListener* listener)

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 #include "dsp/ZeAmp.h"
 #include "dsp/ZeCabConvolution.h"
@@ -94,7 +95,12 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // Presets.
-    juce::File getActivePresetFile() const { return activePresetFile; }
+    // The active preset is set from the message thread and from the host's state thread.
+    juce::File getActivePresetFile() const
+    {
+        const std::lock_guard<std::mutex> lock (activePresetLock);
+        return activePresetFile;
+    }
     juce::File getDefaultPresetFile() const { return defaultPresetFile; }
     void setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot);
     void loadActivePreset();
@@ -231,6 +237,12 @@ private:
     void switchTunerPage();
     void tapTempo();
     void handlePendingPrograms();
+
+    // Every load makes the preset settle for 300 ms. The timer starts on the message thread; a
+    // start still on its way there keeps the preset unsettled even if an earlier timer fires.
+    void startSettleTimer();
+    std::atomic<int> settleStartsPending { 0 };
+    mutable std::mutex activePresetLock;
 
     bool hasBeenPrepared = false;
     ZeRequestFlag dspResetRequest;

@@ -1,8 +1,43 @@
 #include "processor/ZePluginAudioProcessor.h"
 
+#include "processor/ZePresetBlock.h"
+#include "processor/ZeUserFolder.h"
+
+namespace
+{
+// Parameter changes of the load itself (tree replacement, listeners) and of the moments after it
+// do not mark the preset modified for this long.
+constexpr int settleMilliseconds = 300;
+
+// Two values count as one setting when the knob positions they give lie within a hundred-
+// thousandth of the travel: the file's text and the tree's float go through different
+// conversions, and no control sets a value that finely.
+bool isSameSetting (const juce::RangedAudioParameter& parameter, float stored, float current)
+{
+    return std::abs (parameter.convertTo0to1 (stored) - parameter.convertTo0to1 (current)) <= 1.0e-5f;
+}
+} // namespace
+
+void ZePluginAudioProcessor::startSettleTimer()
+{
+    settleStartsPending.fetch_add (1);
+    presetReady.store (false);
+
+    // Timers belong to the message thread; a restore may come on any host thread.
+    messageThread.call ([this]
+    {
+        startTimer (settleMilliseconds);
+        settleStartsPending.fetch_sub (1);
+    });
+}
+
 void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot)
 {
-    activePresetFile = file;
+    {
+        const std::lock_guard<std::mutex> lock (activePresetLock);
+        activePresetFile = file;
+    }
+
     if (clearSlot)
         currentSlot.store (-1);
     if (loadNow)
@@ -11,19 +46,93 @@ void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool l
 
 void ZePluginAudioProcessor::loadActivePreset()
 {
+    startSettleTimer();
+
+    try
+    {
+        if (auto state = ZePresetBlock::read (getActivePresetFile()))
+        {
+            // The setup parameters belong to the player's rig, not to the preset.
+            for (const auto& id : presetExcludedParameterIds)
+                if (const auto* value = apvts.getRawParameterValue (id))
+                    ZePresetBlock::setParameterValue (*state, id, value->load());
+
+            ZePresetBlock::addMissingParameters (*state, *this);
+            apvts.replaceState (juce::ValueTree::fromXml (*state));
+
+            const auto impulseResponse = ZeUserFolder::resolveRelativePath (irFolder, state->getStringAttribute ("cab_IRid"));
+            if (! impulseResponse.existsAsFile())
+            {
+                // The top bar marks the preset at once: its sound is not what was saved.
+                presetReady.store (true);
+                markPresetModified();
+            }
+
+            cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
+            bindParameters();
+
+            messageThread.call ([this]
+            {
+                if (getActiveEditor() != nullptr && cabinet.onFileChanged != nullptr)
+                    cabinet.onFileChanged();
+            });
+            repaintEditor();
+        }
+
+        presetModified.store (false);
+    }
+    catch (...)
+    {
+        // Audio may be running: the stages are cleared by the audio thread at its next block.
+        requestDspReset();
+    }
 }
 
-bool ZePluginAudioProcessor::savePresetFile (const juce::File&)
+bool ZePluginAudioProcessor::savePresetFile (const juce::File& target)
 {
-    return false;
+    auto state = apvts.copyState().createXml();
+    if (state == nullptr)
+        return false;
+
+    state->setAttribute ("cab_IRid", ZeUserFolder::storedPathOf (irFolder, cabinet.getImpulseResponseFile()));
+    state->setAttribute ("verId", JucePlugin_VersionString);
+
+    if (! ZePresetBlock::writeFile (target, ZePresetBlock::write (*state)))
+        return false;
+
+    presetModified.store (false);
+    return true;
 }
 
 bool ZePluginAudioProcessor::saveActivePreset()
 {
-    return savePresetFile (activePresetFile);
+    return savePresetFile (getActivePresetFile());
 }
 
 bool ZePluginAudioProcessor::isStateEqualToActivePreset()
 {
-    return true;
+    // No active preset, or one that cannot be read, leaves nothing to differ from.
+    const auto state = ZePresetBlock::read (getActivePresetFile());
+    if (state == nullptr)
+        return true;
+
+    // Compared as numbers: the tree writes its floats with other digits than the file holds.
+    for (auto* parameter : getParameters())
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || presetExcludedParameterIds.contains (ranged->paramID))
+            continue;
+
+        const auto* element = ZePresetBlock::findParameter (*state, ranged->paramID);
+        const float stored = element != nullptr && element->hasAttribute ("value")
+                                 ? (float) element->getDoubleAttribute ("value")
+                                 : ranged->convertFrom0to1 (ranged->getDefaultValue());
+        const float current = apvts.getRawParameterValue (ranged->paramID)->load();
+
+        if (! isSameSetting (*ranged, stored, current))
+            return false;
+    }
+
+    const auto impulseResponse = ZeUserFolder::resolveRelativePath (irFolder, state->getStringAttribute ("cab_IRid"));
+    return cabinet.getImpulseResponseFile() == impulseResponse.getFullPathName();
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The preset block: the one byte format of preset files and host states. It is what JUCE's
+// AudioProcessor::copyXmlToBinary writes and getXmlFromBinary reads: the magic "VC2!", the length
+// of the XML text as a little-endian 32-bit count, the text on one line, a zero byte. The root is
+// the parameter tree's type with one PARAM (id, value) per parameter.
+class ZePresetBlock
+{
+public:
+    static constexpr const char* rootTag = "VARDO_STATE";
+
+    // The state element of a block; none when the block is too short, lacks the magic, has a text
+    // length of 0 or with the top bit set, holds no XML or another root. A length beyond the bytes
+    // present reads the bytes present.
+    static std::unique_ptr<juce::XmlElement> read (const void* data, size_t size);
+    // The same for a whole file; none when it cannot be read.
+    static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+
+    static juce::MemoryBlock write (const juce::XmlElement& state);
+
+    // Replaces `target` with `block` in one step: written to a hidden file beside it, flushed, then
+    // renamed over it, so a failure at any point leaves the old file as it was. Fails for a
+    // target, or a folder, marked read-only, and when the folder is missing.
+    static bool writeFile (const juce::File& target, const juce::MemoryBlock& block);
+
+    static juce::XmlElement* findParameter (juce::XmlElement& state, const juce::String& id);
+    // Sets the value of the PARAM for `id`, adding the PARAM when the state lacks it.
+    static void setParameterValue (juce::XmlElement& state, const juce::String& id, float value);
+    // Adds a PARAM without value for every parameter of `processor` that the state lacks, so
+    // loading gives it its default (the tree would otherwise keep whatever value it had before).
+    static void addMissingParameters (juce::XmlElement& state, const juce::AudioProcessor& processor);
+};

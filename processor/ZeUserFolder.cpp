@@ -1,0 +1,120 @@
+#include "processor/ZeUserFolder.h"
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+fs::path toPath (const juce::String& text)
+{
+    return fs::u8path (text.toStdString());
+}
+
+// Presets written on Windows separate folders with "\"; JUCE and the file system here only know
+// "/". A "\" inside a file name is given up for that.
+juce::String withNativeSeparators (const juce::String& path)
+{
+#if JUCE_WINDOWS
+    return path;
+#else
+    return path.replaceCharacter ('\\', '/');
+#endif
+}
+
+// `candidate` resolved on the file system (links followed, "." and ".." applied; a part that does
+// not exist yet is taken as written), when that lies strictly below `folder`.
+juce::File resolveInside (const juce::File& folder, const fs::path& candidate)
+{
+    if (folder.getFullPathName().isEmpty())
+        return {};
+
+    std::error_code error;
+    const auto base = fs::canonical (toPath (folder.getFullPathName()), error);
+    if (error)
+        return {};
+
+    const auto resolved = fs::weakly_canonical (candidate, error);
+    if (error)
+        return {};
+
+    const auto relative = resolved.lexically_relative (base);
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        return {};
+
+    // Spelled below the folder as the product knows it, so that paths compare and cut the same
+    // way wherever the folder itself is reached through a link.
+    return folder.getChildFile (juce::String (relative.generic_u8string()));
+}
+
+bool isHomeRelative (const juce::String& path)
+{
+    return path.startsWithChar ('~');
+}
+} // namespace
+
+juce::File ZeUserFolder::findDocumentsFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (documents.isDirectory())
+        return documents;
+
+    // JUCE derives a missing documents folder from the home folder; without a real home that
+    // would be a folder at the file-system root, or a home made up by us.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (home.getFullPathName().isEmpty() || home.isRoot() || ! home.isDirectory()
+        || documents.getFullPathName().isEmpty() || ! documents.isAChildOf (home))
+        return {};
+
+    return documents;
+}
+
+juce::File ZeUserFolder::resolveFullPath (const juce::File& folder, const juce::String& fullPath)
+{
+    const auto path = withNativeSeparators (fullPath);
+    if (path.isEmpty() || isHomeRelative (path))
+        return {};
+
+    const auto candidate = toPath (path);
+    if (! candidate.is_absolute())
+        return {};
+
+    return resolveInside (folder, candidate);
+}
+
+juce::File ZeUserFolder::resolveRelativePath (const juce::File& folder, const juce::String& relativePath)
+{
+    const auto path = withNativeSeparators (relativePath);
+    if (path.isEmpty() || isHomeRelative (path))
+        return {};
+
+    const auto relative = toPath (path);
+    if (relative.is_absolute() || relative.has_root_path())
+        return {};
+
+    return resolveInside (folder, toPath (folder.getFullPathName()) / relative);
+}
+
+juce::String ZeUserFolder::storedPathOf (const juce::File& folder, const juce::String& fullPath)
+{
+    if (fullPath.isEmpty() || ! juce::File::isAbsolutePath (fullPath))
+        return {};
+
+    const juce::File file (fullPath);
+    if (folder.getFullPathName().isNotEmpty() && file.isAChildOf (folder))
+        return file.getRelativePathFrom (folder);
+
+    return file.getFileName();
+}
+
+juce::int64 ZeUserFolder::factoryCutOffMillis()
+{
+    std::tm cutOff {};
+    cutOff.tm_year = 2024 - 1900;
+    cutOff.tm_mon = 5; // June
+    cutOff.tm_mday = 16;
+    cutOff.tm_isdst = -1; // the library decides whether summer time applies
+    return static_cast<juce::int64> (std::mktime (&cutOff)) * 1000;
+}

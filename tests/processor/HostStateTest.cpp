@@ -1,0 +1,522 @@
+// The host state: the preset block the host stores, its round trip, blocks that must change
+// nothing, and paths in a state that must never name a file outside the user folder.
+
+#include "ScopedHome.h"
+#include "processor/ZeConstants.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <thread>
+
+using namespace testhome;
+
+namespace
+{
+std::vector<juce::RangedAudioParameter*> parametersOf (ZePluginAudioProcessor& processor)
+{
+    std::vector<juce::RangedAudioParameter*> result;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            result.push_back (ranged);
+    return result;
+}
+
+// Moves every parameter away from its default; returns the values in their own ranges.
+std::map<juce::String, float> changeEveryParameter (ZePluginAudioProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* p : parametersOf (processor))
+    {
+        p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 0.73f : 0.21f);
+        values[p->paramID] = valueOf (processor, p->paramID);
+    }
+    return values;
+}
+
+juce::MemoryBlock stateOf (ZePluginAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void restore (ZePluginAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// A state of `processor`, edited as XML before it is written back as a block.
+juce::MemoryBlock editedStateOf (ZePluginAudioProcessor& processor, const std::function<void (juce::XmlElement&)>& edit)
+{
+    const auto block = stateOf (processor);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    edit (*xml);
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+juce::XmlElement* paramElement (juce::XmlElement& state, const juce::String& id)
+{
+    for (auto* child : state.getChildWithTagNameIterator ("PARAM"))
+        if (child->getStringAttribute ("id") == id)
+            return child;
+    return nullptr;
+}
+
+juce::File writeFile (const juce::File& file, const void* data, size_t size)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (data, size);
+    return file;
+}
+
+juce::File writeWav (const juce::File& file) { return writeFile (file, factoryIrData[2], (size_t) factoryIrSizes[2]); }
+juce::File writePreset (const juce::File& file) { return writeFile (file, factoryPresetData[3], (size_t) factoryPresetSizes[3]); }
+
+float normalised (ZePluginAudioProcessor& processor, const juce::String& id, float value)
+{
+    return processor.apvts.getParameter (id)->convertTo0to1 (value);
+}
+} // namespace
+
+TEST (HostState, RoundTripRestoresEveryParameterTheImpulseResponseThePresetAndTheWindow)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    const auto values = changeEveryParameter (source);
+    ASSERT_EQ (values.size(), 85u);
+
+    const auto ir = home.irs().getChildFile ("TKS_BritClassic.wav");
+    source.cabinet.setImpulseResponseFile (ir.getFullPathName());
+    const auto preset = home.presets().getChildFile ("Factory/Jazz_Clean.xml");
+    source.setActivePresetFile (preset, false, true);
+    source.editorWidth.store (1040);
+    source.editorHeight.store (800);
+
+    const auto block = stateOf (source);
+
+    ZePluginAudioProcessor target;
+    target.currentSlot.store (3);
+    restore (target, block);
+
+    for (const auto& [id, value] : values)
+        EXPECT_NEAR (normalised (target, id, valueOf (target, id)), normalised (target, id, value), 1.0e-6f) << id;
+    EXPECT_EQ (target.cabinet.getImpulseResponseFile(), ir.getFullPathName());
+    EXPECT_EQ (target.getActivePresetFile(), preset);
+    EXPECT_EQ (target.currentSlot.load(), -1);
+    EXPECT_EQ (target.editorWidth.load(), 1040);
+    EXPECT_EQ (target.editorHeight.load(), 800);
+    EXPECT_TRUE (target.isPresetModified()) << "every parameter differs from Jazz_Clean";
+
+    // The window and the active preset are the processor's, not the tree's.
+    for (auto* attribute : { "windowWidth", "windowHeight", "activePreset" })
+        EXPECT_FALSE (target.apvts.state.hasProperty (attribute)) << attribute;
+    EXPECT_EQ (target.apvts.state.getProperty ("cab_IRid").toString(), ir.getFullPathName());
+
+    EXPECT_FALSE (target.isPresetReady());
+    EXPECT_TRUE (waitUntilReady (target));
+}
+
+TEST (HostState, BlockLayout)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    harness::setParameter (processor, "reverbLevel", 0.2f);
+    const auto block = stateOf (processor);
+    const auto* bytes = static_cast<const char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+    EXPECT_EQ (std::strlen (bytes + 8), block.getSize() - 9);
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VARDO_STATE ")) << text.substring (0, 80);
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("windowWidth"), "910");
+    EXPECT_EQ (xml->getStringAttribute ("windowHeight"), "700");
+    EXPECT_EQ (xml->getStringAttribute ("cab_IRid"), home.irs().getChildFile ("TKS_AmericanClassic.wav").getFullPathName());
+    EXPECT_TRUE (xml->hasAttribute ("activePreset"));
+    EXPECT_EQ (xml->getStringAttribute ("activePreset"), "");
+    EXPECT_EQ (xml->getStringAttribute ("verId"), "1.3.4");
+    EXPECT_EQ (xml->getNumAttributes(), 5);
+
+    // One PARAM per parameter: with its value in its own range (a double of the float), or, for
+    // a parameter the tree has not seen change, without one, which reads back as the default.
+    juce::StringArray ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        const auto id = child->getStringAttribute ("id");
+        ids.add (id);
+        auto* p = processor.apvts.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        const double expected = child->hasAttribute ("value") ? child->getDoubleAttribute ("value")
+                                                              : (double) p->convertFrom0to1 (p->getDefaultValue());
+        EXPECT_DOUBLE_EQ (expected, (double) valueOf (processor, id)) << id;
+    }
+    EXPECT_EQ (ids.size(), 85);
+    for (auto* p : parametersOf (processor))
+        EXPECT_TRUE (ids.contains (p->paramID)) << p->paramID;
+    EXPECT_TRUE (paramElement (*xml, "reverbLevel")->hasAttribute ("value"));
+}
+
+TEST (HostState, StateTakesTheLatestParameterValues)
+{
+    // The tree itself only catches up on its timer; a host saving right after a change must
+    // still get the new value.
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    harness::setParameter (processor, "odDrive", 0.9f);
+    const auto block = stateOf (processor);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ ((float) paramElement (*xml, "odDrive")->getDoubleAttribute ("value"), valueOf (processor, "odDrive"));
+}
+
+//==================================================================================================
+struct MalformedCase
+{
+    const char* name;
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& valid)> make;
+};
+
+void PrintTo (const MalformedCase& c, std::ostream* out) { *out << c.name; }
+
+class MalformedState : public testing::TestWithParam<MalformedCase>
+{
+};
+
+TEST_P (MalformedState, ChangesNothingAndSettlesAgain)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+
+    // A state worth restoring, taken before the processor is moved elsewhere.
+    harness::setParameter (processor, "odDrive", 0.1f);
+    const auto valid = stateOf (processor);
+
+    harness::setParameter (processor, "odDrive", 0.8f);
+    const auto ir = home.irs().getChildFile ("TKS_BritClassic.wav");
+    processor.cabinet.setImpulseResponseFile (ir.getFullPathName());
+    const auto preset = home.presets().getChildFile ("Default.xml");
+    processor.setActivePresetFile (preset, false, false);
+    processor.currentSlot.store (2);
+    processor.editorWidth.store (1000);
+    processor.editorHeight.store (769);
+    processor.presetModified.store (true);
+
+    const auto bad = GetParam().make (valid);
+    processor.setStateInformation (bad.getData(), (int) bad.getSize());
+
+    EXPECT_FLOAT_EQ (valueOf (processor, "odDrive"), 0.8f);
+    EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), ir.getFullPathName());
+    EXPECT_EQ (processor.getActivePresetFile(), preset);
+    EXPECT_EQ (processor.currentSlot.load(), 2);
+    EXPECT_EQ (processor.editorWidth.load(), 1000);
+    EXPECT_EQ (processor.editorHeight.load(), 769);
+    EXPECT_TRUE (processor.isPresetModified());
+    EXPECT_FALSE (processor.isLoadingState.load());
+
+    EXPECT_FALSE (processor.isPresetReady());
+    EXPECT_TRUE (waitUntilReady (processor));
+}
+
+juce::MemoryBlock withLength (juce::MemoryBlock block, juce::uint32 length)
+{
+    auto* bytes = static_cast<char*> (block.getData());
+    const auto le = juce::ByteOrder::swapIfBigEndian (length);
+    std::memcpy (bytes + 4, &le, 4);
+    return block;
+}
+
+juce::MemoryBlock blockOfText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return block;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    HostState, MalformedState,
+    testing::Values (
+        MalformedCase { "empty", [] (const juce::MemoryBlock&) { return juce::MemoryBlock(); } },
+        MalformedCase { "eightBytes", [] (const juce::MemoryBlock& v) { return juce::MemoryBlock (v.getData(), 8); } },
+        MalformedCase { "zeroLength", [] (const juce::MemoryBlock& v) { return withLength (v, 0); } },
+        MalformedCase { "lengthWithTopBitSet", [] (const juce::MemoryBlock& v) { return withLength (v, 0x80000000u + (juce::uint32) v.getSize()); } },
+        MalformedCase { "hugeLength", [] (const juce::MemoryBlock& v) { return withLength (v, 0xffffffffu); } },
+        MalformedCase { "badMagic", [] (const juce::MemoryBlock& v) { auto b = v; static_cast<char*> (b.getData())[2] = '3'; return b; } },
+        MalformedCase { "notXml", [] (const juce::MemoryBlock&) { return blockOfText ("{\"VARDO_STATE\": 1}"); } },
+        MalformedCase { "cutInsideTheDocument", [] (const juce::MemoryBlock& v) { return withLength (v, 60); } },
+        MalformedCase { "wrongRoot", [] (const juce::MemoryBlock& v) {
+            auto text = juce::String::fromUTF8 (static_cast<const char*> (v.getData()) + 8, (int) v.getSize() - 9);
+            return blockOfText (text.replace ("VARDO_STATE", "OTHER_STATE")); } },
+        MalformedCase { "rootOnlyDiffersInCase", [] (const juce::MemoryBlock& v) {
+            auto text = juce::String::fromUTF8 (static_cast<const char*> (v.getData()) + 8, (int) v.getSize() - 9);
+            return blockOfText (text.replace ("VARDO_STATE", "vardo_state")); } },
+        MalformedCase { "randomBytes", [] (const juce::MemoryBlock&) {
+            juce::MemoryBlock b (4096);
+            juce::Random r (7);
+            r.fillBitsRandomly (b.getData(), b.getSize());
+            return b; } }),
+    [] (const testing::TestParamInfo<MalformedCase>& info) { return std::string (info.param.name); });
+
+TEST (HostState, NullDataAndNegativeSizeChangeNothing)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    harness::setParameter (processor, "odDrive", 0.8f);
+    const auto valid = stateOf (processor);
+
+    processor.setStateInformation (nullptr, 4096);
+    processor.setStateInformation (valid.getData(), -1);
+    EXPECT_FLOAT_EQ (valueOf (processor, "odDrive"), 0.8f);
+    EXPECT_TRUE (waitUntilReady (processor));
+}
+
+TEST (HostState, LengthBeyondTheBytesPresentReadsTheBytesPresent)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    harness::setParameter (source, "odDrive", 0.9f);
+    const auto block = withLength (stateOf (source), 0x7fffffffu);
+
+    ZePluginAudioProcessor target;
+    restore (target, block);
+    EXPECT_FLOAT_EQ (valueOf (target, "odDrive"), valueOf (source, "odDrive"));
+}
+
+//==================================================================================================
+TEST (HostState, WithoutWindowSizeTheCurrentSizeStaysWithinTheEditorLimits)
+{
+    struct Case
+    {
+        int currentWidth, currentHeight;
+        const char* storedWidth; // null: no attribute
+        int width, height;
+    };
+    const Case cases[] = {
+        { 910, 700, nullptr, 910, 700 },
+        { 1006, 774, nullptr, 1006, 774 },
+        { 500, 385, nullptr, 806, 620 },
+        { 2000, 1538, nullptr, 1560, 1200 },
+        { 0, 0, nullptr, 806, 620 },
+        { 910, 700, "0", 910, 700 },
+        { 910, 700, "-40", 910, 700 },
+        { 910, 700, "1300", 1300, 1000 },
+    };
+
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    ZePluginAudioProcessor target;
+
+    for (const auto& c : cases)
+    {
+        const auto block = editedStateOf (source, [&] (juce::XmlElement& xml)
+        {
+            if (c.storedWidth == nullptr)
+            {
+                xml.removeAttribute ("windowWidth");
+                xml.removeAttribute ("windowHeight");
+            }
+            else
+            {
+                xml.setAttribute ("windowWidth", c.storedWidth);
+                xml.setAttribute ("windowHeight", juce::String (c.height));
+            }
+        });
+
+        target.editorWidth.store (c.currentWidth);
+        target.editorHeight.store (c.currentHeight);
+        restore (target, block);
+        EXPECT_EQ (target.editorWidth.load(), c.width) << c.currentWidth << " " << (c.storedWidth ? c.storedWidth : "-");
+        EXPECT_EQ (target.editorHeight.load(), c.height) << c.currentWidth << " " << (c.storedWidth ? c.storedWidth : "-");
+    }
+}
+
+TEST (HostState, ParameterWithoutValueGetsItsDefaultAndUnknownParametersSurvive)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    harness::setParameter (source, "odDrive", 0.9f);
+    harness::setParameter (source, "reverbLevel", 0.9f);
+    const auto block = editedStateOf (source, [] (juce::XmlElement& xml)
+    {
+        paramElement (xml, "odDrive")->removeAttribute ("value");
+        xml.removeChildElement (paramElement (xml, "reverbLevel"), true);
+        auto* room = xml.createNewChildElement ("PARAM");
+        room->setAttribute ("id", "isRoomOn");
+        room->setAttribute ("value", 1.0);
+        xml.setAttribute ("makerNote", "kept");
+    });
+
+    ZePluginAudioProcessor target;
+    harness::setParameter (target, "reverbLevel", 0.6f);
+    restore (target, block);
+
+    const auto defaultOf = [&] (const char* id)
+    {
+        auto* p = target.apvts.getParameter (id);
+        return p->convertFrom0to1 (p->getDefaultValue());
+    };
+    EXPECT_FLOAT_EQ (valueOf (target, "odDrive"), defaultOf ("odDrive"));
+    EXPECT_FLOAT_EQ (valueOf (target, "reverbLevel"), defaultOf ("reverbLevel")) << "a state without the parameter gives its default";
+
+    const auto again = stateOf (target);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (paramElement (*xml, "isRoomOn"), nullptr);
+    EXPECT_EQ (paramElement (*xml, "isRoomOn")->getStringAttribute ("value"), "1.0");
+    EXPECT_EQ (xml->getStringAttribute ("makerNote"), "kept");
+}
+
+TEST (HostState, RestoreFromAnotherThreadSettlesOnTheMessageThread)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    harness::setParameter (source, "delayLevel", 0.66f);
+    const auto block = stateOf (source);
+
+    ZePluginAudioProcessor target;
+    std::thread host ([&] { restore (target, block); });
+    host.join();
+
+    EXPECT_FLOAT_EQ (valueOf (target, "delayLevel"), valueOf (source, "delayLevel"));
+    EXPECT_FALSE (target.isPresetReady());
+    EXPECT_FALSE (target.isTimerRunning()) << "timers start on the message thread only";
+
+    // An earlier load's timer firing now must not end the settling of this one.
+    target.timerCallback();
+    EXPECT_FALSE (target.isPresetReady());
+
+    EXPECT_TRUE (waitUntilReady (target));
+}
+
+//==================================================================================================
+// Paths in a host state: only files inside the IRs, respectively Presets, folder are taken.
+struct PathCase
+{
+    const char* name;
+    std::function<juce::String (const ScopedHome&)> irPath;     // full path stored as cab_IRid
+    std::function<juce::String (const ScopedHome&)> presetPath; // full path stored as activePreset
+    bool accepted;
+};
+
+void PrintTo (const PathCase& c, std::ostream* out) { *out << c.name; }
+
+class HostStatePath : public testing::TestWithParam<PathCase>
+{
+};
+
+TEST_P (HostStatePath, OnlyPathsInsideTheUserFolderAreTaken)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+
+    // What a crafted state could point at: a good WAV and a good preset outside the folders, and
+    // links inside the folders that lead out.
+    const auto outsideWav = writeWav (home.folder().getChildFile ("outside.wav"));
+    const auto outsidePreset = writePreset (home.folder().getChildFile ("outside.xml"));
+    writeWav (home.folder().getChildFile ("Elsewhere/outside.wav"));
+    writePreset (home.folder().getChildFile ("Elsewhere/outside.xml"));
+    writeWav (home.root().getChildFile ("beside.wav"));
+    writePreset (home.root().getChildFile ("beside.xml"));
+    writeWav (home.irs().getChildFile ("Sub/Mine.wav"));
+    outsideWav.createSymbolicLink (home.irs().getChildFile ("link.wav"), true);
+    home.folder().getChildFile ("Elsewhere").createSymbolicLink (home.irs().getChildFile ("linkedFolder"), true);
+    outsidePreset.createSymbolicLink (home.presets().getChildFile ("User/link.xml"), true);
+    home.folder().getChildFile ("Elsewhere").createSymbolicLink (home.presets().getChildFile ("linkedFolder"), true);
+    const auto outsideBytes = bytesOf (outsidePreset);
+
+    const auto& c = GetParam();
+    const auto block = editedStateOf (source, [&] (juce::XmlElement& xml)
+    {
+        xml.setAttribute ("cab_IRid", c.irPath (home));
+        xml.setAttribute ("activePreset", c.presetPath (home));
+    });
+
+    ZePluginAudioProcessor target;
+    target.setActivePresetFile (home.presets().getChildFile ("Default.xml"), false, false);
+    restore (target, block);
+
+    const auto defaultIr = home.irs().getChildFile ("TKS_AmericanClassic.wav").getFullPathName();
+    if (c.accepted)
+    {
+        EXPECT_NE (target.cabinet.getImpulseResponseFile(), defaultIr);
+        EXPECT_TRUE (target.cabinet.getImpulseResponseFile().startsWith (home.irs().getFullPathName() + "/"));
+        EXPECT_TRUE (target.getActivePresetFile().isAChildOf (home.presets()));
+        return;
+    }
+
+    EXPECT_EQ (target.cabinet.getImpulseResponseFile(), defaultIr);
+    EXPECT_EQ (target.getActivePresetFile(), juce::File());
+    EXPECT_FALSE (target.isPresetModified()) << "no active preset, nothing to differ from";
+
+    // Nothing a later save does can reach the file outside.
+    EXPECT_FALSE (target.saveActivePreset());
+    EXPECT_TRUE (sameBytes (bytesOf (outsidePreset), outsideBytes.getData(), outsideBytes.getSize()));
+    EXPECT_TRUE (outsideWav.existsAsFile());
+}
+
+juce::String backslashed (const juce::String& path) { return path.replaceCharacter ('/', '\\'); }
+
+INSTANTIATE_TEST_SUITE_P (
+    HostState, HostStatePath,
+    testing::Values (
+        PathCase { "inside", [] (const ScopedHome& h) { return h.irs().getChildFile ("TKS_BritClassic.wav").getFullPathName(); },
+                   [] (const ScopedHome& h) { return h.presets().getChildFile ("Factory/Jazz_Clean.xml").getFullPathName(); }, true },
+        PathCase { "insideInASubfolder", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/Mine.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/Missing.xml"; }, true },
+        PathCase { "insideWithBackslashes", [] (const ScopedHome& h) { return backslashed (h.irs().getFullPathName() + "/Sub/Mine.wav"); },
+                   [] (const ScopedHome& h) { return backslashed (h.presets().getFullPathName() + "/Default.xml"); }, true },
+        PathCase { "insideAfterDotDot", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/../TKS_BritClassic.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/../Default.xml"; }, true },
+        PathCase { "dotDotOut", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/../../../outside.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/../../../outside.xml"; }, false },
+        PathCase { "dotDotToTheVardoFolder", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/../beside.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/../beside.xml"; }, false },
+        PathCase { "backslashDotDotOut", [] (const ScopedHome& h) { return backslashed (h.irs().getFullPathName() + "/../../../outside.wav"); },
+                   [] (const ScopedHome& h) { return backslashed (h.presets().getFullPathName() + "/../../../outside.xml"); }, false },
+        PathCase { "absoluteOutside", [] (const ScopedHome& h) { return h.folder().getChildFile ("outside.wav").getFullPathName(); },
+                   [] (const ScopedHome& h) { return h.folder().getChildFile ("outside.xml").getFullPathName(); }, false },
+        PathCase { "homeRelative", [] (const ScopedHome&) { return juce::String ("~/outside.wav"); },
+                   [] (const ScopedHome&) { return juce::String ("~/outside.xml"); }, false },
+        PathCase { "homeRelativeIntoTheFolder", [] (const ScopedHome&) { return juce::String ("~/Documents/VARDO/IRs/TKS_BritClassic.wav"); },
+                   [] (const ScopedHome&) { return juce::String ("~/Documents/VARDO/Presets/Default.xml"); }, false },
+        PathCase { "relative", [] (const ScopedHome&) { return juce::String ("TKS_BritClassic.wav"); },
+                   [] (const ScopedHome&) { return juce::String ("Default.xml"); }, false },
+        PathCase { "linkLeadingOut", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/link.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/link.xml"; }, false },
+        PathCase { "throughALinkedFolder", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/linkedFolder/outside.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/linkedFolder/outside.xml"; }, false },
+        PathCase { "theFolderItself", [] (const ScopedHome& h) { return h.irs().getFullPathName(); },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName(); }, false },
+        PathCase { "windowsPath", [] (const ScopedHome&) { return juce::String ("C:\\Users\\x\\Documents\\VARDO\\IRs\\TKS_BritClassic.wav"); },
+                   [] (const ScopedHome&) { return juce::String ("C:\\Users\\x\\Documents\\VARDO\\Presets\\Default.xml"); }, false }),
+    [] (const testing::TestParamInfo<PathCase>& info) { return std::string (info.param.name); });
+
+TEST (HostState, WithoutActivePresetTheRestoreIsUnmodified)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    harness::setParameter (source, "odDrive", 0.9f);
+    const auto block = stateOf (source);
+
+    ZePluginAudioProcessor target;
+    target.presetModified.store (true);
+    restore (target, block);
+    EXPECT_EQ (target.getActivePresetFile(), juce::File());
+    EXPECT_FALSE (target.isPresetModified());
+}

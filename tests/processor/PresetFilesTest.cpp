@@ -1,0 +1,503 @@
+// Preset files: loading keeps the player's setup, saving replaces files safely, comparing the
+// state with the active preset, the settle window and the modified marker.
+
+#include "ScopedHome.h"
+#include "processor/ZeConstants.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+using namespace testhome;
+
+namespace
+{
+const char* const setupIds[] = { "inputGaindB", "outputGaindB", "fxVisible", "isTunerMuted", "tunerPitch" };
+
+bool isSetup (const juce::String& id)
+{
+    return std::any_of (std::begin (setupIds), std::end (setupIds), [&] (const char* s) { return id == s; });
+}
+
+std::vector<juce::RangedAudioParameter*> parametersOf (ZePluginAudioProcessor& processor)
+{
+    std::vector<juce::RangedAudioParameter*> result;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            result.push_back (ranged);
+    return result;
+}
+
+// Setup values none of the factory presets holds.
+void setSetup (ZePluginAudioProcessor& processor)
+{
+    harness::setParameter (processor, "inputGaindB", 6.0f);
+    harness::setParameter (processor, "outputGaindB", -3.0f);
+    harness::setParameter (processor, "fxVisible", 2.0f);
+    harness::setParameter (processor, "isTunerMuted", 0.0f);
+    harness::setParameter (processor, "tunerPitch", 443.0f);
+}
+
+void expectSetupKept (ZePluginAudioProcessor& processor)
+{
+    EXPECT_FLOAT_EQ (valueOf (processor, "inputGaindB"), 6.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "outputGaindB"), -3.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "fxVisible"), 2.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "isTunerMuted"), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "tunerPitch"), 443.0f);
+}
+
+float normalised (ZePluginAudioProcessor& processor, const juce::String& id, float value)
+{
+    return processor.apvts.getParameter (id)->convertTo0to1 (value);
+}
+
+std::unique_ptr<juce::XmlElement> factoryXml (size_t index)
+{
+    return juce::AudioProcessor::getXmlFromBinary (factoryPresetData[index], (int) factoryPresetSizes[index]);
+}
+
+juce::XmlElement* paramElement (juce::XmlElement& state, const juce::String& id)
+{
+    for (auto* child : state.getChildWithTagNameIterator ("PARAM"))
+        if (child->getStringAttribute ("id") == id)
+            return child;
+    return nullptr;
+}
+
+// Factory preset `index` changed by `edit`, written as a preset file.
+juce::File writePresetWith (const juce::File& file, size_t index, const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto xml = factoryXml (index);
+    edit (*xml);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (block.getData(), block.getSize());
+    return file;
+}
+
+juce::File writeWav (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (factoryIrData[3], (size_t) factoryIrSizes[3]);
+    return file;
+}
+
+// An editor for as long as it lives, so the processor calls the top bar's handler.
+struct ScopedEditor
+{
+    explicit ScopedEditor (ZePluginAudioProcessor& p) : processor (p), editor (p.createEditorIfNeeded()) {}
+    ~ScopedEditor() { processor.editorBeingDeleted (editor.get()); }
+    ZePluginAudioProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+int filesIn (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+}
+} // namespace
+
+//==================================================================================================
+class FactoryPresetLoad : public testing::TestWithParam<size_t>
+{
+};
+
+TEST_P (FactoryPresetLoad, SetsEveryParameterButTheSetupAndItsImpulseResponse)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    for (auto* p : parametersOf (processor))
+        p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 0.61f : 0.33f);
+    setSetup (processor);
+
+    const auto index = GetParam();
+    processor.setActivePresetFile (home.presets().getChildFile (juce::String (factoryPresetFiles[index])), true, true);
+
+    expectSetupKept (processor);
+
+    const auto xml = factoryXml (index);
+    for (auto* p : parametersOf (processor))
+    {
+        if (isSetup (p->paramID))
+            continue;
+
+        const auto* element = paramElement (*xml, p->paramID);
+        ASSERT_NE (element, nullptr) << p->paramID;
+        const float expected = element->hasAttribute ("value") ? p->convertTo0to1 ((float) element->getDoubleAttribute ("value"))
+                                                               : p->getDefaultValue();
+        EXPECT_NEAR (p->convertTo0to1 (valueOf (processor, p->paramID)), expected, 1.0e-6f) << p->paramID;
+    }
+
+    EXPECT_EQ (processor.cabinet.getImpulseResponseFile(),
+               home.irs().getChildFile (xml->getStringAttribute ("cab_IRid")).getFullPathName());
+    EXPECT_FALSE (processor.isPresetModified());
+    EXPECT_TRUE (processor.isStateEqualToActivePreset());
+
+    EXPECT_FALSE (processor.isPresetReady());
+    EXPECT_TRUE (waitUntilReady (processor));
+}
+
+INSTANTIATE_TEST_SUITE_P (PresetFiles, FactoryPresetLoad, testing::Range<size_t> (0, (size_t) numFactoryPresets),
+                          [] (const testing::TestParamInfo<size_t>& info)
+                          {
+                              return juce::File::createLegalFileName (juce::String (factoryPresetFiles[info.param]))
+                                  .upToFirstOccurrenceOf (".", false, false).replace ("Factory", "").toStdString();
+                          });
+
+TEST (PresetFiles, SaveThenLoadReproducesEveryParameter)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    for (auto* p : parametersOf (source))
+        p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 0.77f : 0.18f);
+    const auto ir = home.irs().getChildFile ("TKS_VocsClassic.wav");
+    source.cabinet.setImpulseResponseFile (ir.getFullPathName());
+    source.presetModified.store (true);
+
+    const auto file = home.presets().getChildFile ("User/Mine.xml");
+    ASSERT_TRUE (source.savePresetFile (file));
+    EXPECT_FALSE (source.isPresetModified());
+    EXPECT_EQ (source.getActivePresetFile(), juce::File()) << "saving does not change the active preset";
+
+    // The file: a preset block with the bare IR name, this version, and the setup values.
+    const auto bytes = bytesOf (file);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "VARDO_STATE");
+    EXPECT_EQ (xml->getStringAttribute ("cab_IRid"), "TKS_VocsClassic.wav");
+    EXPECT_EQ (xml->getStringAttribute ("verId"), "1.3.4");
+    for (auto* id : setupIds)
+        EXPECT_FLOAT_EQ ((float) paramElement (*xml, id)->getDoubleAttribute ("value"), valueOf (source, id)) << id;
+
+    ZePluginAudioProcessor target;
+    target.setActivePresetFile (file, true, true);
+    for (auto* p : parametersOf (target))
+        if (! isSetup (p->paramID))
+            EXPECT_NEAR (normalised (target, p->paramID, valueOf (target, p->paramID)),
+                         normalised (source, p->paramID, valueOf (source, p->paramID)), 1.0e-6f) << p->paramID;
+    EXPECT_EQ (target.cabinet.getImpulseResponseFile(), ir.getFullPathName());
+    EXPECT_TRUE (target.isStateEqualToActivePreset());
+}
+
+TEST (PresetFiles, ImpulseResponseInASubfolderIsStoredBelowTheIrFolder)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    const auto ir = writeWav (home.irs().getChildFile ("Sub/Mine.wav"));
+    source.cabinet.setImpulseResponseFile (ir.getFullPathName());
+    const auto file = home.presets().getChildFile ("User/Sub.xml");
+    ASSERT_TRUE (source.savePresetFile (file));
+
+    const auto bytes = bytesOf (file);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    EXPECT_EQ (xml->getStringAttribute ("cab_IRid"), "Sub/Mine.wav");
+
+    ZePluginAudioProcessor target;
+    target.setActivePresetFile (file, true, true);
+    EXPECT_EQ (target.cabinet.getImpulseResponseFile(), ir.getFullPathName());
+}
+
+//==================================================================================================
+struct EqualityCase
+{
+    const char* name;
+    std::function<void (ZePluginAudioProcessor&, const ScopedHome&)> change;
+    bool equal;
+};
+
+void PrintTo (const EqualityCase& c, std::ostream* out) { *out << c.name; }
+
+class PresetEquality : public testing::TestWithParam<EqualityCase>
+{
+};
+
+TEST_P (PresetEquality, ComparesValuesAndTheImpulseResponse)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    processor.setActivePresetFile (home.presets().getChildFile ("Factory/Rhytm_and_Lead.xml"), true, true);
+    ASSERT_TRUE (waitUntilReady (processor));
+
+    GetParam().change (processor, home);
+    EXPECT_EQ (processor.isStateEqualToActivePreset(), GetParam().equal);
+
+    // The same answer for a host that saves now and restores later.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ZePluginAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.isPresetModified(), ! GetParam().equal);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PresetFiles, PresetEquality,
+    testing::Values (
+        EqualityCase { "unchanged", [] (ZePluginAudioProcessor&, const ScopedHome&) {}, true },
+        EqualityCase { "oneParameter", [] (ZePluginAudioProcessor& p, const ScopedHome&) { harness::setParameter (p, "odDrive", 0.9f); }, false },
+        EqualityCase { "oneSwitch", [] (ZePluginAudioProcessor& p, const ScopedHome&) { harness::setParameter (p, "isPhaserOn", 1.0f); }, false },
+        EqualityCase { "parameterWithoutValueInTheFile", [] (ZePluginAudioProcessor& p, const ScopedHome&) { harness::setParameter (p, "compCompression", 0.95f); }, false },
+        EqualityCase { "parameterChangedAndBack", [] (ZePluginAudioProcessor& p, const ScopedHome&)
+                       {
+                           const float before = valueOf (p, "reverbLevel");
+                           harness::setParameter (p, "reverbLevel", 0.9f);
+                           harness::setParameter (p, "reverbLevel", before);
+                       },
+                       true },
+        EqualityCase { "impulseResponse", [] (ZePluginAudioProcessor& p, const ScopedHome& h)
+                       { p.cabinet.setImpulseResponseFile (h.irs().getChildFile ("TKS_BritClassic.wav").getFullPathName()); },
+                       false },
+        EqualityCase { "setupParameter", [] (ZePluginAudioProcessor& p, const ScopedHome&) { harness::setParameter (p, "inputGaindB", 5.0f); }, true },
+        EqualityCase { "everySetupParameter", [] (ZePluginAudioProcessor& p, const ScopedHome&) { setSetup (p); }, true }),
+    [] (const testing::TestParamInfo<EqualityCase>& info) { return std::string (info.param.name); });
+
+TEST (PresetFiles, WithoutAReadablePresetTheStateCountsAsEqual)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    harness::setParameter (processor, "odDrive", 0.9f);
+    const auto junk = home.presets().getChildFile ("User/Junk.xml");
+    junk.replaceWithText ("<VARDO_STATE/>");
+
+    for (const auto& file : { juce::File(), home.presets().getChildFile ("User/Missing.xml"), junk, home.presets() })
+    {
+        processor.setActivePresetFile (file, false, false);
+        EXPECT_TRUE (processor.isStateEqualToActivePreset()) << file.getFullPathName();
+    }
+}
+
+//==================================================================================================
+TEST (PresetFiles, ChangesWhileThePresetSettlesDoNotMarkIt)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    ScopedEditor editor (processor);
+    int calls = 0;
+    processor.onPresetStateChanged = [&] { ++calls; };
+
+    processor.setActivePresetFile (home.presets().getChildFile ("Factory/Jazz_Clean.xml"), true, true);
+    EXPECT_FALSE (processor.isPresetReady());
+    harness::setParameter (processor, "odDrive", 0.9f);
+    EXPECT_FALSE (processor.isPresetModified());
+    EXPECT_EQ (calls, 0);
+
+    ASSERT_TRUE (waitUntilReady (processor));
+    harness::setParameter (processor, "odDrive", 0.1f);
+    EXPECT_TRUE (processor.isPresetModified());
+    EXPECT_EQ (calls, 1);
+
+    // Every load starts the window again and clears the marker.
+    processor.loadActivePreset();
+    EXPECT_FALSE (processor.isPresetReady());
+    EXPECT_FALSE (processor.isPresetModified());
+    EXPECT_TRUE (waitUntilReady (processor));
+}
+
+TEST (PresetFiles, UnreadablePresetChangesNothingAndClearsTheMarker)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    harness::setParameter (processor, "odDrive", 0.9f);
+    const auto ir = home.irs().getChildFile ("TKS_BritClassic.wav").getFullPathName();
+    processor.cabinet.setImpulseResponseFile (ir);
+
+    const auto text = home.presets().getChildFile ("User/Text.xml");
+    text.replaceWithText ("<?xml version=\"1.0\"?>\n<VARDO_STATE cab_IRid=\"TKS_VocsClassic.wav\"/>\n");
+    const auto otherRoot = writePresetWith (home.presets().getChildFile ("User/Other.xml"), 1,
+                                            [] (juce::XmlElement& xml) { xml.setTagName ("OTHER_STATE"); });
+    const auto empty = home.presets().getChildFile ("User/Empty.xml");
+    empty.create();
+
+    for (const auto& file : { juce::File(), home.presets().getChildFile ("User/Missing.xml"), text, otherRoot, empty })
+    {
+        processor.presetModified.store (true);
+        processor.setActivePresetFile (file, true, true);
+        EXPECT_FLOAT_EQ (valueOf (processor, "odDrive"), 0.9f) << file.getFullPathName();
+        EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), ir);
+        EXPECT_FALSE (processor.isPresetModified());
+        EXPECT_TRUE (waitUntilReady (processor));
+    }
+}
+
+TEST (PresetFiles, PresetWithoutSomeParametersKeepsTheSetupAndDefaultsTheRest)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    setSetup (processor);
+    harness::setParameter (processor, "odDrive", 0.9f);
+
+    const auto file = writePresetWith (home.presets().getChildFile ("User/Partial.xml"), 0, [] (juce::XmlElement& xml)
+    {
+        for (auto* id : { "inputGaindB", "tunerPitch", "odDrive" })
+            xml.removeChildElement (paramElement (xml, id), true);
+    });
+    processor.setActivePresetFile (file, true, true);
+
+    expectSetupKept (processor);
+    auto* drive = processor.apvts.getParameter ("odDrive");
+    EXPECT_FLOAT_EQ (valueOf (processor, "odDrive"), drive->convertFrom0to1 (drive->getDefaultValue()));
+    EXPECT_TRUE (processor.isStateEqualToActivePreset());
+}
+
+//==================================================================================================
+struct IrPathCase
+{
+    const char* name;
+    const char* stored;  // cab_IRid as the preset holds it; "@" stands for the test's HOME
+    const char* loaded;  // path below IRs the cabinet gets; null: the default
+};
+
+void PrintTo (const IrPathCase& c, std::ostream* out) { *out << c.name; }
+
+class PresetImpulseResponse : public testing::TestWithParam<IrPathCase>
+{
+};
+
+TEST_P (PresetImpulseResponse, OnlyFilesInsideTheIrFolderAreLoaded)
+{
+    ScopedHome home;
+    const auto outside = writeWav (home.folder().getChildFile ("outside.wav"));
+    writeWav (home.folder().getChildFile ("Elsewhere/outside.wav"));
+    writeWav (home.root().getChildFile ("beside.wav"));
+    writeWav (home.irs().getChildFile ("Sub/Mine.wav"));
+    outside.createSymbolicLink (home.irs().getChildFile ("link.wav"), true);
+    home.folder().getChildFile ("Elsewhere").createSymbolicLink (home.irs().getChildFile ("linkedFolder"), true);
+
+    ZePluginAudioProcessor processor;
+    ScopedEditor editor (processor);
+    int calls = 0;
+    processor.onPresetStateChanged = [&] { ++calls; };
+    int fileChanges = 0;
+    processor.cabinet.onFileChanged = [&] { ++fileChanges; };
+    processor.cabinet.setImpulseResponseFile (home.irs().getChildFile ("TKS_TweedClassic.wav").getFullPathName());
+
+    const auto& c = GetParam();
+    const auto stored = juce::String (c.stored).replace ("@", home.folder().getFullPathName());
+    const auto file = writePresetWith (home.presets().getChildFile ("User/Ir.xml"), 2,
+                                       [&] (juce::XmlElement& xml) { xml.setAttribute ("cab_IRid", stored); });
+    processor.setActivePresetFile (file, true, true);
+
+    EXPECT_EQ (fileChanges, 1);
+    EXPECT_FALSE (processor.isPresetModified());
+    if (c.loaded != nullptr)
+    {
+        EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), home.irs().getChildFile (c.loaded).getFullPathName());
+        EXPECT_EQ (calls, 0);
+        EXPECT_FALSE (processor.isPresetReady());
+        EXPECT_TRUE (processor.isStateEqualToActivePreset());
+    }
+    else
+    {
+        // A missing response: the default plays, the top bar marks the preset at once.
+        EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), home.irs().getChildFile ("TKS_AmericanClassic.wav").getFullPathName());
+        EXPECT_EQ (calls, 1);
+        EXPECT_TRUE (processor.isPresetReady());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PresetFiles, PresetImpulseResponse,
+    testing::Values (IrPathCase { "bareName", "TKS_BritClassic.wav", "TKS_BritClassic.wav" },
+                     IrPathCase { "subfolder", "Sub/Mine.wav", "Sub/Mine.wav" },
+                     IrPathCase { "subfolderWithBackslash", "Sub\\Mine.wav", "Sub/Mine.wav" },
+                     IrPathCase { "dotDotStayingInside", "Sub/../TKS_BritClassic.wav", "TKS_BritClassic.wav" },
+                     IrPathCase { "missing", "Nope.wav", nullptr },
+                     IrPathCase { "empty", "", nullptr },
+                     IrPathCase { "folder", "Sub", nullptr },
+                     IrPathCase { "dotDotToTheVardoFolder", "../beside.wav", nullptr },
+                     IrPathCase { "dotDotOut", "../../../outside.wav", nullptr },
+                     IrPathCase { "backslashDotDotOut", "Sub\\..\\..\\beside.wav", nullptr },
+                     IrPathCase { "absolute", "@/outside.wav", nullptr },
+                     IrPathCase { "absoluteIntoTheFolder", "@/Documents/VARDO/IRs/TKS_BritClassic.wav", nullptr },
+                     IrPathCase { "homeRelative", "~/outside.wav", nullptr },
+                     IrPathCase { "linkLeadingOut", "link.wav", nullptr },
+                     IrPathCase { "throughALinkedFolder", "linkedFolder/outside.wav", nullptr }),
+    [] (const testing::TestParamInfo<IrPathCase>& info) { return std::string (info.param.name); });
+
+//==================================================================================================
+struct FailedSaveCase
+{
+    const char* name;
+    // Prepares the target below `user` and returns it; the old file, when there is one, holds "old".
+    std::function<juce::File (const juce::File& user)> prepare;
+};
+
+void PrintTo (const FailedSaveCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedSave : public testing::TestWithParam<FailedSaveCase>
+{
+};
+
+TEST_P (FailedSave, LeavesTheOldFileAndIsReported)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    const auto user = home.presets().getChildFile ("User");
+    const auto target = GetParam().prepare (user);
+    const auto before = target.existsAsFile() ? bytesOf (target) : juce::MemoryBlock();
+    const int entries = filesIn (user);
+
+    processor.presetModified.store (true);
+    EXPECT_FALSE (processor.savePresetFile (target));
+    EXPECT_TRUE (processor.isPresetModified()) << "the state is still not saved anywhere";
+
+    user.setReadOnly (false, true);
+    if (before.getSize() > 0)
+        EXPECT_TRUE (sameBytes (bytesOf (target), before.getData(), before.getSize()));
+    EXPECT_EQ (filesIn (user), entries) << "no file left behind";
+}
+
+juce::File oldFile (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("old");
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PresetFiles, FailedSave,
+    testing::Values (
+        FailedSaveCase { "readOnlyFolder", [] (const juce::File& user)
+                         {
+                             const auto file = oldFile (user.getChildFile ("Mine.xml"));
+                             user.setReadOnly (true);
+                             return file;
+                         } },
+        FailedSaveCase { "readOnlyFile", [] (const juce::File& user)
+                         {
+                             const auto file = oldFile (user.getChildFile ("Mine.xml"));
+                             file.setReadOnly (true);
+                             return file;
+                         } },
+        FailedSaveCase { "missingFolder", [] (const juce::File& user) { return user.getChildFile ("Nowhere/Mine.xml"); } },
+        FailedSaveCase { "targetIsAFolder", [] (const juce::File& user)
+                         {
+                             oldFile (user.getChildFile ("Mine.xml/keep.txt"));
+                             return user.getChildFile ("Mine.xml");
+                         } },
+        FailedSaveCase { "noTarget", [] (const juce::File&) { return juce::File(); } }),
+    [] (const testing::TestParamInfo<FailedSaveCase>& info) { return std::string (info.param.name); });
+
+TEST (PresetFiles, SaveReplacesTheOldFileAndLeavesNothingBehind)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    const auto user = home.presets().getChildFile ("User");
+    const auto target = oldFile (user.getChildFile ("Mine.xml"));
+
+    harness::setParameter (processor, "odDrive", 0.42f);
+    processor.presetModified.store (true);
+    ASSERT_TRUE (processor.savePresetFile (target));
+    EXPECT_FALSE (processor.isPresetModified());
+    EXPECT_EQ (filesIn (user), 1);
+
+    processor.setActivePresetFile (target, false, false);
+    EXPECT_TRUE (processor.isStateEqualToActivePreset());
+    harness::setParameter (processor, "odDrive", 0.5f);
+    EXPECT_FALSE (processor.isStateEqualToActivePreset());
+    EXPECT_TRUE (processor.saveActivePreset());
+    EXPECT_TRUE (processor.isStateEqualToActivePreset());
+}
