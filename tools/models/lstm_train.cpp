@@ -72,6 +72,23 @@ template <typename Derived> static auto sigmoid(const Eigen::ArrayBase<Derived>&
     return (S(1) + (-a).exp()).inverse();
 }
 
+// The amp's model stage ends with a fixed 30 Hz high-pass (RBJ, q 0.707, at
+// 48 kHz), so what is heard of the error is its high-passed version: the
+// loss is taken on the error passed through the same filter, which stops the
+// network from spending effort on sub-audio content.
+struct HighPass {
+    double b0, b1, b2, a1, a2;   // y = b0 x + b1 x1 + b2 x2 + a1 y1 + a2 y2
+    HighPass() {
+        const double w = 30.0 * 2.0 * M_PI / 48000.0, alpha = std::sin(w) * 0.5 / 0.707;
+        const double k = 1.0 / (1.0 + alpha);
+        a1 = 2.0 * std::cos(w) * k;
+        a2 = -(1.0 - alpha) * k;
+        b0 = b2 = (1.0 + std::cos(w)) / 2.0 * k;
+        b1 = -2.0 * b0;
+    }
+};
+static const HighPass kHighPass;
+
 // Per-thread scratch memory of chunk(), kept between calls so the large
 // buffers are not allocated (and page-faulted) again for every chunk.
 template <typename S> struct Work {
@@ -94,11 +111,13 @@ template <typename S> struct Work {
 // One chunk of B sequences, L steps. x, gain per sequence, r = residual
 // target, all time-major (index t * B + b). h, c: state in/out (B x H, one
 // row per sequence). Returns the summed squared error; when grad != nullptr
-// adds d(loss)/d(params) with loss = errScale * sum(err^2). Gate columns of
+// adds d(loss)/d(params) with loss = errScale * sum(err^2). With hp (B x 4
+// filter states x1, x2, y1, y2 per sequence, carried between chunks) the
+// error is high-passed first (see HighPass). Gate columns of
 // the per-step matrices (B x 80) are in the parameter row order i, f, g, o.
 template <typename S>
 S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, Mat<S>& h,
-        Mat<S>& c, S errScale, S* grad, Work<S>* w = nullptr) {
+        Mat<S>& c, S errScale, S* grad, Work<S>* w = nullptr, Mat<double>* hp = nullptr) {
     const bool train = grad != nullptr;
     Work<S> local;
     if (train) {
@@ -128,6 +147,16 @@ S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, 
             y.noalias() = h * net.v;
             for (int b = 0; b < B; ++b) {
                 S e = y(b) + net.b - r[o + b];
+                if (hp) {
+                    const HighPass& f = kHighPass;
+                    auto st = hp->row(b);
+                    S fe = S(f.b0) * e + S(f.b1 * st(0) + f.b2 * st(1) + f.a1 * st(2) + f.a2 * st(3));
+                    st(1) = st(0);
+                    st(0) = (double)e;
+                    st(3) = st(2);
+                    st(2) = (double)fe;
+                    e = fe;
+                }
                 sse += e * e;
                 if (train) w->dY(o + b) = S(2) * errScale * e;
             }
@@ -141,6 +170,19 @@ S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, 
         }
     }
     if (!train) return sse;
+    if (hp) {   // transpose of the causal filter: the same recursion run backwards in time
+        const HighPass& f = kHighPass;
+        for (int b = 0; b < B; ++b) {
+            double u1 = 0, u2 = 0, v1 = 0, v2 = 0;
+            for (int t = L - 1; t >= 0; --t) {
+                const size_t i = (size_t)t * B + b;
+                const double u = (double)w->dY(i);
+                const double v = f.b0 * u + f.b1 * u1 + f.b2 * u2 + f.a1 * v1 + f.a2 * v2;
+                u2 = u1; u1 = u; v2 = v1; v1 = v;
+                w->dY(i) = (S)v;
+            }
+        }
+    }
 
     const Eigen::Matrix<S, G, H> Wh = net.W.middleCols(2, H);
     Mat<S> dh = Mat<S>::Zero(B, H), dc = Mat<S>::Zero(B, H), D(B, G), act(B, G), tcs(B, H),
@@ -277,6 +319,7 @@ struct Options {
     int valEvery = 400;          // Adam steps (rounded to whole iterations)
     double saveSeconds = 120;
     uint64_t seed = 1;
+    bool highPassLoss = true;
 };
 
 static double learningRate(const Options& o, int64_t step) {
@@ -290,13 +333,20 @@ struct Data {
     float gainValue(int k) const { return gains > 1 ? (float)k / (float)(gains - 1) : 0.f; }
 };
 
-// Per-gain ESR on the validation part (forward only, no high-pass, first
-// 0.5 s skipped).
+// Per-gain ESR on the validation part (forward only, error and teacher both
+// through the 30 Hz high-pass, first 0.5 s skipped).
 static std::vector<double> validate(const Net<float>& net, const Data& d) {
     const int B = d.gains;
     const size_t start = d.trainEnd, len = d.n - d.trainEnd, skip = 24000;
     Mat<float> h = Mat<float>::Zero(H, B), c = Mat<float>::Zero(H, B);
     std::vector<double> num(B, 0), den(B, 0);
+    const HighPass& f = kHighPass;
+    std::vector<double> es(4 * B, 0.0), ts(4 * B, 0.0);   // filter states of error and target
+    auto filt = [&](double* st, double in) {
+        double out = f.b0 * in + f.b1 * st[0] + f.b2 * st[1] + f.a1 * st[2] + f.a2 * st[3];
+        st[1] = st[0]; st[0] = in; st[3] = st[2]; st[2] = out;
+        return out;
+    };
     const int L = 4096;
     std::vector<float> x((size_t)L * B), g(B);
     for (int k = 0; k < B; ++k) g[k] = d.gainValue(k);
@@ -316,11 +366,12 @@ static std::vector<double> validate(const Net<float>& net, const Data& d) {
             c.array() = A.middleRows(H, H).array() * c.array() +
                         A.topRows(H).array() * A.middleRows(2 * H, H).array();
             h.array() = A.bottomRows(H).array() * c.array().tanh();
-            if (t0 + t < skip) continue;
             Eigen::Matrix<float, 1, Dynamic> y = net.v.transpose() * h;
             for (int b = 0; b < B; ++b) {
                 double tgt = d.targets[(size_t)b * d.n + start + t0 + t];
-                double e = (double)xi + y(b) + net.b - tgt;
+                double e = filt(&es[4 * b], (double)xi + y(b) + net.b - tgt);
+                tgt = filt(&ts[4 * b], tgt);
+                if (t0 + t < skip) continue;
                 num[b] += e * e;
                 den[b] += tgt * tgt;
             }
@@ -380,6 +431,7 @@ static int train(const Options& o) {
             int b0, nb;
             std::vector<float> g, x, r;
             Mat<float> h, c;
+            Mat<double> hp;
         };
         std::vector<Slice> sl(T);
         for (int j = 0; j < T; ++j) {
@@ -390,6 +442,7 @@ static int train(const Options& o) {
             for (int b = 0; b < q.nb; ++b) q.g[b] = d.gainValue(gk[q.b0 + b]);
             q.h = Mat<float>::Zero(q.nb, H);
             q.c = Mat<float>::Zero(q.nb, H);
+            q.hp = Mat<double>::Zero(q.nb, 4);
         }
         Net<float> net;
         net.fromFlat(s.p.data());
@@ -411,8 +464,8 @@ static int train(const Options& o) {
                     Slice& q = sl[j];
                     if (!q.nb) return;
                     fill(q, 0, Wu);
-                    chunk<float>(net, q.x.data(), q.g.data(), nullptr, q.nb, Wu, q.h, q.c, 0.f,
-                                 nullptr);
+                    chunk<float>(net, q.x.data(), q.g.data(), q.r.data(), q.nb, Wu, q.h, q.c, 0.f,
+                                 nullptr, nullptr, o.highPassLoss ? &q.hp : nullptr);
                 });
             for (auto& t : th) t.join();
         }
@@ -435,7 +488,8 @@ static int train(const Options& o) {
                     if (!q.nb) return;
                     fill(q, off, C);
                     sse[j] = chunk<float>(net, q.x.data(), q.g.data(), q.r.data(), q.nb, C, q.h,
-                                          q.c, scale, grads[j].data(), &works[j]);
+                                          q.c, scale, grads[j].data(), &works[j],
+                                          o.highPassLoss ? &q.hp : nullptr);
                 });
             for (auto& t : th) t.join();
             std::vector<double> g(NP, 0);
@@ -528,7 +582,7 @@ static int runModel(const char* wpath, const char* in, const char* out, float ga
     return 0;
 }
 
-static int gradCheck() {
+static int gradCheck(bool withHp) {
     std::mt19937_64 rng(5);
     Net<double> net;
     initNet(net, rng);
@@ -539,20 +593,23 @@ static int gradCheck() {
     for (auto& e : x) e = nd(rng);
     for (auto& e : r) e = nd(rng);
     Mat<double> h0 = Mat<double>::Random(B, H) * 0.3, c0 = Mat<double>::Random(B, H) * 0.3;
+    Mat<double> hp0 = Mat<double>::Random(B, 4) * 0.3;
     auto loss = [&](const Net<double>& n) {
-        Mat<double> h = h0, c = c0;
-        return chunk<double>(n, x.data(), g.data(), r.data(), B, L, h, c, 0.0, nullptr) * 0.5;
+        Mat<double> h = h0, c = c0, hp = hp0;
+        return chunk<double>(n, x.data(), g.data(), r.data(), B, L, h, c, 0.0, nullptr, nullptr,
+                             withHp ? &hp : nullptr) * 0.5;
     };
     std::vector<double> grad(NP, 0), p(NP);
     {
-        Mat<double> h = h0, c = c0;
-        chunk<double>(net, x.data(), g.data(), r.data(), B, L, h, c, 0.5, grad.data());
+        Mat<double> h = h0, c = c0, hp = hp0;
+        chunk<double>(net, x.data(), g.data(), r.data(), B, L, h, c, 0.5, grad.data(), nullptr,
+                      withHp ? &hp : nullptr);
     }
     net.toFlat(p.data());
     double worst = 0, worstNum = 0, worstAna = 0, maxAbs = 0, worstAbs = 0;
     int worstIdx = -1;
     for (int i = 0; i < NP; ++i) {
-        const double eps = 1e-6;
+        const double eps = getenv("GC_EPS") ? atof(getenv("GC_EPS")) : 1e-5;
         std::vector<double> q = p;
         Net<double> a, b2;
         q[i] = p[i] + eps; a.fromFlat(q.data());
@@ -568,10 +625,10 @@ static int gradCheck() {
         maxAbs = std::max(maxAbs, std::fabs(num));
         worstAbs = std::max(worstAbs, std::fabs(num - grad[i]));
     }
-    printf("gradient check over %d parameters: worst relative difference %.3g (parameter %d:"
+    printf("gradient check (%s) over %d parameters: worst relative difference %.3g (parameter %d:"
            " numerical %.9g, analytic %.9g); worst absolute difference %.3g, largest gradient"
            " %.3g\n",
-           NP, worst, worstIdx, worstNum, worstAna, worstAbs, maxAbs);
+           withHp ? "high-passed error" : "plain error", NP, worst, worstIdx, worstNum, worstAna, worstAbs, maxAbs);
     return worstAbs < 1e-6 * std::max(1.0, maxAbs) ? 0 : 1;
 }
 
@@ -586,8 +643,9 @@ static int bench(int threads, int batch) {
     for (auto& e : r) e = std::uniform_real_distribution<float>(-0.5f, 0.5f)(rng);
     std::vector<Work<float>> works(threads);
     auto t0 = std::chrono::steady_clock::now();
-    const int reps = 5;
-    for (int rep = 0; rep < reps; ++rep) {
+    const int reps = 20;
+    for (int rep = -1; rep < reps; ++rep) {   // rep -1: untimed, touches the buffers once
+        if (rep == 0) t0 = std::chrono::steady_clock::now();
         std::vector<std::thread> th;
         for (int j = 0; j < threads; ++j)
             th.emplace_back([&, j] {
@@ -609,7 +667,7 @@ static void usage() {
             "lstm_train train --di DI.f32 --targets T.f32 --out DIR [--gains 11] [--threads 2]\n"
             "   [--batch 64] [--warmup 1000] [--chunk 1024] [--chunks 8] [--steps N] [--lr 4e-3]\n"
             "   [--lr-half-life 15000] [--lr-min 1e-4] [--clip 1] [--val-frac 0.08]\n"
-            "   [--val-every 400] [--save-seconds 120] [--seed 1]\n"
+            "   [--val-every 400] [--save-seconds 120] [--seed 1] [--high-pass-loss 1]\n"
             "lstm_train run WEIGHTS IN.f32 OUT.f32 GAIN\n"
             "lstm_train gradcheck\n"
             "lstm_train bench THREADS BATCH\n");
@@ -619,7 +677,7 @@ int main(int argc, char** argv) {
     Eigen::setNbThreads(1);
     if (argc < 2) { usage(); return 2; }
     std::string mode = argv[1];
-    if (mode == "gradcheck") return gradCheck();
+    if (mode == "gradcheck") return gradCheck(false) | gradCheck(true);
     if (mode == "bench" && argc == 4) return bench(atoi(argv[2]), atoi(argv[3]));
     if (mode == "run" && argc == 6) return runModel(argv[2], argv[3], argv[4], (float)atof(argv[5]));
     if (mode != "train") { usage(); return 2; }
@@ -644,6 +702,7 @@ int main(int argc, char** argv) {
         else if (k == "--val-every") o.valEvery = std::stoi(v);
         else if (k == "--save-seconds") o.saveSeconds = std::stod(v);
         else if (k == "--seed") o.seed = std::stoull(v);
+        else if (k == "--high-pass-loss") o.highPassLoss = std::stoi(v) != 0;
         else { usage(); return 2; }
     }
     if (o.di.empty() || o.targets.empty() || o.out.empty()) { usage(); return 2; }

@@ -11,7 +11,7 @@ make -s
 mkdir -p checkpoints/ch$ch logs
 nohup bin/lstm_train train --di data/train_di.f32 --targets data/ch$ch/train_targets.f32 \
     --out checkpoints/ch$ch --threads 2 --batch 64 --chunk 1024 --chunks 8 --warmup 1000 \
-    --lr 5e-3 --lr-half-life 20000 --lr-min 1e-4 --steps 200000 --val-every 800 \
+    --lr 5e-3 --lr-half-life 20000 --lr-min 1e-4 --steps 200000 --val-every 1600 \
     --seed $ch "$@" >> logs/train_ch$ch.log 2>&1 &
 echo $! > logs/train_ch$ch.pid
 echo "channel $ch training, pid $(cat logs/train_ch$ch.pid), log tools/models/logs/train_ch$ch.log"
