@@ -93,7 +93,7 @@ static const HighPass kHighPass;
 // buffers are not allocated (and page-faulted) again for every chunk.
 template <typename S> struct Work {
     Mat<S> Zs, Acts, Cs, TCs, Hs, dA;   // one row per (step, sequence): row t * B + b
-    Vec<S> dY;
+    Vec<S> dY, dE;
     void ensure(int L, int B) {
         const Index n = (Index)L * B;
         if (Zs.rows() != n) {
@@ -104,6 +104,7 @@ template <typename S> struct Work {
             Hs.resize(n, H);
             dA.resize(n, G);
             dY.resize(n);
+            dE.resize(n);
         }
     }
 };
@@ -113,11 +114,15 @@ template <typename S> struct Work {
 // row per sequence). Returns the summed squared error; when grad != nullptr
 // adds d(loss)/d(params) with loss = errScale * sum(err^2). With hp (B x 4
 // filter states x1, x2, y1, y2 per sequence, carried between chunks) the
-// error is high-passed first (see HighPass). Gate columns of
+// error is high-passed first (see HighPass; a NaN x1 starts the filter in
+// its steady state for the first error) and plainWeight times the squared
+// unfiltered error is added, which keeps the output's DC offset in check.
+// Gate columns of
 // the per-step matrices (B x 80) are in the parameter row order i, f, g, o.
 template <typename S>
 S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, Mat<S>& h,
-        Mat<S>& c, S errScale, S* grad, Work<S>* w = nullptr, Mat<double>* hp = nullptr) {
+        Mat<S>& c, S errScale, S* grad, Work<S>* w = nullptr, Mat<double>* hp = nullptr,
+        S plainWeight = 0) {
     const bool train = grad != nullptr;
     Work<S> local;
     if (train) {
@@ -150,12 +155,21 @@ S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, 
                 if (hp) {
                     const HighPass& f = kHighPass;
                     auto st = hp->row(b);
+                    if (std::isnan(st(0))) {   // first sample: start as if e had always been there
+                        st(0) = st(1) = (double)e;
+                        st(2) = st(3) = 0.0;
+                    }
                     S fe = S(f.b0) * e + S(f.b1 * st(0) + f.b2 * st(1) + f.a1 * st(2) + f.a2 * st(3));
                     st(1) = st(0);
                     st(0) = (double)e;
                     st(3) = st(2);
                     st(2) = (double)fe;
-                    e = fe;
+                    sse += fe * fe + plainWeight * e * e;
+                    if (train) {
+                        w->dY(o + b) = S(2) * errScale * fe;
+                        w->dE(o + b) = S(2) * errScale * plainWeight * e;
+                    }
+                    continue;
                 }
                 sse += e * e;
                 if (train) w->dY(o + b) = S(2) * errScale * e;
@@ -179,7 +193,7 @@ S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, 
                 const double u = (double)w->dY(i);
                 const double v = f.b0 * u + f.b1 * u1 + f.b2 * u2 + f.a1 * v1 + f.a2 * v2;
                 u2 = u1; u1 = u; v2 = v1; v1 = v;
-                w->dY(i) = (S)v;
+                w->dY(i) = (S)v + w->dE(i);
             }
         }
     }
@@ -320,6 +334,7 @@ struct Options {
     double saveSeconds = 120;
     uint64_t seed = 1;
     bool highPassLoss = true;
+    double plainWeight = 0.1;
 };
 
 static double learningRate(const Options& o, int64_t step) {
@@ -443,6 +458,7 @@ static int train(const Options& o) {
             q.h = Mat<float>::Zero(q.nb, H);
             q.c = Mat<float>::Zero(q.nb, H);
             q.hp = Mat<double>::Zero(q.nb, 4);
+            q.hp.col(0).setConstant(std::nan(""));
         }
         Net<float> net;
         net.fromFlat(s.p.data());
@@ -465,7 +481,8 @@ static int train(const Options& o) {
                     if (!q.nb) return;
                     fill(q, 0, Wu);
                     chunk<float>(net, q.x.data(), q.g.data(), q.r.data(), q.nb, Wu, q.h, q.c, 0.f,
-                                 nullptr, nullptr, o.highPassLoss ? &q.hp : nullptr);
+                                 nullptr, nullptr, o.highPassLoss ? &q.hp : nullptr,
+                                 (float)o.plainWeight);
                 });
             for (auto& t : th) t.join();
         }
@@ -489,7 +506,8 @@ static int train(const Options& o) {
                     fill(q, off, C);
                     sse[j] = chunk<float>(net, q.x.data(), q.g.data(), q.r.data(), q.nb, C, q.h,
                                           q.c, scale, grads[j].data(), &works[j],
-                                          o.highPassLoss ? &q.hp : nullptr);
+                                          o.highPassLoss ? &q.hp : nullptr,
+                                          (float)o.plainWeight);
                 });
             for (auto& t : th) t.join();
             std::vector<double> g(NP, 0);
@@ -597,13 +615,13 @@ static int gradCheck(bool withHp) {
     auto loss = [&](const Net<double>& n) {
         Mat<double> h = h0, c = c0, hp = hp0;
         return chunk<double>(n, x.data(), g.data(), r.data(), B, L, h, c, 0.0, nullptr, nullptr,
-                             withHp ? &hp : nullptr) * 0.5;
+                             withHp ? &hp : nullptr, 0.3) * 0.5;
     };
     std::vector<double> grad(NP, 0), p(NP);
     {
         Mat<double> h = h0, c = c0, hp = hp0;
         chunk<double>(net, x.data(), g.data(), r.data(), B, L, h, c, 0.5, grad.data(), nullptr,
-                      withHp ? &hp : nullptr);
+                      withHp ? &hp : nullptr, 0.3);
     }
     net.toFlat(p.data());
     double worst = 0, worstNum = 0, worstAna = 0, maxAbs = 0, worstAbs = 0;
@@ -668,6 +686,7 @@ static void usage() {
             "   [--batch 64] [--warmup 1000] [--chunk 1024] [--chunks 8] [--steps N] [--lr 4e-3]\n"
             "   [--lr-half-life 15000] [--lr-min 1e-4] [--clip 1] [--val-frac 0.08]\n"
             "   [--val-every 400] [--save-seconds 120] [--seed 1] [--high-pass-loss 1]\n"
+            "   [--plain-weight 0.1]\n"
             "lstm_train run WEIGHTS IN.f32 OUT.f32 GAIN\n"
             "lstm_train gradcheck\n"
             "lstm_train bench THREADS BATCH\n");
@@ -703,6 +722,7 @@ int main(int argc, char** argv) {
         else if (k == "--save-seconds") o.saveSeconds = std::stod(v);
         else if (k == "--seed") o.seed = std::stoull(v);
         else if (k == "--high-pass-loss") o.highPassLoss = std::stoi(v) != 0;
+        else if (k == "--plain-weight") o.plainWeight = std::stod(v);
         else { usage(); return 2; }
     }
     if (o.di.empty() || o.targets.empty() || o.out.empty()) { usage(); return 2; }
