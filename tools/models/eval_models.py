@@ -37,7 +37,7 @@ from scipy.io import wavfile
 
 from render_teacher import ensure_test_di, render
 from run_model import highpass
-from teachers import GAINS, gain_tag
+from teachers import GAINS, level_factor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -57,7 +57,7 @@ def esr(y, t):
     return float(np.sum((y - t) ** 2) / np.sum(t ** 2))
 
 
-def evaluate(channel, model, runner, jobs=4, skip=1.0):
+def evaluate(channel, model, runner, jobs=4, skip=1.0, gains=GAINS):
     di_path = ensure_test_di()
     with open(os.path.join(HERE, f"levels_ch{channel}.json")) as f:
         levels = json.load(f)
@@ -65,7 +65,7 @@ def evaluate(channel, model, runner, jobs=4, skip=1.0):
     s0 = int(skip * 48000)
 
     def one(g):
-        teacher = read(render(channel, "test", g))[:n] * levels["factors"][gain_tag(g)]
+        teacher = read(render(channel, "test", g))[:n] * level_factor(levels, g)
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "out.wav")
             cmd = runner.format(model=shlex.quote(model), input=shlex.quote(di_path),
@@ -80,7 +80,7 @@ def evaluate(channel, model, runner, jobs=4, skip=1.0):
                 "teacher_rms_db": float(10 * np.log10(np.mean(t_hp[s0:] ** 2)))}
 
     with ThreadPoolExecutor(jobs) as ex:
-        rows = list(ex.map(one, GAINS))
+        rows = list(ex.map(one, gains))
     for r in rows:
         r["pass"] = r["esr"] <= r["limit"]
     return rows
@@ -90,7 +90,7 @@ def table(channel, rows):
     lines = [f"| g | ESR ch{channel} | limit | pass | ESR vs unfiltered teacher | model RMS dB | teacher RMS dB | model peak |",
              "|---|---|---|---|---|---|---|---|"]
     for r in rows:
-        lines.append(f"| {r['gain']:.1f} | {r['esr']:.4f} | {r['limit']:.2f} | "
+        lines.append(f"| {r['gain']:g} | {r['esr']:.4f} | {r['limit']:.2f} | "
                      f"{'yes' if r['pass'] else 'NO'} | {r['esr_unfiltered']:.4f} | "
                      f"{r['rms_db']:.1f} | {r['teacher_rms_db']:.1f} | {r['peak']:.2f} |")
     return "\n".join(lines)
@@ -105,9 +105,13 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--skip", type=float, default=1.0)
     ap.add_argument("--json")
+    ap.add_argument("--gains", help="comma-separated gain values (default 0.0, 0.1, ..., 1.0);"
+                                    " between the tenths the teacher's loudness factor is"
+                                    " interpolated")
     a = ap.parse_args()
+    gains = [float(g) for g in a.gains.split(",")] if a.gains else GAINS
     model = a.model or os.path.join(REPO, "resources", "models", f"VARDO_CH_{a.channel}.json")
-    rows = evaluate(a.channel, os.path.abspath(model), a.runner, a.jobs, a.skip)
+    rows = evaluate(a.channel, os.path.abspath(model), a.runner, a.jobs, a.skip, gains)
     print(table(a.channel, rows))
     if a.json:
         with open(a.json, "w") as f:

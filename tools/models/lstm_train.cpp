@@ -479,9 +479,15 @@ static int train(const Options& o) {
                 th.emplace_back([&, j] {
                     Slice& q = sl[j];
                     if (!q.nb) return;
-                    fill(q, 0, Wu);
-                    chunk<float>(net, q.x.data(), q.g.data(), q.r.data(), q.nb, Wu, q.h, q.c, 0.f,
-                                 nullptr, nullptr, o.highPassLoss ? &q.hp : nullptr,
+                    // first half: the network settles from its zero state; second half:
+                    // the error filter starts (in its steady state) and settles too
+                    const int w1 = Wu / 2;
+                    fill(q, 0, w1);
+                    chunk<float>(net, q.x.data(), q.g.data(), nullptr, q.nb, w1, q.h, q.c, 0.f,
+                                 nullptr);
+                    fill(q, w1, Wu - w1);
+                    chunk<float>(net, q.x.data(), q.g.data(), q.r.data(), q.nb, Wu - w1, q.h, q.c,
+                                 0.f, nullptr, nullptr, o.highPassLoss ? &q.hp : nullptr,
                                  (float)o.plainWeight);
                 });
             for (auto& t : th) t.join();

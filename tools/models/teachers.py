@@ -20,4 +20,21 @@ CHANNELS = {
 
 
 def gain_tag(g):
-    return f"g{int(round(g * 10)):02d}"
+    """File tag of a gain value: g00 ... g10 for the tenths, g025 etc. otherwise."""
+    if abs(g * 10 - round(g * 10)) < 1e-6:
+        return f"g{int(round(g * 10)):02d}"
+    return f"g{int(round(g * 100)):03d}"
+
+
+def level_factor(levels, g):
+    """Loudness factor of the teacher at g: the stored factor at a tenth,
+    otherwise interpolated between the neighbouring tenths in dB."""
+    import math
+    f = levels["factors"]
+    if gain_tag(g) in f:
+        return f[gain_tag(g)]
+    lo = math.floor(g * 10) / 10
+    hi = lo + 0.1
+    a, b = f[gain_tag(lo)], f[gain_tag(round(hi, 1))]
+    w = (g - lo) / 0.1
+    return math.copysign(math.exp((1 - w) * math.log(abs(a)) + w * math.log(abs(b))), a)
