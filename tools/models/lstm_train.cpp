@@ -335,6 +335,7 @@ struct Options {
     uint64_t seed = 1;
     bool highPassLoss = true;
     double plainWeight = 0.1;
+    int coldEvery = 8;
 };
 
 static double learningRate(const Options& o, int64_t step) {
@@ -492,6 +493,20 @@ static int train(const Options& o) {
                 });
             for (auto& t : th) t.join();
         }
+        // Cold starts: every coldEvery-th sequence of the batch starts its first
+        // chunk from the cleared state (network and error filter), as the amp's
+        // model does after a reset, so that the network learns to start without
+        // a click.
+        if (o.coldEvery > 0)
+            for (int j = 0; j < T; ++j) {
+                Slice& q = sl[j];
+                for (int b = 0; b < q.nb; ++b)
+                    if ((q.b0 + b) % o.coldEvery == 0) {
+                        q.h.row(b).setZero();
+                        q.c.row(b).setZero();
+                        q.hp.row(b).setZero();
+                    }
+            }
         for (int k = 0; k < K && s.step < o.steps; ++k) {
             const int off = Wu + k * C;
             // normaliser: energy of the teacher output in this chunk
@@ -692,7 +707,7 @@ static void usage() {
             "   [--batch 64] [--warmup 1000] [--chunk 1024] [--chunks 8] [--steps N] [--lr 4e-3]\n"
             "   [--lr-half-life 15000] [--lr-min 1e-4] [--clip 1] [--val-frac 0.08]\n"
             "   [--val-every 400] [--save-seconds 120] [--seed 1] [--high-pass-loss 1]\n"
-            "   [--plain-weight 0.1]\n"
+            "   [--plain-weight 0.1] [--cold-every 8]\n"
             "lstm_train run WEIGHTS IN.f32 OUT.f32 GAIN\n"
             "lstm_train gradcheck\n"
             "lstm_train bench THREADS BATCH\n");
@@ -729,6 +744,7 @@ int main(int argc, char** argv) {
         else if (k == "--seed") o.seed = std::stoull(v);
         else if (k == "--high-pass-loss") o.highPassLoss = std::stoi(v) != 0;
         else if (k == "--plain-weight") o.plainWeight = std::stod(v);
+        else if (k == "--cold-every") o.coldEvery = std::stoi(v);
         else { usage(); return 2; }
     }
     if (o.di.empty() || o.targets.empty() || o.out.empty()) { usage(); return 2; }
