@@ -9,12 +9,12 @@ namespace
 constexpr int unplacedWindowCoordinate = -100;
 } // namespace
 
-StandaloneFilterWindow::StandaloneFilterWindow (const String& title, Colour backgroundColour, PropertySet* settingsToUse,
+StandaloneFilterWindow::StandaloneFilterWindow (const String& title, Colour windowColour, PropertySet* settingsToUse,
                                                 bool takeOwnershipOfSettings, const String& preferredDefaultDeviceName,
                                                 const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                 const Array<PluginInOuts>& constrainToConfiguration,
                                                 bool autoOpenMidiDevices)
-    : DocumentWindow (title, backgroundColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton),
+    : DocumentWindow (title, windowColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton),
       optionsButton ("Options")
 {
     setConstrainer (&editorSizeConstrainer);

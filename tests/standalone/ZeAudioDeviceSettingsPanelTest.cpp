@@ -268,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P (ZeAudioDeviceSettingsPanel, ChannelFlipBit,
                                              FlipBitCase { { 0 }, 1, 1, 1, { 1 } },
                                              FlipBitCase { { 0, 1, 2 }, 1, 1, 4, { 0, 2 } },
                                              FlipBitCase { { 0 }, 2, 1, 4, { 0, 2 } },
-                                             FlipBitCase { {}, 2, 0, 0, { 2 } }));
+                                             FlipBitCase { {}, 2, 0, 0, { 2 } }),
+                          [] (const ::testing::TestParamInfo<FlipBitCase>& info) { return "Case" + std::to_string (info.index); });
 
 TEST (ZeAudioDeviceSettingsPanel, ControlPanelButtonsOnlyForDevicesWithAPanel)
 {
