@@ -1,0 +1,109 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+// Creates the processor of the standalone program and plays it through the computer's audio and
+// MIDI devices. The device set-up, the input-mute switch and the processor's state live in the
+// program's settings (keys "audioSetup", "shouldMuteInput", "filterState", "lastStateFile").
+//
+// Threads: everything runs on the message thread except the audio callback, which reads the mute
+// switch through an atomic and never allocates.
+class StandalonePluginHolder : private AudioIODeviceCallback,
+                               private Timer,
+                               private Value::Listener
+{
+public:
+    struct PluginInOuts
+    {
+        short numIns, numOuts;
+    };
+
+    // The settings (may be null) take precedence over the preferred device name and set-up. An
+    // empty channel list means the processor's main buses decide the channel counts.
+    StandalonePluginHolder (PropertySet* settingsToUse,
+                            bool takeOwnershipOfSettings = true,
+                            const String& preferredDefaultDeviceName = {},
+                            const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions = nullptr,
+                            const Array<PluginInOuts>& channels = {},
+                            bool shouldAutoOpenMidiDevices = false);
+
+    ~StandalonePluginHolder() override;
+
+    virtual void createPlugin();
+    virtual void deletePlugin();
+
+    int getNumInputChannels() const;
+    int getNumOutputChannels() const;
+
+    Value& getMuteInputValue() { return shouldMuteInput; }
+    bool getProcessorHasPotentialFeedbackLoop() const { return processorHasPotentialFeedbackLoop; }
+
+    // State files chosen by the user (the Options menu).
+    File getLastFile() const;
+    void setLastFile (const FileChooser& chooser);
+    void askUserToSaveState (const String& fileSuffix = {});
+    void askUserToLoadState (const String& fileSuffix = {});
+
+    void startPlaying();
+    void stopPlaying();
+
+    // JUCE's device dialog with a "Mute audio input" toggle (the Options menu).
+    void showAudioSettingsDialog();
+
+    void saveAudioDeviceState();
+    void reloadAudioDeviceState (bool enableAudioInput, const String& preferredDefaultDeviceName,
+                                 const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+
+    void savePluginState();
+    void reloadPluginState();
+
+    //==============================================================================================
+    OptionalScopedPointer<PropertySet> settings;
+    std::unique_ptr<AudioProcessor> processor;
+    AudioDeviceManager deviceManager;
+    AudioProcessorPlayer player;
+    Array<PluginInOuts> channelConfiguration;
+
+    // Input and output together could feed the speakers back into the guitar input: muted until
+    // the player says otherwise.
+    bool processorHasPotentialFeedbackLoop = true;
+    std::atomic<bool> muteInput { true };
+    Value shouldMuteInput;
+    bool autoOpenMidiDevices = false;
+
+    std::unique_ptr<AudioDeviceManager::AudioDeviceSetup> options;
+    Array<MidiDeviceInfo> lastMidiDevices;
+    std::unique_ptr<FileChooser> stateFileChooser;
+
+private:
+    class SettingsDialogContent;
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples, const AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+    void valueChanged (Value& value) override;
+    void timerCallback() override;
+
+    void setupAudioDevices (bool enableAudioInput, const String& preferredDefaultDeviceName,
+                            const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+    void shutDownAudioDevices();
+
+    // Audio-thread storage, sized when the device starts. The player never sees a block longer
+    // than the device announced, so a device that delivers more is cut into such blocks.
+    AudioBuffer<float> silentInput;
+    std::vector<const float*> inputPointers;
+    std::vector<float*> outputPointers;
+    int maximumBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
+};
+} // namespace juce

@@ -1,0 +1,236 @@
+#include "standalone/ZeAudioDeviceSelectorComponent.h"
+
+#include "processor/ZeConstants.h"
+
+namespace
+{
+// The column grid shared with the settings panel.
+constexpr float columnShare = 0.45f;
+constexpr float marginShare = 0.100000024f;
+} // namespace
+
+ZeAudioDeviceSelectorComponent::ZeAudioDeviceSelectorComponent (juce::AudioDeviceManager& manager)
+    : deviceManager (manager)
+{
+    lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, backgroundColour);
+    lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, backgroundColour.brighter (0.1f));
+
+    const auto& types = deviceManager.getAvailableDeviceTypes();
+    if (types.size() > 1)
+    {
+        deviceTypeDropDown = std::make_unique<juce::ComboBox>();
+
+        // Item IDs follow the type list; a type without a name gets no item but keeps its number.
+        for (int i = 0; i < types.size(); ++i)
+            if (const auto name = types.getUnchecked (i)->getTypeName(); name.isNotEmpty())
+                deviceTypeDropDown->addItem (name, i + 1);
+
+        deviceTypeDropDown->setLookAndFeel (&lookAndFeel);
+        deviceTypeDropDown->setJustificationType (juce::Justification::centred);
+        deviceTypeDropDown->setWantsKeyboardFocus (false);
+        deviceTypeDropDown->setComponentID ("setcb");
+        deviceTypeDropDown->onChange = [this] { updateDeviceType(); };
+    }
+
+    audioDriverLabel.setJustificationType (juce::Justification::centredLeft);
+    deviceTypeLabel.setJustificationType (juce::Justification::centred);
+    midiInputLabel.setJustificationType (juce::Justification::centredLeft);
+    for (auto* caption : captions)
+    {
+        caption->setColour (juce::Label::textColourId, textColour);
+        addAndMakeVisible (caption);
+    }
+
+    midiInputsList = std::make_unique<ZeMidiInputSelectorComponentListBox> (
+        deviceManager, "(" + TRANS ("No MIDI inputs available") + ")");
+
+    deviceManager.addChangeListener (this);
+    updateAllControls();
+
+    if (deviceTypeDropDown != nullptr)
+        addAndMakeVisible (*deviceTypeDropDown);
+    addAndMakeVisible (*midiInputsList);
+}
+
+ZeAudioDeviceSelectorComponent::~ZeAudioDeviceSelectorComponent()
+{
+    deviceManager.removeChangeListener (this);
+
+    if (deviceTypeDropDown != nullptr)
+        deviceTypeDropDown->setLookAndFeel (nullptr);
+}
+
+void ZeAudioDeviceSelectorComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateAllControls();
+}
+
+void ZeAudioDeviceSelectorComponent::updateAllControls()
+{
+    const auto currentType = deviceManager.getCurrentAudioDeviceType();
+
+    if (deviceTypeDropDown != nullptr)
+        deviceTypeDropDown->setText (currentType, juce::dontSendNotification);
+
+    if (audioDeviceSettingsComp == nullptr || audioDeviceSettingsCompType != currentType)
+    {
+        audioDeviceSettingsCompType = currentType;
+        audioDeviceSettingsComp.reset();
+
+        const int index = deviceTypeDropDown != nullptr ? deviceTypeDropDown->getSelectedId() - 1 : 0;
+        if (auto* type = deviceManager.getAvailableDeviceTypes()[index])
+        {
+            const AudioDeviceSetupDetails details { &deviceManager, minInputChannels, maxInputChannels,
+                                                    minOutputChannels, maxOutputChannels, showChannelsAsStereoPairs };
+            audioDeviceSettingsComp = std::make_unique<ZeAudioDeviceSettingsPanel> (*type, details);
+            addAndMakeVisible (*audioDeviceSettingsComp, 0);
+        }
+    }
+
+    midiInputsList->updateDevices();
+    midiInputsList->updateContent();
+    midiInputsList->repaint();
+
+    resized();
+}
+
+void ZeAudioDeviceSelectorComponent::updateDeviceType()
+{
+    if (deviceTypeDropDown == nullptr)
+        return;
+
+    if (auto* type = deviceManager.getAvailableDeviceTypes()[deviceTypeDropDown->getSelectedId() - 1])
+    {
+        audioDeviceSettingsComp.reset();
+        deviceManager.setCurrentAudioDeviceType (type->getTypeName(), true);
+        updateAllControls();
+    }
+}
+
+void ZeAudioDeviceSelectorComponent::paint (juce::Graphics& g)
+{
+    g.setColour (backgroundColour.withAlpha ((juce::uint8) 0xb2));
+    g.fillRoundedRectangle (midiArea, 0.035f * (float) getHeight());
+}
+
+void ZeAudioDeviceSelectorComponent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int c = (int) (columnShare * (float) w);
+    const int m = (int) ((float) w * marginShare / 3.0f);
+    const int g = (int) (0.033f * (float) h);
+    const int r = (int) (0.07f * (float) h);
+    const int b = (int) (0.5f * (float) c);
+    const juce::Font captionFont (0.7f * (float) r);
+
+    audioDriverLabel.setBounds (m, 0, c, r);
+    deviceTypeLabel.setBounds (m + c - b, 0, b, r);
+    midiInputLabel.setBounds (w - m - c, (int) (0.5f * (float) h), c, r);
+    for (auto* caption : captions)
+        caption->setFont (captionFont);
+
+    // With a choice of drivers the combo replaces the caption naming the only one.
+    deviceTypeLabel.setVisible (deviceTypeDropDown == nullptr);
+    if (deviceTypeDropDown != nullptr)
+        deviceTypeDropDown->setBounds (deviceTypeLabel.getBounds());
+
+    if (audioDeviceSettingsComp != nullptr)
+    {
+        audioDeviceSettingsComp->resized();
+        audioDeviceSettingsComp->setBounds (0, 0, w, h);
+    }
+
+    midiArea = { (float) midiInputLabel.getX(), (float) (midiInputLabel.getBottom() + g), (float) c,
+                 0.5f * (float) h - 2.0f * (float) r - 3.0f * (float) g };
+    repaint();
+
+    midiInputsList->setRowHeight (juce::jmax (24, (int) (midiArea.getHeight() / 5.6f)));
+    midiInputsList->setBounds (midiArea.toNearestInt().reduced (5));
+}
+
+//==================================================================================================
+ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::ZeMidiInputSelectorComponentListBox (
+    juce::AudioDeviceManager& manager, const juce::String& noItems)
+    : juce::ListBox ({}, nullptr), deviceManager (manager), noItemsMessage (noItems)
+{
+    updateDevices();
+    setModel (this);
+    setOutlineThickness (0);
+    setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    setLookAndFeel (&lookAndFeel);
+
+    for (const int id : std::initializer_list<int> { juce::ToggleButton::tickColourId, juce::ToggleButton::tickDisabledColourId,
+                          juce::ScrollBar::thumbColourId, juce::ListBox::textColourId })
+        lookAndFeel.setColour (id, textColour);
+}
+
+ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::~ZeMidiInputSelectorComponentListBox()
+{
+    setLookAndFeel (nullptr);
+}
+
+void ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::updateDevices()
+{
+    items = juce::MidiInput::getAvailableDevices();
+}
+
+int ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::getNumRows()
+{
+    return items.size();
+}
+
+void ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::paintListBoxItem (int row, juce::Graphics& g,
+                                                                                            int width, int height, bool)
+{
+    if (! juce::isPositiveAndBelow (row, items.size()))
+        return;
+
+    const auto& device = items.getReference (row);
+    const bool enabled = deviceManager.isMidiInputDeviceEnabled (device.identifier);
+    const int x = getTickX();
+    const float tick = 0.75f * (float) height;
+
+    getLookAndFeel().drawTickBox (g, *this, (float) x - tick, ((float) height - tick) / 2.0f, tick, tick,
+                                  enabled, true, true, false);
+    drawTextLayout (g, *this, device.name, { x + 5, 0, width - x - 5, height }, enabled);
+}
+
+void ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)
+{
+    selectRow (row);
+
+    if (e.x < getTickX())
+        flipEnablement (row);
+}
+
+void ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    flipEnablement (row);
+}
+
+void ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::returnKeyPressed (int row)
+{
+    flipEnablement (row);
+}
+
+void ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::flipEnablement (int row)
+{
+    if (! juce::isPositiveAndBelow (row, items.size()))
+        return;
+
+    const auto identifier = items.getReference (row).identifier;
+    deviceManager.setMidiInputDeviceEnabled (identifier, ! deviceManager.isMidiInputDeviceEnabled (identifier));
+}
+
+void ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::paint (juce::Graphics& g)
+{
+    juce::ListBox::paint (g);
+
+    if (items.isEmpty())
+    {
+        g.setColour (textColour);
+        g.setFont ((float) getRowHeight());
+        g.drawText (noItemsMessage, 0, 0, getWidth(), getHeight(), juce::Justification::centred, true);
+    }
+}

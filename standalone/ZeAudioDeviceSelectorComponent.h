@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include "editor/ZeLookAndFeel.h"
+#include "standalone/ZeAudioDeviceSettingsPanel.h"
+
+#include <array>
+#include <memory>
+
+// The program's audio and MIDI device page: the audio driver, the settings panel of the current
+// driver and the MIDI inputs. The product always uses one input and two output channels, never
+// stereo pairs; there is no MIDI output choice.
+//
+// Message thread only; follows every change of the device manager.
+class ZeAudioDeviceSelectorComponent : public juce::Component,
+                                       public juce::ChangeListener
+{
+public:
+    explicit ZeAudioDeviceSelectorComponent (juce::AudioDeviceManager& deviceManager);
+    ~ZeAudioDeviceSelectorComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void updateAllControls();
+    void updateDeviceType();
+
+    //==============================================================================================
+    // The MIDI inputs, each with a tick that enables it.
+    class ZeMidiInputSelectorComponentListBox : public juce::ListBox,
+                                                private juce::ListBoxModel
+    {
+    public:
+        ZeMidiInputSelectorComponentListBox (juce::AudioDeviceManager& deviceManager, const juce::String& noItemsMessage);
+        ~ZeMidiInputSelectorComponentListBox() override;
+
+        void paint (juce::Graphics& g) override;
+
+        void updateDevices();
+        void flipEnablement (int row);
+        int getTickX() const { return getRowHeight(); }
+
+        const juce::Array<juce::MidiDeviceInfo>& getItems() const noexcept { return items; }
+        const juce::String& getNoItemsMessage() const noexcept { return noItemsMessage; }
+
+        int getNumRows() override;
+        void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+        void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
+        void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
+        void returnKeyPressed (int row) override;
+
+    private:
+        ZeLookAndFeel lookAndFeel;
+        juce::AudioDeviceManager& deviceManager;
+        juce::String noItemsMessage;
+        juce::Array<juce::MidiDeviceInfo> items;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeMidiInputSelectorComponentListBox)
+    };
+
+    //==============================================================================================
+    juce::ComboBox* getDeviceTypeDropDown() const noexcept { return deviceTypeDropDown.get(); }
+    ZeAudioDeviceSettingsPanel* getSettingsPanel() const noexcept { return audioDeviceSettingsComp.get(); }
+    ZeMidiInputSelectorComponentListBox* getMidiInputsList() const noexcept { return midiInputsList.get(); }
+    juce::Rectangle<float> getMidiArea() const noexcept { return midiArea; }
+    const juce::Label& getCaption (int index) const { return *captions[(size_t) index]; }
+
+private:
+    juce::AudioDeviceManager& deviceManager;
+    ZeLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::ComboBox> deviceTypeDropDown;
+    juce::Label audioDriverLabel { "AUDIO DRIVER", "AUDIO DRIVER" };
+    juce::Label deviceTypeLabel { "Core Audio", "Core Audio" };
+    juce::Label midiInputLabel { "MIDI INPUT", "MIDI INPUT" };
+    std::array<juce::Label*, 3> captions { &audioDriverLabel, &deviceTypeLabel, &midiInputLabel };
+    std::unique_ptr<ZeAudioDeviceSettingsPanel> audioDeviceSettingsComp;
+    juce::String audioDeviceSettingsCompType;
+    const int minOutputChannels = 2, maxOutputChannels = 2, minInputChannels = 1, maxInputChannels = 1;
+    const bool showChannelsAsStereoPairs = false;
+    std::unique_ptr<ZeMidiInputSelectorComponentListBox> midiInputsList;
+    juce::Rectangle<float> midiArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeAudioDeviceSelectorComponent)
+};

@@ -1,0 +1,193 @@
+#pragma once
+
+// A device type that opens no hardware: it reports fixed names, channels, rates and buffer sizes,
+// can refuse to open, and counts what the device pages ask of it. Its devices call no audio
+// callbacks; starting one only announces the start.
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+#include <functional>
+#include <memory>
+
+namespace fake
+{
+struct DeviceSpec
+{
+    juce::StringArray inputDevices { "Fake In A", "Fake In B" };
+    juce::StringArray outputDevices { "Fake Out A", "Fake Out B" };
+    juce::StringArray inputChannels { "In 1", "In 2" };
+    juce::StringArray outputChannels { "Out 1", "Out 2", "Out 3", "Out 4" };
+    juce::Array<double> rates { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    juce::Array<int> bufferSizes { 16, 32, 48, 64, 480, 1024, 2048 };
+    int defaultBufferSize = 64;
+    bool hasControlPanel = false;
+    bool controlPanelResult = true;
+    // Returns an error text to refuse an open with these settings.
+    std::function<juce::String (double rate, int bufferSize)> refuseOpen;
+
+    // What happened, for the tests to look at.
+    int opens = 0;
+    int closes = 0;
+    int controlPanelShown = 0;
+    int scans = 0;
+};
+
+class Device : public juce::AudioIODevice
+{
+public:
+    Device (std::shared_ptr<DeviceSpec> s, const juce::String& outputName, const juce::String& inputName, const juce::String& typeName)
+        : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, typeName),
+          spec (std::move (s)), outName (outputName), inName (inputName)
+    {
+    }
+
+    ~Device() override { close(); }
+
+    juce::StringArray getOutputChannelNames() override { return outName.isNotEmpty() ? spec->outputChannels : juce::StringArray(); }
+    juce::StringArray getInputChannelNames() override { return inName.isNotEmpty() ? spec->inputChannels : juce::StringArray(); }
+    juce::Array<double> getAvailableSampleRates() override { return spec->rates; }
+    juce::Array<int> getAvailableBufferSizes() override { return spec->bufferSizes; }
+    int getDefaultBufferSize() override { return spec->defaultBufferSize; }
+
+    juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int bufferSize) override
+    {
+        close();
+        if (spec->refuseOpen != nullptr)
+            if (auto error = spec->refuseOpen (rate, bufferSize); error.isNotEmpty())
+                return error;
+
+        activeIns = ins;
+        activeIns.setRange (spec->inputChannels.size(), activeIns.getHighestBit() + 1, false);
+        activeOuts = outs;
+        activeOuts.setRange (spec->outputChannels.size(), activeOuts.getHighestBit() + 1, false);
+        currentRate = rate;
+        currentBufferSize = bufferSize;
+        opened = true;
+        ++spec->opens;
+        return {};
+    }
+
+    void close() override
+    {
+        stop();
+        if (opened)
+            ++spec->closes;
+        opened = false;
+    }
+
+    bool isOpen() override { return opened; }
+
+    void start (juce::AudioIODeviceCallback* callback) override
+    {
+        if (! opened || callback == nullptr)
+            return;
+        running = callback;
+        running->audioDeviceAboutToStart (this);
+    }
+
+    void stop() override
+    {
+        if (auto* callback = std::exchange (running, nullptr))
+            callback->audioDeviceStopped();
+    }
+
+    bool isPlaying() override { return running != nullptr; }
+
+    // Delivers one block to the running callback, as the device's audio thread would.
+    void runBlock (const float* const* ins, int numIns, float* const* outs, int numOuts, int numSamples)
+    {
+        if (running != nullptr)
+            running->audioDeviceIOCallbackWithContext (ins, numIns, outs, numOuts, numSamples, {});
+    }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return currentBufferSize; }
+    double getCurrentSampleRate() override { return currentRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOuts; }
+    juce::BigInteger getActiveInputChannels() const override { return activeIns; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+    bool hasControlPanel() const override { return spec->hasControlPanel; }
+
+    bool showControlPanel() override
+    {
+        ++spec->controlPanelShown;
+        return spec->controlPanelResult;
+    }
+
+    const juce::String& getOutputName() const { return outName; }
+    const juce::String& getInputName() const { return inName; }
+
+private:
+    std::shared_ptr<DeviceSpec> spec;
+    juce::String outName, inName;
+    juce::BigInteger activeIns, activeOuts;
+    double currentRate = 0.0;
+    int currentBufferSize = 0;
+    bool opened = false;
+    juce::AudioIODeviceCallback* running = nullptr;
+};
+
+class DeviceType : public juce::AudioIODeviceType
+{
+public:
+    // A type without separate inputs and outputs (like ASIO) uses the output list for both.
+    DeviceType (const juce::String& name, bool separateInputsAndOutputs, std::shared_ptr<DeviceSpec> s)
+        : juce::AudioIODeviceType (name), separate (separateInputsAndOutputs), spec (std::move (s))
+    {
+    }
+
+    void scanForDevices() override { ++spec->scans; }
+
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
+    {
+        return wantInputNames && separate ? spec->inputDevices : spec->outputDevices;
+    }
+
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        auto* fakeDevice = dynamic_cast<Device*> (device);
+        if (fakeDevice == nullptr)
+            return -1;
+        const auto& name = asInput && separate ? fakeDevice->getInputName() : fakeDevice->getOutputName();
+        return getDeviceNames (asInput).indexOf (name);
+    }
+
+    bool hasSeparateInputsAndOutputs() const override { return separate; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override
+    {
+        return new Device (spec, outputDeviceName, separate ? inputDeviceName : outputDeviceName, getTypeName());
+    }
+
+private:
+    bool separate;
+    std::shared_ptr<DeviceSpec> spec;
+};
+
+// True when there is a display to put windows on (tests run under Xvfb in CI).
+//
+// A bare X server without a window manager lacks some of the window-manager atoms JUCE sets on
+// its windows, which is an X error. The standalone program ignores such errors through JUCE's own
+// handler, which JUCE installs only in a standalone program; the test process gets the same
+// treatment here, else Xlib's default handler would end it.
+inline bool hasDisplay()
+{
+    const bool available = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    static const bool handlerInstalled = []
+    {
+        using Handler = int (*) (void*, void*);
+        using SetHandler = Handler (*) (Handler);
+        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+            if (auto setHandler = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+                setHandler ([] (void*, void*) { return 0; });
+        return true;
+    }();
+    juce::ignoreUnused (handlerInstalled);
+    return available;
+}
+} // namespace fake

@@ -1,0 +1,201 @@
+#include "standalone/StandaloneFilterWindow.h"
+
+#include "processor/ZePluginAudioProcessor.h"
+#include "standalone/FakeAudioDeviceType.h"
+#include "standalone/StandaloneTestWindow.h"
+
+#include <gtest/gtest.h>
+
+using standalone_test::WindowRig;
+using Strip = juce::StandaloneFilterWindow::MainContentComponent::NotificationArea;
+
+TEST (StandaloneFilterWindow, MutedInputShowsTheStripAboveTheEditor)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig;
+    auto& content = rig.content();
+    auto* editor = content.getEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (content.isShowingNotification());
+    EXPECT_TRUE ((bool) rig.window->pluginHolder->getMuteInputValue().getValue());
+    EXPECT_TRUE (rig.window->pluginHolder->muteInput.load());
+
+    const auto editorSize = editor->getBounds().getHeight();
+    EXPECT_EQ (content.getHeight(), editorSize + 32);
+    EXPECT_EQ (editor->getY(), 32);
+
+    auto& strip = content.getNotificationArea();
+    EXPECT_TRUE (strip.isVisible());
+    EXPECT_EQ (strip.getBounds(), juce::Rectangle<int> (0, 0, content.getWidth(), 32));
+    EXPECT_EQ (strip.unmuteButton.getBounds(), juce::Rectangle<int> (content.getWidth() - 123, 3, 120, 26));
+    EXPECT_EQ (strip.unmuteButton.getButtonText(), "UNMUTE INPUT");
+    EXPECT_EQ (strip.notificationLabel.getText(), "AUDIO INPUT IS MUTED TO AVOID FEEDBACK LOOP !!");
+    EXPECT_EQ (strip.notificationLabel.getBounds(), strip.getLocalBounds());
+    EXPECT_FLOAT_EQ (strip.notificationLabel.getFont().getHeight(), 25.6f);
+
+    // The strip's colour and the button's pressed colour.
+    juce::Image image (juce::Image::RGB, strip.getWidth(), 32, true);
+    juce::Graphics g (image);
+    strip.paint (g);
+    EXPECT_EQ (image.getPixelAt (5, 5), juce::Colour (0xffac5d49));
+    EXPECT_EQ (strip.unmuteButton.findColour (juce::TextButton::textColourOnId), juce::Colour (0xffdfdfdf));
+    EXPECT_EQ (strip.unmuteButton.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffebebeb));
+}
+
+TEST (StandaloneFilterWindow, UnmuteHidesTheStripAndShrinksTheWindowOnly)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig;
+    auto& content = rig.content();
+    const auto editorBounds = content.getEditor()->getBounds();
+    const int windowHeight = rig.window->getHeight();
+
+    content.getNotificationArea().unmuteButton.triggerClick();
+    harness::runMessageLoop (50);
+
+    EXPECT_FALSE (content.isShowingNotification());
+    EXPECT_FALSE (content.getNotificationArea().isVisible());
+    EXPECT_FALSE (rig.window->pluginHolder->muteInput.load());
+    EXPECT_EQ (content.getEditor()->getBounds(), editorBounds.withY (0));
+    EXPECT_EQ (content.getHeight(), editorBounds.getHeight());
+    EXPECT_EQ (rig.window->getHeight(), windowHeight - 32);
+
+    // Should the value come back, so does the strip.
+    rig.window->pluginHolder->getMuteInputValue() = true;
+    harness::runMessageLoop (50);
+    EXPECT_TRUE (content.getNotificationArea().isVisible());
+    EXPECT_EQ (rig.window->getHeight(), windowHeight);
+}
+
+TEST (StandaloneFilterWindow, StoredUnmutedInputStartsWithoutTheStrip)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig (false);
+    EXPECT_FALSE (rig.content().isShowingNotification());
+    EXPECT_EQ (rig.content().getHeight(), rig.content().getEditor()->getHeight());
+}
+
+TEST (StandaloneFilterWindow, StripGivesNarrowButtonsWhatIsLeft)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig;
+    auto& strip = rig.content().getNotificationArea();
+    strip.setSize (100, 32);
+    EXPECT_EQ (strip.unmuteButton.getWidth(), 94);
+    strip.setSize (6, 32);
+    EXPECT_EQ (strip.unmuteButton.getWidth(), 0);
+}
+
+TEST (StandaloneFilterWindow, FirstStartIsCentredAndStoredPositionsStayOnScreen)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    const auto user = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    {
+        WindowRig rig;
+        EXPECT_NEAR (rig.window->getBounds().getCentreX(), user.getCentreX(), 1);
+        EXPECT_NEAR (rig.window->getBounds().getCentreY(), user.getCentreY(), 1);
+    }
+    {
+        WindowRig rig (true, { 100000, 100000 });
+        EXPECT_TRUE (user.contains (rig.window->getBounds().getTopLeft()));
+        EXPECT_EQ (rig.window->getRight(), juce::jmax (user.getX() + rig.window->getWidth(), user.getRight()));
+    }
+}
+
+TEST (StandaloneFilterWindow, SettingsKeepDevicesMutePositionAndProcessorState)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    juce::String savedState;
+    {
+        WindowRig rig;
+        auto* processor = dynamic_cast<ZePluginAudioProcessor*> (rig.window->getAudioProcessor());
+        ASSERT_NE (processor, nullptr);
+        EXPECT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+        EXPECT_EQ (processor->getMainBusNumInputChannels(), 1);
+        EXPECT_EQ (processor->getMainBusNumOutputChannels(), 2);
+
+        harness::setParameter (*processor, "isOverdriveOn", 1.0f);
+        rig.content().getNotificationArea().unmuteButton.triggerClick();
+        harness::runMessageLoop (20);
+        rig.window->pluginHolder->savePluginState();
+        rig.window.reset();
+
+        EXPECT_TRUE (rig.settings->containsKey ("windowX"));
+        EXPECT_TRUE (rig.settings->containsKey ("windowY"));
+        EXPECT_FALSE (rig.settings->getBoolValue ("shouldMuteInput", true));
+        EXPECT_TRUE (rig.settings->containsKey ("audioSetup"));
+        savedState = rig.settings->getValue ("filterState");
+    }
+    ASSERT_TRUE (savedState.isNotEmpty());
+
+    // The next start restores the state; text that is not a state block is ignored.
+    for (const auto& stored : { savedState, juce::String ("not base 64") })
+    {
+        WindowRig rig;
+        rig.window.reset();
+        rig.settings->setValue ("filterState", stored);
+        rig.window = std::make_unique<juce::StandaloneFilterWindow> ("VARDO", juce::Colours::black, rig.settings.get(), false);
+        auto* processor = dynamic_cast<ZePluginAudioProcessor*> (rig.window->getAudioProcessor());
+        ASSERT_NE (processor, nullptr);
+        EXPECT_EQ (processor->apvts.getRawParameterValue ("isOverdriveOn")->load(), stored == savedState ? 1.0f : 0.0f);
+    }
+}
+
+TEST (StandaloneFilterWindow, MutedHolderFeedsTheProcessorSilence)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig;
+    auto& holder = *rig.window->pluginHolder;
+    auto* processor = dynamic_cast<ZePluginAudioProcessor*> (holder.processor.get());
+    ASSERT_NE (processor, nullptr);
+
+    auto spec = std::make_shared<fake::DeviceSpec>();
+    spec->inputChannels = { "In" };
+    spec->outputChannels = { "L", "R" };
+    spec->defaultBufferSize = 256;
+    holder.deviceManager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, spec));
+    holder.deviceManager.setCurrentAudioDeviceType ("Fake Driver", true);
+    auto config = holder.deviceManager.getAudioDeviceSetup();
+    config.inputDeviceName = "Fake In A";
+    config.outputDeviceName = "Fake Out A";
+    config.sampleRate = 48000.0;
+    config.bufferSize = 256;
+    ASSERT_TRUE (holder.deviceManager.setAudioDeviceSetup (config, true).isEmpty());
+    auto* device = dynamic_cast<fake::Device*> (holder.deviceManager.getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+
+    // Longer than the announced buffer: the holder hands it over in pieces.
+    juce::AudioBuffer<float> input (1, 600), output (2, 600);
+    for (int i = 0; i < 600; ++i)
+        input.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+
+    auto run = [&]
+    {
+        for (int block = 0; block < 4; ++block)
+            device->runBlock (input.getArrayOfReadPointers(), 1, output.getArrayOfWritePointers(), 2, 600);
+    };
+
+    run();
+    EXPECT_EQ (processor->getMeterLevel (0), 0.0f);
+
+    holder.getMuteInputValue() = false;
+    harness::runMessageLoop (50);
+    ASSERT_FALSE (holder.muteInput.load());
+    run();
+    EXPECT_GT (processor->getMeterLevel (0), 0.1f);
+    EXPECT_TRUE (std::isfinite (output.getSample (0, 599)));
+}

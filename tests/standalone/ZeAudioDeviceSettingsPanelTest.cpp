@@ -1,0 +1,381 @@
+#include "standalone/ZeAudioDeviceSettingsPanel.h"
+
+#include "processor/ZeConstants.h"
+#include "standalone/FakeAudioDeviceType.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ChannelList = ZeAudioDeviceSettingsPanel::ChannelSelectorListBox;
+
+// One fake device type in a device manager that has opened its default devices with the
+// product's channel counts, and a settings panel for it.
+struct PanelRig
+{
+    explicit PanelRig (bool separateInputsAndOutputs = true, std::shared_ptr<fake::DeviceSpec> s = std::make_shared<fake::DeviceSpec>())
+        : spec (std::move (s))
+    {
+        auto owned = std::make_unique<fake::DeviceType> (separateInputsAndOutputs ? "Fake Driver" : "Fake ASIO",
+                                                         separateInputsAndOutputs, spec);
+        type = owned.get();
+        manager.addAudioDeviceType (std::move (owned));
+        manager.initialise (1, 2, nullptr, true);
+        panel = std::make_unique<ZeAudioDeviceSettingsPanel> (*type, AudioDeviceSetupDetails { &manager, 1, 1, 2, 2, false });
+        panel->setSize (1000, 700);
+    }
+
+    juce::StringArray itemTexts (juce::ComboBox& combo) const
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < combo.getNumItems(); ++i)
+            texts.add (combo.getItemText (i));
+        return texts;
+    }
+
+    void setChannels (const juce::BigInteger& ins, const juce::BigInteger& outs)
+    {
+        auto config = manager.getAudioDeviceSetup();
+        config.useDefaultInputChannels = config.useDefaultOutputChannels = false;
+        config.inputChannels = ins;
+        config.outputChannels = outs;
+        ASSERT_TRUE (manager.setAudioDeviceSetup (config, true).isEmpty());
+        panel->updateAllControls();
+    }
+
+    std::shared_ptr<fake::DeviceSpec> spec;
+    fake::DeviceType* type = nullptr;
+    juce::AudioDeviceManager manager;
+    std::unique_ptr<ZeAudioDeviceSettingsPanel> panel;
+};
+
+juce::BigInteger bits (const std::vector<int>& set)
+{
+    juce::BigInteger b;
+    for (const int i : set)
+        b.setBit (i);
+    return b;
+}
+
+juce::MouseEvent clickAt (juce::Component& target, float x)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), { x, 5.0f }, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &target, &target, now, { x, 5.0f }, now, 1, false };
+}
+} // namespace
+
+TEST (ZeAudioDeviceSettingsPanel, OffersOnlyThreeSampleRatesAndPowerOfTwoBuffers)
+{
+    PanelRig rig;
+    auto* rates = rig.panel->getSampleRateDropDown();
+    auto* buffers = rig.panel->getBufferSizeDropDown();
+    ASSERT_NE (rates, nullptr);
+    ASSERT_NE (buffers, nullptr);
+
+    EXPECT_EQ (rig.itemTexts (*rates), juce::StringArray ({ "44100 Hz", "48000 Hz", "96000 Hz" }));
+    EXPECT_EQ (rates->getItemId (1), 48000);
+    EXPECT_EQ (rig.itemTexts (*buffers), juce::StringArray ({ "32 samples", "64 samples", "1024 samples" }));
+    EXPECT_EQ (buffers->getItemId (2), 1024);
+
+    const auto setup = rig.manager.getAudioDeviceSetup();
+    EXPECT_EQ (rates->getText(), juce::String (juce::roundToInt (setup.sampleRate)) + " Hz");
+    EXPECT_EQ (buffers->getSelectedId(), setup.bufferSize);
+}
+
+TEST (ZeAudioDeviceSettingsPanel, RateAndBufferThatAreNotOfferedShowAsTextOrNothing)
+{
+    PanelRig rig;
+    auto config = rig.manager.getAudioDeviceSetup();
+    config.sampleRate = 88200.0;
+    config.bufferSize = 480;
+    ASSERT_TRUE (rig.manager.setAudioDeviceSetup (config, true).isEmpty());
+    rig.panel->updateAllControls();
+
+    EXPECT_EQ (rig.panel->getSampleRateDropDown()->getText(), "88200 Hz");
+    EXPECT_EQ (rig.panel->getSampleRateDropDown()->getSelectedId(), 0);
+    EXPECT_EQ (rig.panel->getBufferSizeDropDown()->getText(), "");
+    EXPECT_EQ (rig.panel->getBufferSizeDropDown()->getSelectedId(), 0);
+}
+
+TEST (ZeAudioDeviceSettingsPanel, ChoosingRateAndBufferAppliesThemToTheDevice)
+{
+    PanelRig rig;
+    rig.panel->getSampleRateDropDown()->setSelectedId (96000, juce::sendNotificationSync);
+    EXPECT_EQ (rig.manager.getCurrentAudioDevice()->getCurrentSampleRate(), 96000.0);
+
+    rig.panel->getBufferSizeDropDown()->setSelectedId (1024, juce::sendNotificationSync);
+    EXPECT_EQ (rig.manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 1024);
+}
+
+TEST (ZeAudioDeviceSettingsPanel, SeparateDevicesGetTwoDeviceCombosWithNone)
+{
+    PanelRig rig;
+    auto* outputs = rig.panel->getOutputDeviceDropDown();
+    auto* inputs = rig.panel->getInputDeviceDropDown();
+    ASSERT_NE (outputs, nullptr);
+    ASSERT_NE (inputs, nullptr);
+
+    EXPECT_EQ (rig.itemTexts (*outputs), juce::StringArray ({ "Fake Out A", "Fake Out B", "<< NONE >>" }));
+    EXPECT_EQ (rig.itemTexts (*inputs), juce::StringArray ({ "Fake In A", "Fake In B", "<< NONE >>" }));
+    EXPECT_EQ (outputs->getItemId (2), -1);
+    EXPECT_EQ (outputs->getSelectedId(), 1);
+    EXPECT_EQ (inputs->getSelectedId(), 1);
+    EXPECT_EQ (outputs->getComponentID(), "setcb");
+    EXPECT_FALSE (outputs->getWantsKeyboardFocus());
+
+    // "AUDIO DEVICE" is only for drivers with one device for both directions.
+    EXPECT_FALSE (rig.panel->getCaption (4).isVisible());
+
+    inputs->setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (rig.manager.getAudioDeviceSetup().inputDeviceName, "Fake In B");
+    EXPECT_EQ (inputs->getSelectedId(), 2);
+}
+
+TEST (ZeAudioDeviceSettingsPanel, SingleDeviceDriverPutsTheDeviceComboInTheTopRow)
+{
+    PanelRig rig (false);
+    auto* device = rig.panel->getOutputDeviceDropDown();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (rig.panel->getInputDeviceDropDown(), nullptr);
+    EXPECT_TRUE (rig.panel->getCaption (4).isVisible());
+    EXPECT_EQ (rig.panel->getCaption (4).getText(), "AUDIO DEVICE");
+
+    // w 1000, h 700: c 450, m 33, r 49, b 225.
+    EXPECT_EQ (device->getBounds(), juce::Rectangle<int> (742, 0, 225, 49));
+    EXPECT_EQ (rig.panel->getCaption (4).getBounds(), juce::Rectangle<int> (517, 0, 450, 49));
+
+    // Picking the other device opens it for both directions.
+    device->setSelectedId (2, juce::sendNotificationSync);
+    const auto setup = rig.manager.getAudioDeviceSetup();
+    EXPECT_EQ (setup.outputDeviceName, "Fake Out B");
+    EXPECT_EQ (setup.inputDeviceName, "Fake Out B");
+}
+
+TEST (ZeAudioDeviceSettingsPanel, GridMatchesTheSelectorColumns)
+{
+    PanelRig rig;
+    auto& panel = *rig.panel;
+
+    EXPECT_EQ (panel.getCaption (0).getBounds(), juce::Rectangle<int> (33, 72, 450, 49));   // AUDIO INPUT
+    EXPECT_EQ (panel.getCaption (1).getBounds(), juce::Rectangle<int> (517, 72, 450, 49));  // AUDIO OUTPUT
+    EXPECT_EQ (panel.getCaption (2).getBounds(), juce::Rectangle<int> (33, 350, 450, 49));  // SAMPLE RATE
+    EXPECT_EQ (panel.getCaption (3).getBounds(), juce::Rectangle<int> (33, 422, 450, 49));  // BUFFER SIZE
+    EXPECT_FLOAT_EQ (panel.getCaption (0).getFont().getHeight(), 0.7f * 49.0f);
+
+    EXPECT_EQ (panel.getInputArea(), juce::Rectangle<float> (33.0f, 144.0f, 450.0f, 183.0f));
+    EXPECT_EQ (panel.getOutputArea(), juce::Rectangle<float> (517.0f, 144.0f, 450.0f, 183.0f));
+
+    EXPECT_EQ (panel.getInputDeviceDropDown()->getBounds(), juce::Rectangle<int> (258, 72, 225, 49));
+    EXPECT_EQ (panel.getOutputDeviceDropDown()->getBounds(), juce::Rectangle<int> (742, 72, 225, 49));
+    EXPECT_EQ (panel.getSampleRateDropDown()->getBounds(), juce::Rectangle<int> (258, 350, 225, 49));
+    EXPECT_EQ (panel.getBufferSizeDropDown()->getBounds(), juce::Rectangle<int> (258, 422, 225, 49));
+
+    ASSERT_NE (panel.getInputChanList(), nullptr);
+    ASSERT_NE (panel.getOutputChanList(), nullptr);
+    EXPECT_EQ (panel.getInputChanList()->getBounds(), juce::Rectangle<int> (38, 149, 440, 173));
+    EXPECT_EQ (panel.getOutputChanList()->getBounds(), juce::Rectangle<int> (522, 149, 440, 173));
+    EXPECT_EQ (panel.getInputChanList()->getRowHeight(), 32);  // 183 / 5.6
+
+    // A short panel keeps rows of 24 pixels.
+    panel.setSize (600, 300);
+    EXPECT_EQ (panel.getOutputChanList()->getRowHeight(), 24);
+}
+
+TEST (ZeAudioDeviceSettingsPanel, ChannelListsOnlyWhenThereIsAChoice)
+{
+    {
+        PanelRig rig;
+        ASSERT_NE (rig.panel->getInputChanList(), nullptr);
+        ASSERT_NE (rig.panel->getOutputChanList(), nullptr);
+        EXPECT_EQ (rig.panel->getInputChanList()->getItems(), juce::StringArray ({ "In 1", "In 2" }));
+        EXPECT_EQ (rig.panel->getOutputChanList()->getItems(), juce::StringArray ({ "Out 1", "Out 2", "Out 3", "Out 4" }));
+    }
+
+    auto spec = std::make_shared<fake::DeviceSpec>();
+    spec->inputChannels = { "Mono In" };
+    spec->outputChannels = { "Left", "Right" };
+    PanelRig rig (true, spec);
+    EXPECT_EQ (rig.panel->getInputChanList(), nullptr);
+    EXPECT_EQ (rig.panel->getOutputChanList(), nullptr);
+
+    // The rounded areas are drawn anyway.
+    juce::Image image (juce::Image::ARGB, 1000, 700, true);
+    juce::Graphics g (image);
+    rig.panel->paint (g);
+    EXPECT_EQ (image.getPixelAt (200, 230).getAlpha(), 0xb2);
+    EXPECT_EQ (image.getPixelAt (700, 230).getAlpha(), 0xb2);
+    EXPECT_EQ (image.getPixelAt (500, 230).getAlpha(), 0);
+}
+
+TEST (ZeAudioDeviceSettingsPanel, ClickingAnInputTickMovesTheOneActiveInput)
+{
+    PanelRig rig;
+    auto* list = rig.panel->getInputChanList();
+    ASSERT_NE (list, nullptr);
+    list->setBounds (0, 0, 300, 200);
+    ASSERT_EQ (rig.manager.getAudioDeviceSetup().inputChannels, bits ({ 0 }));
+
+    // On the name: only selects.
+    list->listBoxItemClicked (1, clickAt (*list, 200.0f));
+    EXPECT_EQ (rig.manager.getAudioDeviceSetup().inputChannels, bits ({ 0 }));
+
+    // On the tick of the active channel: nothing.
+    list->listBoxItemClicked (0, clickAt (*list, 5.0f));
+    EXPECT_EQ (rig.manager.getAudioDeviceSetup().inputChannels, bits ({ 0 }));
+
+    list = rig.panel->getInputChanList();
+    list->listBoxItemClicked (1, clickAt (*list, 5.0f));
+    EXPECT_EQ (rig.manager.getAudioDeviceSetup().inputChannels, bits ({ 1 }));
+}
+
+TEST (ZeAudioDeviceSettingsPanel, ActivatingAnOutputDropsTheLowestOrHighest)
+{
+    PanelRig rig;
+    rig.setChannels (bits ({ 0 }), bits ({ 1, 2 }));
+    rig.panel->getOutputChanList()->flipEnablement (3);
+    EXPECT_EQ (rig.manager.getAudioDeviceSetup().outputChannels, bits ({ 2, 3 }));
+
+    rig.setChannels (bits ({ 0 }), bits ({ 1, 2 }));
+    rig.panel->getOutputChanList()->flipEnablement (0);
+    EXPECT_EQ (rig.manager.getAudioDeviceSetup().outputChannels, bits ({ 0, 1 }));
+}
+
+struct FlipBitCase
+{
+    std::vector<int> before;
+    int index, minimum, maximum;
+    std::vector<int> after;
+};
+
+class ChannelFlipBit : public ::testing::TestWithParam<FlipBitCase>
+{
+};
+
+TEST_P (ChannelFlipBit, KeepsWithinTheLimits)
+{
+    const auto& c = GetParam();
+    auto b = bits (c.before);
+    ChannelList::flipBit (b, c.index, c.minimum, c.maximum);
+    EXPECT_EQ (b.toString (2), bits (c.after).toString (2));
+}
+
+INSTANTIATE_TEST_SUITE_P (ZeAudioDeviceSettingsPanel, ChannelFlipBit,
+                          ::testing::Values (FlipBitCase { { 1, 2 }, 3, 2, 2, { 2, 3 } },
+                                             FlipBitCase { { 1, 2 }, 0, 2, 2, { 0, 1 } },
+                                             FlipBitCase { { 1, 2 }, 1, 2, 2, { 1, 2 } },  // at the minimum
+                                             FlipBitCase { { 0 }, 1, 1, 1, { 1 } },
+                                             FlipBitCase { { 0, 1, 2 }, 1, 1, 4, { 0, 2 } },
+                                             FlipBitCase { { 0 }, 2, 1, 4, { 0, 2 } },
+                                             FlipBitCase { {}, 2, 0, 0, { 2 } }),
+                          [] (const ::testing::TestParamInfo<FlipBitCase>& info) { return "Case" + std::to_string (info.index); });
+
+TEST (ZeAudioDeviceSettingsPanel, ControlPanelButtonsOnlyForDevicesWithAPanel)
+{
+    {
+        PanelRig rig;
+        EXPECT_EQ (rig.panel->getShowUIButton(), nullptr);
+        EXPECT_EQ (rig.panel->getResetDeviceButton(), nullptr);
+    }
+
+    auto spec = std::make_shared<fake::DeviceSpec>();
+    spec->hasControlPanel = true;
+    PanelRig rig (false, spec);
+    auto* show = rig.panel->getShowUIButton();
+    auto* reset = rig.panel->getResetDeviceButton();
+    ASSERT_NE (show, nullptr);
+    ASSERT_NE (reset, nullptr);
+    EXPECT_EQ (show->getButtonText(), "CONTROL PANEL");
+    EXPECT_EQ (show->getTooltip(), "Opens the device's own control panel");
+    EXPECT_EQ (reset->getButtonText(), "RESET DEVICE");
+    EXPECT_EQ (show->getComponentID(), "stxt");
+    EXPECT_EQ (show->findColour (juce::TextButton::textColourOnId), juce::Colour (0xffdfdfdf));
+
+    // bw 202, height 42, gap 11, top 494.
+    EXPECT_EQ (show->getBounds(), juce::Rectangle<int> (44, 494, 202, 42));
+    EXPECT_EQ (reset->getBounds(), juce::Rectangle<int> (270, 494, 202, 42));
+
+    const int opensBefore = spec->opens;
+    reset->triggerClick();
+    harness::runMessageLoop (50);
+    EXPECT_EQ (spec->opens, opensBefore + 1);
+    EXPECT_NE (rig.manager.getCurrentAudioDevice(), nullptr);
+
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the control panel's click blocker needs a display";
+
+    const int opensBeforePanel = spec->opens;
+    rig.panel->showDeviceUIPanel();
+    EXPECT_EQ (spec->controlPanelShown, 1);
+    EXPECT_EQ (spec->opens, opensBeforePanel + 1);
+
+    // A panel that reports no change leaves the device alone.
+    spec->controlPanelResult = false;
+    rig.panel->showDeviceUIPanel();
+    EXPECT_EQ (spec->controlPanelShown, 2);
+    EXPECT_EQ (spec->opens, opensBeforePanel + 1);
+}
+
+TEST (ZeAudioDeviceSettingsPanel, NoDeviceLeavesOnlyCaptionsAndNone)
+{
+    PanelRig rig;
+    rig.panel->getOutputDeviceDropDown()->setSelectedId (-1, juce::sendNotificationSync);
+    rig.panel->getInputDeviceDropDown()->setSelectedId (-1, juce::sendNotificationSync);
+    rig.panel->updateAllControls();
+
+    EXPECT_EQ (rig.manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (rig.panel->getSampleRateDropDown(), nullptr);
+    EXPECT_EQ (rig.panel->getBufferSizeDropDown(), nullptr);
+    EXPECT_EQ (rig.panel->getInputChanList(), nullptr);
+    EXPECT_EQ (rig.panel->getOutputChanList(), nullptr);
+    EXPECT_EQ (rig.panel->getOutputDeviceDropDown()->getText(), "<< NONE >>");
+    EXPECT_EQ (rig.panel->getInputDeviceDropDown()->getText(), "<< NONE >>");
+    EXPECT_TRUE (rig.panel->getCaption (0).isVisible());
+}
+
+TEST (ZeAudioDeviceSettingsPanel, DeviceThatCannotOpenShowsTheAlert)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the alert window needs a display";
+
+    auto spec = std::make_shared<fake::DeviceSpec>();
+    PanelRig rig (true, spec);
+    spec->refuseOpen = [] (double, int bufferSize) { return bufferSize == 1024 ? juce::String ("Buffer refused") : juce::String(); };
+
+    rig.panel->getBufferSizeDropDown()->setSelectedId (1024, juce::sendNotificationSync);
+
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    ASSERT_EQ (modal.getNumModalComponents(), 1);
+    auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Error when trying to open audio device!");
+    EXPECT_EQ (alert->getNumButtons(), 1);
+
+    alert->exitModalState (0);
+    harness::runMessageLoop (50);
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+}
+
+TEST (ZeAudioDeviceSettingsPanel, RowTextOfAnOffChannelHasHalfTheAlpha)
+{
+    juce::Component owner;
+    owner.setColour (juce::ListBox::textColourId, textColour);
+
+    auto maxAlpha = [&owner] (bool enabled)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 30, true);
+        juce::Graphics g (image);
+        drawTextLayout (g, owner, "Out 1", { 0, 0, 200, 30 }, enabled);
+        int best = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 200; ++x)
+                best = juce::jmax (best, (int) image.getPixelAt (x, y).getAlpha());
+        return best;
+    };
+
+    const int on = maxAlpha (true);
+    const int off = maxAlpha (false);
+    EXPECT_GE (on, 250);
+    EXPECT_NEAR (off, 128, 2);
+}
