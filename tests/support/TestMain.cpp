@@ -1,10 +1,12 @@
-// Every test process gets its own HOME: the processor installs its user folder under
-// ~/Documents at construction, and tests must neither see nor touch the developer's own files.
+// Every test gets its own HOME: the processor installs its user folder under ~/Documents at
+// construction, and tests must neither see each other's files nor touch the developer's own.
+// A test runs in a fresh empty HOME whether its process runs one test or many.
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <string>
 
 namespace
@@ -19,9 +21,26 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 
-std::string makeTemporaryHome()
+class FreshHomePerTest : public ::testing::EmptyTestEventListener
 {
-    char pattern[] = "/tmp/vardo-test-home-XXXXXX";
+public:
+    explicit FreshHomePerTest (std::string rootFolder) : root (std::move (rootFolder)) {}
+
+    void OnTestStart (const ::testing::TestInfo&) override
+    {
+        const auto home = root + "/home-" + std::to_string (++count);
+        juce::File (home).createDirectory();
+        ::setenv ("HOME", home.c_str(), 1);
+    }
+
+private:
+    std::string root;
+    int count = 0;
+};
+
+std::string makeTemporaryFolder()
+{
+    char pattern[] = "/tmp/vardo-test-XXXXXX";
     const char* made = ::mkdtemp (pattern);
     if (made == nullptr)
         std::abort();
@@ -31,15 +50,18 @@ std::string makeTemporaryHome()
 
 int main (int argc, char** argv)
 {
-    const auto home = makeTemporaryHome();
-    ::setenv ("HOME", home.c_str(), 1);
+    const auto root = makeTemporaryFolder();
+    const auto firstHome = root + "/home-0";
+    ::mkdir (firstHome.c_str(), 0700);
+    ::setenv ("HOME", firstHome.c_str(), 1);
     for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR" })
         ::unsetenv (name);
 
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append (new FreshHomePerTest (root));
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const int result = RUN_ALL_TESTS();
 
-    juce::File (home).deleteRecursively();
+    juce::File (root).deleteRecursively();
     return result;
 }
