@@ -14,6 +14,7 @@ void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     isLoadingState.store (true);
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    hasLoadedState.store (true);
     bindParameters();
     isLoadingState.store (false);
 }

@@ -11,6 +11,8 @@ void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool l
 
 void ZePluginAudioProcessor::loadActivePreset()
 {
+    // Belongs right after the parameter tree has been replaced from the file.
+    hasLoadedState.store (true);
 }
 
 bool ZePluginAudioProcessor::savePresetFile (const juce::File&)
