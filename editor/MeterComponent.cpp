@@ -27,7 +27,8 @@ float MeterComponent::toMeterDb (float level) noexcept
 
 int MeterComponent::barWidth (float meterDb, int width) noexcept
 {
-    return (int) ((1.0f - std::abs (meterDb / -60.0f)) * (float) width);
+    // In double: in float, -20 dB on a 210 px meter lands a hair under 140 and loses a pixel.
+    return (int) ((1.0 - std::abs ((double) meterDb / -60.0)) * (double) width);
 }
 
 juce::uint8 MeterComponent::inputGreenAlpha (float meterDb) noexcept

@@ -16,7 +16,11 @@ SaveAsComponent::SaveAsComponent()
         addAndMakeVisible (button);
     }
     saveButton.onClick = [this] { save(); };
-    backButton.onClick = [this] { setVisible (false); };
+    backButton.onClick = [this]
+    {
+        refusal.clear();
+        setVisible (false);
+    };
 
     nameEditor.setLookAndFeel (&lookAndFeel);
     nameEditor.setJustification (juce::Justification::centred);

@@ -79,10 +79,17 @@ void ZeLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
         g.setFont (iconFont.withHeight (0.9f * h));
     else if (hasId (button, "s_icn"))
         g.setFont (iconFont.withHeight (0.63f * h));
-    else if (hasId (button, "txt"))
-        g.setFont (g.getCurrentFont().withHeight (0.7f * h));
-    else if (hasId (button, "stxt"))
-        g.setFont (g.getCurrentFont().withHeight (0.64f * h));
+    else if (hasId (button, "txt") || hasId (button, "stxt"))
+    {
+        // A caption wider than its outline is drawn smaller instead of being cut short: the text
+        // face's widths differ from one font file to the next, and "STAGE MODE" must stay whole.
+        auto font = g.getCurrentFont().withHeight ((hasId (button, "txt") ? 0.7f : 0.64f) * h);
+        const auto room = (float) button.getWidth() - 0.3f * h;
+        const auto needed = font.getStringWidthFloat (button.getButtonText());
+        if (needed > room && room > 0.0f)
+            font = font.withHeight (font.getHeight() * room / needed);
+        g.setFont (font);
+    }
 
     g.setColour (button.findColour (shouldDrawButtonAsDown ? juce::TextButton::textColourOnId
                                                            : juce::TextButton::textColourOffId));
