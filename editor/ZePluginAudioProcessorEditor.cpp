@@ -323,6 +323,27 @@ void ZePluginAudioProcessorEditor::resized()
     dynControl.setBounds (mi, mi, A, overlayHeight);
 }
 
+void ZePluginAudioProcessorEditor::renderDiscShadow()
+{
+    if (discShadowImage.isValid() && discShadowChannelArea == channelDiscArea && discShadowPowerArea == powerDiscArea)
+        return;
+
+    juce::Path discs;
+    discs.addEllipse (channelDiscArea);
+    discs.addEllipse (powerDiscArea);
+
+    const auto area = (discs.getBounds().getSmallestIntegerContainer() + discShadow.offset).expanded (discShadow.radius + 2);
+    discShadowImage = juce::Image (juce::Image::ARGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    {
+        juce::Graphics g (discShadowImage);
+        g.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
+        discShadow.drawForPath (g, discs);
+    }
+    discShadowOrigin = area.getPosition();
+    discShadowChannelArea = channelDiscArea;
+    discShadowPowerArea = powerDiscArea;
+}
+
 void ZePluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (ZeColourVariants::scaled (panelColour, 0.89285713f));
@@ -354,10 +375,11 @@ void ZePluginAudioProcessorEditor::paint (juce::Graphics& g)
         }
     }
 
+    renderDiscShadow();
+    g.drawImageAt (discShadowImage, discShadowOrigin.x, discShadowOrigin.y);
     juce::Path discs;
     discs.addEllipse (channelDiscArea);
     discs.addEllipse (powerDiscArea);
-    discShadow.drawForPath (g, discs);
     g.setColour (panelColour);
     g.fillPath (discs);
 

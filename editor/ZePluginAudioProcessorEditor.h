@@ -96,6 +96,7 @@ private:
     int currentPage() const;
     bool isParameterOn (const juce::String& parameterId) const;
     void useNativeTitleBar();
+    void renderDiscShadow();
 
     ZePluginAudioProcessor& audioProcessor;
     ZeLookAndFeel lookAndFeel;
@@ -124,6 +125,11 @@ private:
 
     juce::DropShadow panelShadow;
     juce::DropShadow discShadow;
+    // The discs' shadow is a blur of radius 80: rendered once per layout, not at every paint (a
+    // blur that size costs tens of milliseconds, and the panels above repaint often).
+    juce::Image discShadowImage;
+    juce::Rectangle<float> discShadowChannelArea, discShadowPowerArea;
+    juce::Point<int> discShadowOrigin;
     juce::Font pageGlyphFont;
     std::array<juce::String, 4> pageGlyphs;
     std::array<juce::Rectangle<int>, 4> pageButtonAreas;

@@ -355,3 +355,30 @@ TEST (EditorLookAndFeel, OrdinaryTextUsesTheProductTextFace)
     EXPECT_EQ (defaults.findColour (juce::ListBox::backgroundColourId).getARGB(), 0x00000000u);
     EXPECT_EQ (&editor->getTooltipWindow().getLookAndFeel() == &defaults, false);
 }
+
+TEST (EditorPaint, AResizedEditorPaintsLikeOneOpenedAtThatSize)
+{
+    ScopedDisplay noDisplay (std::nullopt);
+    ZePluginAudioProcessor processor;
+    juce::Image resizedImage;
+    {
+        auto editor = openEditor (processor);
+        editortest::paintOnly (*editor);
+        editor->setSize (1040, 800);
+        resizedImage = editortest::paintOnly (*editor);
+    }
+    auto fresh = openEditor (processor);
+    ASSERT_EQ (fresh->getWidth(), 1040);
+    const auto freshImage = editortest::paintOnly (*fresh);
+
+    int different = 0;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1040; ++x)
+            different += argb (resizedImage, x, y) != argb (freshImage, x, y) ? 1 : 0;
+    EXPECT_EQ (different, 0);
+
+    // The discs' shadow darkens the gap under the channel disc, between the amplifier halves.
+    const auto disc = fresh->getChannelDiscArea();
+    const auto below = freshImage.getPixelAt ((int) disc.getCentreX(), (int) disc.getBottom() + 4);
+    EXPECT_LT (below.getRed(), 0x2b);
+}
