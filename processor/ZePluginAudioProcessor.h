@@ -189,6 +189,9 @@ public:
     std::atomic<int> midiLearnActionIndex { -1 };
 
     std::atomic<bool> presetReady { true };
+    // Set once a host state has been restored or a preset loaded: from then on the parameters are
+    // the user's, and opening the editor must not replace them with the default preset.
+    std::atomic<bool> hasLoadedState { false };
     std::atomic<bool> presetModified { false };
     juce::File defaultPresetFile;
     juce::File activePresetFile;

@@ -1,0 +1,134 @@
+#include "editor/SaveAsComponent.h"
+
+#include "editor/ZeColourVariants.h"
+#include "processor/ZeConstants.h"
+
+SaveAsComponent::SaveAsComponent()
+    : editorFont (juce::Font (textTypeface()).withHeight (14.0f))
+{
+    for (auto* button : buttons)
+    {
+        button->setLookAndFeel (&lookAndFeel);
+        button->setWantsKeyboardFocus (false);
+        button->setComponentID ("txt");
+        button->setColour (juce::TextButton::textColourOnId, ZeColourVariants::pressed (textColour));
+        button->setColour (juce::TextButton::textColourOffId, textColour);
+        addAndMakeVisible (button);
+    }
+    saveButton.onClick = [this] { save(); };
+    backButton.onClick = [this]
+    {
+        refusal.clear();
+        setVisible (false);
+    };
+
+    nameEditor.setLookAndFeel (&lookAndFeel);
+    nameEditor.setJustification (juce::Justification::centred);
+    nameEditor.setPopupMenuEnabled (false);
+    nameEditor.applyColourToAllText (textColour);
+    nameEditor.setColour (juce::TextEditor::textColourId, textColour);
+    nameEditor.setColour (juce::CaretComponent::caretColourId, textColour);
+    nameEditor.setTextToShowWhenEmpty ("Type preset name ...", textColour.withAlpha ((juce::uint8) 0xCC));
+    nameEditor.setWantsKeyboardFocus (true);
+    nameEditor.onReturnKey = [this] { save(); };
+    nameEditor.onTextChange = [this]
+    {
+        if (refusal.isNotEmpty())
+        {
+            refusal.clear();
+            repaint();
+        }
+    };
+    addAndMakeVisible (nameEditor);
+}
+
+SaveAsComponent::~SaveAsComponent()
+{
+    for (auto* button : buttons)
+        button->setLookAndFeel (nullptr);
+    nameEditor.setLookAndFeel (nullptr);
+}
+
+juce::String SaveAsComponent::findNameProblem (const juce::String& name)
+{
+    if (name.isEmpty())
+        return {};
+    if (name.trim().isEmpty())
+        return "TYPE A NAME";
+    if (name.startsWithChar ('.'))
+        return "A NAME CANNOT START WITH A DOT";
+
+    // What JUCE removes from a legal file name, "/" and "\" among it, plus control characters.
+    juce::String refused;
+    for (auto c : name)
+    {
+        const auto character = juce::String::charToString (c);
+        const bool illegal = c < 0x20 || juce::File::createLegalFileName (character).isEmpty();
+        if (illegal && ! refused.contains (character))
+            refused << (c < 0x20 ? juce::String ("control characters") : character) << " ";
+    }
+    if (refused.isNotEmpty())
+        return "NOT ALLOWED IN A NAME: " + refused.trimEnd();
+
+    if (juce::File::createLegalFileName (name) != name)
+        return "NAME TOO LONG (128 CHARACTERS AT MOST)";
+
+    return {};
+}
+
+void SaveAsComponent::save()
+{
+    const auto name = nameEditor.getText();
+    if (name.isEmpty())
+        return;
+
+    refusal = findNameProblem (name);
+    if (refusal.isNotEmpty())
+    {
+        repaint();
+        return;
+    }
+
+    if (onSave != nullptr)
+        onSave();
+    setVisible (false);
+}
+
+juce::Rectangle<int> SaveAsComponent::getRefusalArea() const
+{
+    const int gap = (int) (0.01f * (float) getWidth());
+    const int left = (int) (0.02f * (float) getWidth());
+    return { left, nameEditor.getY(), juce::jmax (0, saveButton.getX() - gap - left),
+             saveButton.getBottom() - nameEditor.getY() };
+}
+
+void SaveAsComponent::paint (juce::Graphics& g)
+{
+    g.setColour (backgroundColour.withAlpha ((juce::uint8) 0xF7));
+    g.fillRect (getLocalBounds());
+
+    g.setColour (juce::Colour (0xff0f0f0f));
+    g.fillRoundedRectangle (nameEditor.getBounds().toFloat(), 0.2f * (float) nameEditor.getHeight());
+
+    if (refusal.isNotEmpty())
+    {
+        g.setColour (accentColour);
+        g.setFont (g.getCurrentFont().withHeight (0.2f * (float) getHeight()));
+        g.drawFittedText (refusal, getRefusalArea(), juce::Justification::centredRight, 2);
+    }
+}
+
+void SaveAsComponent::resized()
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const int bh = (int) (0.38f * h), half = (int) (0.5f * w), gap = (int) (0.01f * w), bw = (int) (0.15f * w);
+    const int y = (int) (0.5f * h);
+
+    saveButton.setBounds (half - gap - bw, y, bw, bh);
+    backButton.setBounds (half + gap, y, bw, bh);
+    nameEditor.setBounds (saveButton.getX(), (int) ((float) (y - bh) * 0.5f), backButton.getRight() - saveButton.getX(),
+                          bh);
+
+    editorFont.setHeight (juce::jlimit (0.1f, 10000.0f, 0.6f * (float) bh));
+    nameEditor.applyFontToAllText (editorFont);
+}

@@ -1,0 +1,405 @@
+#include "editor/TopBarComponent.h"
+
+#include "editor/ZeColourVariants.h"
+#include "editor/ZeFileDisplayName.h"
+#include "processor/ZeConstants.h"
+
+namespace
+{
+juce::Array<juce::File> listPresetFiles (const juce::File& folder)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    // Case-sensitive character order of the full paths.
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });
+    return files;
+}
+
+bool hasNoFile (const juce::File& file)
+{
+    return file.getFullPathName().isEmpty() || ! file.existsAsFile();
+}
+} // namespace
+
+TopBarComponent::TopBarComponent (ZePluginAudioProcessor& p)
+    : processor (p),
+      productLabelFont (juce::Font (labelTypeface()).withHeight (14.0f)),
+      factoryFolder (p.presetFolder.getChildFile ("Factory")),
+      userFolder (p.presetFolder.getChildFile ("User"))
+{
+    productLabel.setText ("VARDO", juce::dontSendNotification);
+    productLabel.setJustificationType (juce::Justification::horizontallyCentred);
+    productLabel.setColour (juce::Label::textColourId, textColour);
+    productLabel.setFont (productLabelFont);
+    addAndMakeVisible (productLabel);
+
+    const auto styleIconButton = [this] (juce::TextButton& button, const juce::String& glyph, const juce::String& tip)
+    {
+        button.setButtonText (glyph);
+        button.setLookAndFeel (&lookAndFeel);
+        button.setColour (juce::TextButton::textColourOnId, ZeColourVariants::pressed (textColour));
+        button.setColour (juce::TextButton::textColourOffId, textColour);
+        button.setWantsKeyboardFocus (false);
+        button.setComponentID ("icn");
+        button.setTooltip (tip);
+        addAndMakeVisible (button);
+    };
+
+    styleIconButton (saveAsButton, ZeGlyph::save_as, "Save as");
+    styleIconButton (saveButton, ZeGlyph::save, "Save");
+    styleIconButton (previousButton, ZeGlyph::prev, "Previous");
+    styleIconButton (nextButton, ZeGlyph::next, "Next");
+    styleIconButton (deleteButton, ZeGlyph::delete_, "Delete");
+    styleIconButton (searchButton, ZeGlyph::search, "Search");
+    styleIconButton (userManualButton, ZeGlyph::manual_book, "User Manual");
+    styleIconButton (dynamicControlButton, ZeGlyph::dynamic_control, "Dynamic Control");
+    styleIconButton (stageModeButton, "STAGE MODE", {});
+    stageModeButton.setComponentID ("stxt");
+
+    saveAsButton.onClick = [this] { showSaveAsDialog(); };
+    saveButton.onClick = [this] { savePreset(); };
+    previousButton.onClick = [this] { stepPreset (-1); };
+    nextButton.onClick = [this] { stepPreset (1); };
+    deleteButton.onClick = [this] { askDeletePreset(); };
+    searchButton.onClick = [this] { openSearchDialog(); };
+    userManualButton.onClick = [this] { openUserGuide(); };
+    dynamicControlButton.onClick = [this] { if (onShowDynamicControl != nullptr) onShowDynamicControl(); };
+    stageModeButton.onClick = [this] { if (onShowStageMode != nullptr) onShowStageMode(); };
+
+    factoryMenu.setLookAndFeel (&lookAndFeel);
+    userMenu.setLookAndFeel (&lookAndFeel);
+    refreshPresetList();
+
+    // Default.xml is loaded only into a processor whose state never came from anywhere: a state
+    // restored by the host (or the standalone's settings) whose preset file has gone keeps its
+    // parameters and shows no preset.
+    if (hasNoFile (processor.getActivePresetFile()) && ! processor.hasLoadedState.load())
+        processor.setActivePresetFile (processor.getDefaultPresetFile(), true, true);
+
+    presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+    presetBox.setLookAndFeel (&lookAndFeel);
+    presetBox.setJustificationType (juce::Justification::centred);
+    presetBox.setWantsKeyboardFocus (false);
+    presetBox.addListener (this);
+    presetBox.setTextWhenNothingSelected ("Select a preset...");
+    addAndMakeVisible (presetBox);
+
+    processor.onPresetStateChanged = [this] { showModifiedMarker(); };
+    processor.addStageModeListener (this);
+
+    if (processor.isPresetModified())
+        showModifiedMarker();
+
+    lookAndFeel.setColour (juce::ComboBox::textColourId, textColour);
+    lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, backgroundColour);
+    lookAndFeel.setColour (juce::PopupMenu::textColourId, textColour);
+    lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, ZeColourVariants::brightened (backgroundColour));
+    lookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, ZeColourVariants::brightened (textColour));
+
+    if (ZePluginAudioProcessor::isStandalone())
+    {
+        styleIconButton (audioSettingsButton, ZeGlyph::audio_settings, "Audio Settings");
+        audioSettingsButton.onClick = [this] { if (onShowAudioSettings != nullptr) onShowAudioSettings(); };
+    }
+
+    addChildComponent (confirmDialog);
+    addChildComponent (saveAsDialog);
+    confirmDialog.onConfirm = [this] { deleteActivePreset(); };
+    saveAsDialog.onSave = [this] { savePresetAs(); };
+}
+
+TopBarComponent::~TopBarComponent()
+{
+    processor.onPresetStateChanged = nullptr;
+    processor.removeStageModeListener (this);
+
+    presetBox.removeListener (this);
+    presetBox.setLookAndFeel (nullptr);
+    factoryMenu.setLookAndFeel (nullptr);
+    userMenu.setLookAndFeel (nullptr);
+    for (auto* button : { &saveAsButton, &saveButton, &previousButton, &nextButton, &deleteButton, &searchButton,
+                          &userManualButton, &dynamicControlButton, &stageModeButton, &audioSettingsButton })
+        button->setLookAndFeel (nullptr);
+}
+
+juce::TextButton* TopBarComponent::findButton (const juce::String& name)
+{
+    if (name == "STAGE MODE")
+        return &stageModeButton;
+    for (auto* button : { &saveAsButton, &saveButton, &previousButton, &nextButton, &deleteButton, &searchButton,
+                          &userManualButton, &dynamicControlButton, &audioSettingsButton })
+        if (button->getTooltip() == name)
+            return button;
+    return nullptr;
+}
+
+//==================================================================================================
+void TopBarComponent::refreshPresetList()
+{
+    factoryPresets = listPresetFiles (factoryFolder);
+    userPresets = listPresetFiles (userFolder);
+    factoryPresetCount = factoryPresets.size();
+    userPresetCount = userPresets.size();
+
+    presetBox.clear (juce::dontSendNotification);
+    factoryMenu.clear();
+    userMenu.clear();
+
+    presetBox.getRootMenu()->addItem (1, "Default");
+    for (int i = 0; i < factoryPresetCount; ++i)
+        factoryMenu.addItem (2 + i, zeFileDisplayName (factoryPresets[i].getFullPathName()));
+    for (int i = 0; i < userPresetCount; ++i)
+        userMenu.addItem (factoryPresetCount + 2 + i, zeFileDisplayName (userPresets[i].getFullPathName()));
+
+    presetBox.getRootMenu()->addSubMenu ("Factory", factoryMenu);
+    presetBox.getRootMenu()->addSubMenu ("User", userMenu);
+}
+
+int TopBarComponent::getActivePresetItemId() const
+{
+    const auto path = processor.getActivePresetFile().getFullPathName();
+    if (path == processor.getDefaultPresetFile().getFullPathName())
+        return 1;
+
+    for (int i = 0; i < factoryPresets.size(); ++i)
+        if (factoryPresets[i].getFullPathName() == path)
+            return 2 + i;
+
+    for (int i = 0; i < userPresets.size(); ++i)
+        if (userPresets[i].getFullPathName() == path)
+            return factoryPresetCount + 2 + i;
+
+    return 0;
+}
+
+void TopBarComponent::comboBoxChanged (juce::ComboBox*)
+{
+    const int id = presetBox.getSelectedId();
+    if (id <= 0)
+        return;
+
+    if (id == 1)
+    {
+        processor.setActivePresetFile (processor.getDefaultPresetFile(), true, true);
+        return;
+    }
+
+    const auto file = id <= factoryPresetCount + 1 ? factoryPresets[id - 2] : userPresets[id - 2 - factoryPresetCount];
+    if (! file.existsAsFile())
+        return;
+
+    processor.setActivePresetFile (file, true, true);
+}
+
+void TopBarComponent::stepPreset (int delta)
+{
+    const int selected = presetBox.getSelectedId();
+    const int current = selected != 0 ? selected : lastSelectedItemId;
+
+    int id = current + delta;
+    if (id > getNumItems())
+        id = 1;
+    if (id == 0)
+        id = getNumItems();
+
+    presetBox.setSelectedId (id, juce::sendNotificationAsync);
+}
+
+void TopBarComponent::showModifiedMarker()
+{
+    const int selected = presetBox.getSelectedId();
+    if (presetBox.getText().startsWith (modifiedMarker) || selected <= 0)
+        return;
+
+    lastSelectedItemId = selected;
+    presetBox.setText (modifiedMarker + presetBox.getText(), juce::dontSendNotification);
+}
+
+void TopBarComponent::stageModeChanged()
+{
+    presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+}
+
+//==================================================================================================
+void TopBarComponent::savePreset()
+{
+    // With no preset file to write into (none chosen, or it has gone), saving means naming one.
+    if (hasNoFile (processor.getActivePresetFile()))
+    {
+        showSaveAsDialog();
+        return;
+    }
+
+    processor.savePresetFile (processor.getActivePresetFile());
+    presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+}
+
+void TopBarComponent::showSaveAsDialog()
+{
+    auto& nameEditor = saveAsDialog.getNameEditor();
+    // Setting the text anew clears the editor's undo history.
+    nameEditor.setText (nameEditor.getText(), false);
+    nameEditor.selectAll();
+    if (auto* editor = getParentComponent())
+        editor->repaint();
+    saveAsDialog.repaint();
+    saveAsDialog.setVisible (true);
+    if (saveAsDialog.isShowing())
+        nameEditor.grabKeyboardFocus();
+}
+
+void TopBarComponent::savePresetAs()
+{
+    const auto name = saveAsDialog.getNameEditor().getText();
+    // The dialog refuses such names already; the file must stay inside the user folder whoever
+    // calls this.
+    if (name.isEmpty() || SaveAsComponent::findNameProblem (name).isNotEmpty())
+        return;
+
+    const auto target = userFolder.getChildFile (name + ".xml");
+    if (target.getParentDirectory() != userFolder)
+        return;
+
+    processor.savePresetFile (target);
+    processor.setActivePresetFile (target, false, false);
+
+    refreshPresetList();
+    presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+}
+
+void TopBarComponent::askDeletePreset()
+{
+    if (presetBox.getSelectedId() < 2)
+        return;
+
+    confirmDialog.showDeletePreset (processor.getActivePresetFile().getFullPathName());
+}
+
+void TopBarComponent::deleteActivePreset()
+{
+    processor.getActivePresetFile().deleteFile();
+    processor.setActivePresetFile (juce::File(), false, true);
+
+    refreshPresetList();
+    presetBox.setSelectedId (0, juce::dontSendNotification);
+    lastSelectedItemId = 1;
+}
+
+//==================================================================================================
+void TopBarComponent::openSearchDialog()
+{
+    searchChooser = std::make_unique<juce::FileChooser> ("Search Preset ...", userFolder, "*.xml");
+    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                       | juce::FileBrowserComponent::canSelectMultipleItems;
+    searchChooser->launchAsync (chooserFlags, [this] (const juce::FileChooser& chooser) { loadPresetFile (chooser.getResults()); });
+}
+
+juce::String TopBarComponent::makeImportName (const juce::String& baseName, juce::StringArray& takenNames)
+{
+    auto name = baseName;
+    for (int counter = 1; takenNames.contains (name); ++counter)
+        name << "_" << counter;
+    takenNames.add (name);
+    return name;
+}
+
+void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles)
+{
+    juce::StringArray takenNames;
+    for (const auto& file : userPresets)
+        takenNames.add (zeFileDisplayName (file.getFullPathName()));
+
+    for (const auto& chosen : chosenFiles)
+    {
+        if (chosen.getFullPathName().isEmpty() || ! chosen.exists())
+            continue;
+
+        if (chosen.isAChildOf (factoryFolder) || chosen.isAChildOf (userFolder))
+        {
+            processor.setActivePresetFile (chosen, true, true);
+            presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+            continue;
+        }
+
+        const auto name = makeImportName (zeFileDisplayName (chosen.getFullPathName()), takenNames);
+        const auto target = userFolder.getChildFile (name + chosen.getFileExtension());
+        if (target.exists())
+            target.deleteFile();
+        if (! chosen.copyFileTo (target))
+        {
+            target.deleteFile();
+            continue;
+        }
+
+        if (chosenFiles.size() == 1)
+            processor.setActivePresetFile (target, true, true);
+    }
+
+    refreshPresetList();
+    presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+}
+
+void TopBarComponent::openUserGuide()
+{
+    if (! userGuideLink.isEmpty())
+        userGuideLink.launchInDefaultBrowser();
+}
+
+//==================================================================================================
+void TopBarComponent::paint (juce::Graphics&)
+{
+    bool anyTarget = false;
+    for (int i = 0; i < ZeDynamicControl_I::numTargets; ++i)
+        anyTarget = anyTarget || processor.dynamicControl.isTargetEnabled (i);
+
+    auto colour = textColour;
+    if (anyTarget)
+    {
+        const auto* isOn = processor.apvts.getRawParameterValue ("isDynControlOn");
+        colour = (isOn != nullptr && isOn->load() != 0.0f) ? greenColour : overdriveColour;
+    }
+
+    dynamicControlButton.setColour (juce::TextButton::textColourOnId, ZeColourVariants::pressed (colour));
+    dynamicControlButton.setColour (juce::TextButton::textColourOffId, colour);
+}
+
+void TopBarComponent::resized()
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+
+    productLabel.setBounds (0, 0, (int) (0.1904f * w), getHeight());
+    productLabelFont.setHeight (0.6f * h);
+    productLabel.setFont (productLabelFont);
+
+    const int b = (int) (0.16f * w), s = (int) (0.3061f * h);
+    const int boxX = (int) ((w - (float) b) * 0.5f), y = (int) ((h - (float) s) * 0.5f);
+    presetBox.setBounds (boxX, y, b, s);
+
+    const int g = (int) (0.012f * w), g2 = (int) ((float) g * 0.5f);
+
+    previousButton.setBounds (boxX - g2 - s, y, s, s);
+    saveButton.setBounds (previousButton.getX() - g - s, y, s, s);
+    saveAsButton.setBounds (saveButton.getX() - g - s, y, s, s);
+
+    nextButton.setBounds (boxX + g2 + b, y, s, s);
+    deleteButton.setBounds (nextButton.getX() + g + s, y, s, s);
+    searchButton.setBounds (deleteButton.getX() + g + s, y, s, s);
+
+    const int d = (getHeight() - 2 * s) / 3;
+    userManualButton.setBounds (getWidth() - d - s, d, s, s);
+    int x = userManualButton.getX();
+    if (ZePluginAudioProcessor::isStandalone())
+    {
+        audioSettingsButton.setBounds (x - d - s, d, s, s);
+        x = audioSettingsButton.getX();
+    }
+    dynamicControlButton.setBounds (x - d - s, d, s, s);
+
+    const int e = d + s;
+    const int stageX = dynamicControlButton.getX();
+    stageModeButton.setBounds (stageX, (int) ((h - (float) e) * 0.2f + (float) e), getWidth() - d - stageX,
+                               (int) ((h - (float) e) * 0.6f));
+
+    confirmDialog.setBounds (getLocalBounds());
+    saveAsDialog.setBounds (getLocalBounds());
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/ConfirmComponent.h"
+#include "editor/SaveAsComponent.h"
+#include "editor/ZeLookAndFeel.h"
+#include "processor/ZePluginAudioProcessor.h"
+
+#include <functional>
+#include <memory>
+
+// The strip across the top of the editor: the product label, the preset list with its buttons
+// (save as, save, previous, next, delete, search) and the buttons that open the dynamic-control,
+// stage-mode and (standalone only) audio-settings overlays and the user manual.
+//
+// Item ids of the preset list: 1 "Default"; then the factory presets from 2; then the user
+// presets. While the preset differs from its file, the list shows "*" before the name and reports
+// no selection; stepping then starts from the item that was marked.
+//
+// Message thread only. The processor's preset-changed callback is posted to the message thread
+// by the processor itself; the bar clears it when it goes.
+class TopBarComponent : public juce::Component,
+                        public juce::ComboBox::Listener,
+                        public ZePluginAudioProcessor::StageModeListener
+{
+public:
+    explicit TopBarComponent (ZePluginAudioProcessor& processor);
+    ~TopBarComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void stageModeChanged() override;
+
+    std::function<void()> onShowDynamicControl, onShowStageMode, onShowAudioSettings;
+
+    void refreshPresetList();
+    int getActivePresetItemId() const;
+    void stepPreset (int delta);
+    void showModifiedMarker();
+
+    void savePreset();
+    void showSaveAsDialog();
+    void savePresetAs();
+    void askDeletePreset();
+    void deleteActivePreset();
+    void openSearchDialog();
+    void loadPresetFile (const juce::Array<juce::File>& chosenFiles);
+    void openUserGuide();
+
+    // The name an imported preset gets: its base name, with "_1", "_2", ... appended in turn while
+    // the name is taken. The new name is added to `takenNames`, so several files of one import
+    // that share a base name each get their own.
+    static juce::String makeImportName (const juce::String& baseName, juce::StringArray& takenNames);
+
+    int getNumItems() const noexcept { return 1 + factoryPresetCount + userPresetCount; }
+    const juce::Array<juce::File>& getFactoryPresets() const noexcept { return factoryPresets; }
+    const juce::Array<juce::File>& getUserPresets() const noexcept { return userPresets; }
+    juce::ComboBox& getPresetBox() noexcept { return presetBox; }
+    ConfirmComponent& getConfirmDialog() noexcept { return confirmDialog; }
+    SaveAsComponent& getSaveAsDialog() noexcept { return saveAsDialog; }
+    juce::Label& getProductLabel() noexcept { return productLabel; }
+    int getLastSelectedItemId() const noexcept { return lastSelectedItemId; }
+
+    // The buttons by tooltip ("Save as", "Save", "Previous", "Next", "Delete", "Search",
+    // "User Manual", "Dynamic Control", "Audio Settings") and "STAGE MODE" for the stage-mode
+    // button; nullptr for a button this program does not have.
+    juce::TextButton* findButton (const juce::String& name);
+
+private:
+    ZePluginAudioProcessor& processor;
+    juce::Label productLabel;
+    juce::Font productLabelFont;
+    ZeLookAndFeel lookAndFeel;
+    const juce::String modifiedMarker { "*" };
+    int lastSelectedItemId = 1;
+    juce::ComboBox presetBox;
+    juce::PopupMenu factoryMenu, userMenu;
+    juce::Array<juce::File> factoryPresets;
+    juce::File factoryFolder;
+    int factoryPresetCount = 0;
+    juce::Array<juce::File> userPresets;
+    juce::File userFolder;
+    int userPresetCount = 0;
+    std::unique_ptr<juce::FileChooser> searchChooser;
+
+    juce::TextButton saveAsButton, saveButton, previousButton, nextButton, deleteButton, searchButton,
+        userManualButton, dynamicControlButton, stageModeButton { "STAGE MODE" }, audioSettingsButton;
+
+    ConfirmComponent confirmDialog;
+    SaveAsComponent saveAsDialog;
+    // No user guide ships with the product yet; the button does nothing while this is empty.
+    juce::URL userGuideLink;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBarComponent)
+};

@@ -1,0 +1,497 @@
+// The top bar: preset list ids, stepping, the modified marker, save, save as, delete, import,
+// the first opening, the callback hand-over, the dynamic-control colour and the layout.
+
+#include "EditorTestSupport.h"
+
+#include "processor/ZeConstants.h"
+
+#include <thread>
+
+using editortest::openEditor;
+using editortest::sameRectangle;
+using editortest::ScopedDisplay;
+
+namespace
+{
+class TopBar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editortest::installFactoryPresets (processor);
+        userFolder = processor.presetFolder.getChildFile ("User");
+        userFolder.deleteRecursively();
+        userFolder.createDirectory();
+        outside = juce::File::createTempFile ("import");
+        outside.createDirectory();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        userFolder.deleteRecursively();
+        userFolder.createDirectory();
+        outside.deleteRecursively();
+    }
+
+    // A user preset with the default preset's content.
+    juce::File addUserPreset (const juce::String& fileName)
+    {
+        const auto file = userFolder.getChildFile (fileName);
+        processor.getDefaultPresetFile().copyFileTo (file);
+        return file;
+    }
+
+    TopBarComponent& openTopBar()
+    {
+        editor = openEditor (processor);
+        return editor->getTopBar();
+    }
+
+    // Whether the processor writes preset files in this build; the checks that read back what a
+    // save wrote need it.
+    bool presetFilesAreWritten()
+    {
+        const auto probe = outside.getChildFile ("probe.xml");
+        return processor.savePresetFile (probe) && probe.existsAsFile();
+    }
+
+    ScopedDisplay noDisplay { std::nullopt };
+    ZePluginAudioProcessor processor;
+    std::unique_ptr<ZePluginAudioProcessorEditor> editor;
+    juce::File userFolder, outside;
+};
+
+const char* const factoryNamesInPathOrder[] = { "Dynamic_Overdrive", "Funky_Clean",  "Hard_Rock_Lead",
+                                                "Hard_Rock_Rhythm",  "Heavy_Crunch", "Jazz_Clean",
+                                                "Modern_Metal",      "Rhytm_and_Lead" };
+} // namespace
+
+TEST_F (TopBar, ListsDefaultThenFactoryThenUserPresetsWithConsecutiveIds)
+{
+    addUserPreset ("B Tone.xml");
+    addUserPreset ("A Tone.xml");
+    userFolder.getChildFile ("notes.txt").create();
+    userFolder.getChildFile ("Sub").createDirectory();
+    auto& bar = openTopBar();
+    auto& box = bar.getPresetBox();
+
+    ASSERT_EQ (box.getNumItems(), 11);
+    EXPECT_EQ (bar.getNumItems(), 11);
+    EXPECT_EQ (box.getItemId (0), 1);
+    EXPECT_EQ (box.getItemText (0), "Default");
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (box.getItemId (1 + i), 2 + i);
+        EXPECT_EQ (box.getItemText (1 + i), factoryNamesInPathOrder[i]);
+    }
+    EXPECT_EQ (box.getItemId (9), 10);
+    EXPECT_EQ (box.getItemText (9), "A Tone");
+    EXPECT_EQ (box.getItemText (10), "B Tone");
+
+    const struct
+    {
+        juce::File file;
+        int id;
+    } cases[] = {
+        { processor.getDefaultPresetFile(), 1 },
+        { processor.presetFolder.getChildFile ("Factory/Funky_Clean.xml"), 3 },
+        { userFolder.getChildFile ("B Tone.xml"), 11 },
+        { outside.getChildFile ("Elsewhere.xml"), 0 },
+        { juce::File(), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        processor.setActivePresetFile (c.file, false, false);
+        EXPECT_EQ (bar.getActivePresetItemId(), c.id) << c.file.getFullPathName();
+    }
+}
+
+TEST_F (TopBar, FirstOpeningOfAFreshProcessorLoadsTheDefaultPreset)
+{
+    processor.currentSlot = 3;
+    auto& bar = openTopBar();
+    EXPECT_EQ (processor.getActivePresetFile(), processor.getDefaultPresetFile());
+    EXPECT_EQ (processor.currentSlot.load(), -1);
+    EXPECT_EQ (bar.getPresetBox().getSelectedId(), 1);
+    EXPECT_EQ (bar.getPresetBox().getText(), "Default");
+    EXPECT_TRUE (processor.hasLoadedState.load());
+}
+
+TEST_F (TopBar, ARestoredStateWhosePresetIsGoneKeepsItsParametersAndShowsNoPreset)
+{
+    harness::setParameter (processor, "gain_1", 0.9f);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (processor.hasLoadedState.load());
+
+    const auto gone = userFolder.getChildFile ("Gone.xml");
+    processor.setActivePresetFile (gone, false, true);
+
+    auto& bar = openTopBar();
+    EXPECT_EQ (processor.getActivePresetFile(), gone);
+    EXPECT_EQ (bar.getPresetBox().getSelectedId(), 0);
+    EXPECT_EQ (bar.getPresetBox().getText(), "");
+    EXPECT_NEAR (processor.apvts.getRawParameterValue ("gain_1")->load(), 0.9f, 1e-6f);
+}
+
+TEST_F (TopBar, StepsThroughAllItemsAndWrapsAtBothEnds)
+{
+    const auto last = addUserPreset ("Last.xml");
+    auto& bar = openTopBar();
+    auto& box = bar.getPresetBox();
+    const int count = bar.getNumItems();
+    ASSERT_EQ (count, 10);
+
+    box.setSelectedId (count, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getActivePresetFile(), last);
+
+    bar.stepPreset (1);
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.getActivePresetFile() == processor.getDefaultPresetFile(); }));
+    EXPECT_EQ (box.getSelectedId(), 1);
+
+    bar.stepPreset (-1);
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.getActivePresetFile() == last; }));
+    EXPECT_EQ (box.getSelectedId(), count);
+
+    bar.stepPreset (-1);
+    const auto rhythmAndLead = processor.presetFolder.getChildFile ("Factory/Rhytm_and_Lead.xml");
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.getActivePresetFile() == rhythmAndLead; }));
+    EXPECT_EQ (box.getSelectedId(), count - 1);
+    EXPECT_EQ (processor.currentSlot.load(), -1);
+}
+
+TEST_F (TopBar, TheMarkerIsAddedOnceAndSteppingGoesOnFromTheMarkedItem)
+{
+    auto& bar = openTopBar();
+    auto& box = bar.getPresetBox();
+    box.setSelectedId (3, juce::sendNotificationSync); // Funky_Clean
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.isPresetReady(); }));
+
+    harness::setParameter (processor, "gain_1", 0.77f);
+    ASSERT_TRUE (editortest::waitFor ([&] { return box.getText() == "*Funky_Clean"; }));
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (bar.getLastSelectedItemId(), 3);
+
+    harness::setParameter (processor, "gain_1", 0.66f);
+    harness::runMessageLoop (50);
+    EXPECT_EQ (box.getText(), "*Funky_Clean");
+
+    // Delete does nothing while the marker shows.
+    bar.askDeletePreset();
+    EXPECT_FALSE (bar.getConfirmDialog().isVisible());
+
+    bar.stepPreset (1);
+    ASSERT_TRUE (editortest::waitFor ([&] { return box.getSelectedId() == 4; }));
+    EXPECT_EQ (box.getText(), "Hard_Rock_Lead");
+}
+
+TEST_F (TopBar, AChangeOnAnotherThreadReachesTheMarkerOnlyOnTheMessageThread)
+{
+    auto& bar = openTopBar();
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.isPresetReady(); }));
+    ASSERT_EQ (bar.getPresetBox().getSelectedId(), 1);
+
+    std::thread audioThread ([&] { processor.markPresetModified(); });
+    audioThread.join();
+    EXPECT_EQ (bar.getPresetBox().getText(), "Default");
+
+    ASSERT_TRUE (editortest::waitFor ([&] { return bar.getPresetBox().getText() == "*Default"; }));
+}
+
+TEST_F (TopBar, ClosingTheEditorClearsThePresetCallback)
+{
+    openTopBar();
+    ASSERT_NE (processor.onPresetStateChanged, nullptr);
+
+    processor.markPresetModified();
+    editor.reset();
+    EXPECT_EQ (processor.onPresetStateChanged, nullptr);
+    harness::runMessageLoop (50); // the posted notification finds no top bar and does nothing
+}
+
+TEST_F (TopBar, ARestoredModifiedFlagShowsTheMarkerAtOnce)
+{
+    processor.presetModified = true;
+    auto& bar = openTopBar();
+    EXPECT_EQ (bar.getPresetBox().getText(), "*Default");
+}
+
+//==================================================================================================
+TEST_F (TopBar, SaveWithoutAPresetFileAsksForAName)
+{
+    auto& bar = openTopBar();
+    processor.setActivePresetFile (juce::File(), false, true);
+    bar.savePreset();
+    EXPECT_TRUE (bar.getSaveAsDialog().isVisible());
+
+    bar.getSaveAsDialog().setVisible (false);
+    processor.setActivePresetFile (userFolder.getChildFile ("Gone.xml"), false, true);
+    bar.savePreset();
+    EXPECT_TRUE (bar.getSaveAsDialog().isVisible());
+    EXPECT_FALSE (userFolder.getChildFile ("Gone.xml").exists());
+}
+
+TEST_F (TopBar, SaveWritesTheActivePresetAndClearsTheMarker)
+{
+    const auto mine = addUserPreset ("Mine.xml");
+    auto& bar = openTopBar();
+    processor.setActivePresetFile (mine, false, true);
+    bar.getPresetBox().setSelectedId (bar.getActivePresetItemId(), juce::dontSendNotification);
+    bar.showModifiedMarker();
+    ASSERT_EQ (bar.getPresetBox().getText(), "*Mine");
+
+    bar.savePreset();
+    EXPECT_FALSE (bar.getSaveAsDialog().isVisible());
+    EXPECT_EQ (bar.getPresetBox().getText(), "Mine");
+    EXPECT_EQ (processor.getActivePresetFile(), mine);
+}
+
+TEST_F (TopBar, SaveAsWritesIntoTheUserFolderAndSelectsTheNewPreset)
+{
+    auto& bar = openTopBar();
+    processor.currentSlot = 2;
+    auto& dialog = bar.getSaveAsDialog();
+    bar.showSaveAsDialog();
+    EXPECT_TRUE (dialog.isVisible());
+
+    dialog.getNameEditor().setText ("Live", false);
+    dialog.save();
+
+    const auto target = userFolder.getChildFile ("Live.xml");
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (processor.getActivePresetFile(), target);
+    EXPECT_EQ (processor.currentSlot.load(), 2);
+
+    if (! presetFilesAreWritten())
+        GTEST_SKIP() << "preset files are not written in this build";
+
+    ASSERT_TRUE (target.existsAsFile());
+    EXPECT_EQ (bar.getUserPresets().size(), 1);
+    EXPECT_EQ (bar.getPresetBox().getSelectedId(), bar.getNumItems());
+    EXPECT_EQ (bar.getPresetBox().getText(), "Live");
+}
+
+TEST_F (TopBar, ANameThatWouldLeaveTheUserFolderIsRefusedVisibly)
+{
+    auto& bar = openTopBar();
+    auto& dialog = bar.getSaveAsDialog();
+    const auto before = processor.getActivePresetFile();
+
+    for (const auto* name : { "../Escape", "..", ".", "   ", "a/b", "a\\b", ".hidden" })
+    {
+        bar.showSaveAsDialog();
+        dialog.getNameEditor().setText (name, false);
+        dialog.save();
+        EXPECT_TRUE (dialog.isVisible()) << name;
+        EXPECT_TRUE (dialog.getRefusal().isNotEmpty()) << name;
+
+        // The save callback itself refuses such names too, whoever calls it.
+        bar.savePresetAs();
+        EXPECT_EQ (processor.getActivePresetFile(), before) << name;
+        dialog.setVisible (false);
+    }
+
+    EXPECT_FALSE (processor.presetFolder.getChildFile ("Escape.xml").exists());
+    EXPECT_EQ (userFolder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0);
+}
+
+TEST_F (TopBar, DeleteAsksFirstAndThenRemovesTheFile)
+{
+    const auto doomed = addUserPreset ("My Tone.xml");
+    auto& bar = openTopBar();
+    auto& box = bar.getPresetBox();
+
+    box.setSelectedId (1, juce::dontSendNotification);
+    bar.askDeletePreset();
+    EXPECT_FALSE (bar.getConfirmDialog().isVisible());
+
+    box.setSelectedId (bar.getNumItems(), juce::sendNotificationSync);
+    ASSERT_EQ (processor.getActivePresetFile(), doomed);
+    bar.findButton ("Delete")->triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return bar.getConfirmDialog().isVisible(); }));
+    EXPECT_EQ (bar.getConfirmDialog().getMessage(), "DELETE PRESET \"MY TONE\" ?");
+
+    processor.currentSlot = 4;
+    bar.getConfirmDialog().getDeleteButton().triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return ! bar.getConfirmDialog().isVisible(); }));
+    EXPECT_FALSE (doomed.exists());
+    EXPECT_EQ (processor.getActivePresetFile(), juce::File());
+    EXPECT_EQ (processor.currentSlot.load(), -1);
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (bar.getLastSelectedItemId(), 1);
+    EXPECT_EQ (bar.getNumItems(), 9);
+}
+
+//==================================================================================================
+TEST (TopBarImportNames, ACounterIsAppendedToTheNameAsItStands)
+{
+    const struct
+    {
+        const char* base;
+        juce::StringArray taken;
+        const char* expected;
+    } cases[] = {
+        { "Live", {}, "Live" },
+        { "Live", { "Live" }, "Live_1" },
+        { "Live", { "Live", "Live_1" }, "Live_1_2" },
+        { "Live", { "Live", "Live_1", "Live_1_2" }, "Live_1_2_3" },
+        { "Live", { "live" }, "Live" },
+    };
+    for (auto c : cases)
+        EXPECT_EQ (TopBarComponent::makeImportName (c.base, c.taken), c.expected) << c.base;
+}
+
+TEST_F (TopBar, ImportingCopiesIntoTheUserFolderUnderAFreeName)
+{
+    addUserPreset ("Live.xml");
+    addUserPreset ("Live_1.xml");
+    auto& bar = openTopBar();
+
+    const auto chosen = outside.getChildFile ("Live.xml");
+    processor.getDefaultPresetFile().copyFileTo (chosen);
+    bar.loadPresetFile ({ chosen });
+
+    const auto imported = userFolder.getChildFile ("Live_1_2.xml");
+    ASSERT_TRUE (imported.existsAsFile());
+    EXPECT_TRUE (imported.hasIdenticalContentTo (chosen));
+    EXPECT_EQ (processor.getActivePresetFile(), imported);
+    EXPECT_EQ (bar.getUserPresets().size(), 3);
+    EXPECT_EQ (bar.getPresetBox().getText(), "Live_1_2");
+}
+
+TEST_F (TopBar, OneImportOfFilesSharingANameKeepsEveryOne)
+{
+    addUserPreset ("Live.xml");
+    auto& bar = openTopBar();
+    const auto before = processor.getActivePresetFile();
+
+    juce::Array<juce::File> chosen;
+    for (const auto* folder : { "a", "b", "c" })
+    {
+        const auto file = outside.getChildFile (folder).getChildFile ("Live.xml");
+        file.create();
+        file.replaceWithText (folder);
+        chosen.add (file);
+    }
+    bar.loadPresetFile (chosen);
+
+    EXPECT_EQ (userFolder.getChildFile ("Live_1.xml").loadFileAsString(), "a");
+    EXPECT_EQ (userFolder.getChildFile ("Live_1_2.xml").loadFileAsString(), "b");
+    EXPECT_EQ (userFolder.getChildFile ("Live_1_2_3.xml").loadFileAsString(), "c");
+    EXPECT_EQ (bar.getUserPresets().size(), 4);
+    // Several files: none of them becomes the active preset.
+    EXPECT_EQ (processor.getActivePresetFile(), before);
+}
+
+TEST_F (TopBar, ChoosingAPresetInsideThePresetFoldersLoadsItWithoutCopying)
+{
+    const auto mine = addUserPreset ("Mine.xml");
+    auto& bar = openTopBar();
+    processor.currentSlot = 5;
+
+    bar.loadPresetFile ({ mine, juce::File(), outside.getChildFile ("missing.xml") });
+
+    EXPECT_EQ (processor.getActivePresetFile(), mine);
+    EXPECT_EQ (processor.currentSlot.load(), -1);
+    EXPECT_EQ (bar.getUserPresets().size(), 1);
+    EXPECT_EQ (bar.getPresetBox().getText(), "Mine");
+}
+
+//==================================================================================================
+TEST_F (TopBar, TheDynamicControlButtonShowsWhetherTheControlIsActive)
+{
+    auto& bar = openTopBar();
+    auto* button = bar.findButton ("Dynamic Control");
+    ASSERT_NE (button, nullptr);
+
+    const auto colourAfterPaint = [&]
+    {
+        editortest::paintOnly (bar);
+        return button->findColour (juce::TextButton::textColourOffId).getARGB();
+    };
+
+    harness::setParameter (processor, "isDynControlOn", 1.0f);
+    EXPECT_EQ (colourAfterPaint(), textColour.getARGB());
+
+    harness::setParameter (processor, "isDynOn_4", 1.0f);
+    EXPECT_EQ (colourAfterPaint(), greenColour.getARGB());
+    EXPECT_EQ (button->findColour (juce::TextButton::textColourOnId).getARGB(), 0xff6c9a70u);
+
+    harness::setParameter (processor, "isDynControlOn", 0.0f);
+    EXPECT_EQ (colourAfterPaint(), overdriveColour.getARGB());
+}
+
+namespace
+{
+struct TopBarLayoutCase
+{
+    int width, height;
+    bool standalone;
+    juce::Rectangle<int> label, box;
+    int saveAsX, saveX, previousX, nextX, deleteX, searchX, iconY, iconSize;
+    int manualX, audioSettingsX, dynamicX, rightY;
+    juce::Rectangle<int> stage;
+};
+
+// Worked out by hand: label 0.1904 w, box 0.16 w by 0.3061 h, gap 0.012 w, right group offset
+// (h - 2 s) / 3.
+const TopBarLayoutCase topBarCases[] = {
+    { 910, 85, false, { 0, 0, 173, 85 }, { 382, 29, 145, 26 }, 279, 315, 351, 532, 568, 604, 29, 26, 873, -1, 836, 11,
+      { 836, 46, 63, 28 } },
+    { 910, 85, true, { 0, 0, 173, 85 }, { 382, 29, 145, 26 }, 279, 315, 351, 532, 568, 604, 29, 26, 873, 836, 799, 11,
+      { 799, 46, 100, 28 } },
+    { 806, 75, false, { 0, 0, 153, 75 }, { 339, 26, 128, 22 }, 251, 282, 313, 471, 502, 533, 26, 22, 774, -1, 742, 10,
+      { 742, 40, 54, 25 } },
+    { 1560, 147, true, { 0, 0, 297, 147 }, { 655, 51, 249, 44 }, 478, 540, 602, 913, 975, 1037, 51, 44, 1497, 1434,
+      1371, 19, { 1371, 79, 170, 50 } },
+};
+
+class TopBarLayout : public ::testing::TestWithParam<TopBarLayoutCase>
+{
+};
+} // namespace
+
+TEST_P (TopBarLayout, ButtonsSitAroundTheBoxAndInTheRightGroup)
+{
+    const auto& c = GetParam();
+    std::unique_ptr<harness::ScopedStandalone> standalone;
+    if (c.standalone)
+        standalone = std::make_unique<harness::ScopedStandalone>();
+
+    ZePluginAudioProcessor processor;
+    TopBarComponent bar (processor);
+    bar.setSize (c.width, c.height);
+
+    EXPECT_TRUE (sameRectangle (bar.getProductLabel().getBounds(), c.label));
+    EXPECT_NEAR (bar.getProductLabel().getFont().getHeight(), 0.6f * (float) c.height, 1e-3f);
+    EXPECT_TRUE (sameRectangle (bar.getPresetBox().getBounds(), c.box));
+
+    const auto icon = [&] (int x, int y) { return juce::Rectangle<int> (x, y, c.iconSize, c.iconSize); };
+    EXPECT_TRUE (sameRectangle (bar.findButton ("Save as")->getBounds(), icon (c.saveAsX, c.iconY)));
+    EXPECT_TRUE (sameRectangle (bar.findButton ("Save")->getBounds(), icon (c.saveX, c.iconY)));
+    EXPECT_TRUE (sameRectangle (bar.findButton ("Previous")->getBounds(), icon (c.previousX, c.iconY)));
+    EXPECT_TRUE (sameRectangle (bar.findButton ("Next")->getBounds(), icon (c.nextX, c.iconY)));
+    EXPECT_TRUE (sameRectangle (bar.findButton ("Delete")->getBounds(), icon (c.deleteX, c.iconY)));
+    EXPECT_TRUE (sameRectangle (bar.findButton ("Search")->getBounds(), icon (c.searchX, c.iconY)));
+    EXPECT_TRUE (sameRectangle (bar.findButton ("User Manual")->getBounds(), icon (c.manualX, c.rightY)));
+    EXPECT_TRUE (sameRectangle (bar.findButton ("Dynamic Control")->getBounds(), icon (c.dynamicX, c.rightY)));
+    if (c.standalone)
+        EXPECT_TRUE (sameRectangle (bar.findButton ("Audio Settings")->getBounds(), icon (c.audioSettingsX, c.rightY)));
+    else
+        EXPECT_EQ (bar.findButton ("Audio Settings"), nullptr);
+    EXPECT_TRUE (sameRectangle (bar.findButton ("STAGE MODE")->getBounds(), c.stage));
+    EXPECT_EQ (bar.findButton ("STAGE MODE")->getComponentID(), "stxt");
+    EXPECT_EQ (bar.findButton ("Save")->getComponentID(), "icn");
+
+    EXPECT_TRUE (sameRectangle (bar.getConfirmDialog().getBounds(), { 0, 0, c.width, c.height }));
+    EXPECT_TRUE (sameRectangle (bar.getSaveAsDialog().getBounds(), { 0, 0, c.width, c.height }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, TopBarLayout, ::testing::ValuesIn (topBarCases),
+                          [] (const ::testing::TestParamInfo<TopBarLayoutCase>& info)
+                          {
+                              return std::to_string (info.param.width) + "x" + std::to_string (info.param.height)
+                                     + (info.param.standalone ? "_standalone" : "_plugin");
+                          });
