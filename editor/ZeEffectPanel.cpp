@@ -5,23 +5,23 @@
 #include "processor/ZePluginAudioProcessor.h"
 
 ZeEffectPanel::ZeEffectPanel (ZePluginAudioProcessor& p, const juce::String& title, juce::Colour hue,
-                              const juce::String& powerParameterId, const std::vector<Knob>& knobSpecs)
+                              const juce::String& powerParameterId, const std::vector<Knob>& knobList)
     : audioProcessor (p), hueColour (hue), titleLabel (title, title)
 {
     auto& tree = audioProcessor.apvts;
     rawPower = tree.getRawParameterValue (powerParameterId);
 
     labels.push_back (&titleLabel);
-    for (const auto& spec : knobSpecs)
+    for (const auto& knob : knobList)
     {
-        if (spec.label.isNotEmpty())
+        if (knob.label.isNotEmpty())
         {
-            knobLabels.push_back (std::make_unique<juce::Label> (spec.label, spec.label));
+            knobLabels.push_back (std::make_unique<juce::Label> (knob.label, knob.label));
             labels.push_back (knobLabels.back().get());
         }
         ownedKnobs.push_back (std::make_unique<juce::Slider>());
         knobs.push_back (ownedKnobs.back().get());
-        knobGlyphs.push_back (spec.glyph);
+        knobGlyphs.push_back (knob.glyph);
     }
 
     for (auto* label : labels)
@@ -39,22 +39,22 @@ ZeEffectPanel::ZeEffectPanel (ZePluginAudioProcessor& p, const juce::String& tit
     powerButton.setComponentID ("pwr");
     addAndMakeVisible (powerButton);
 
-    for (size_t i = 0; i < knobSpecs.size(); ++i)
+    for (size_t i = 0; i < knobList.size(); ++i)
         sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            tree, knobSpecs[i].parameterId, *knobs[i]));
+            tree, knobList[i].parameterId, *knobs[i]));
 
     // After the attachments, so these replace the ranges taken from the parameters.
-    for (size_t i = 0; i < knobSpecs.size(); ++i)
-        knobs[i]->setRange (knobSpecs[i].minimum, knobSpecs[i].maximum, knobSpecs[i].step);
+    for (size_t i = 0; i < knobList.size(); ++i)
+        knobs[i]->setRange (knobList[i].minimum, knobList[i].maximum, knobList[i].step);
 
-    for (size_t i = 0; i < knobSpecs.size(); ++i)
+    for (size_t i = 0; i < knobList.size(); ++i)
     {
         auto& knob = *knobs[i];
         knob.setLookAndFeel (&lookAndFeel);
         knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
         knob.setName (knobGlyphs[i]);
         ZePanel::showValueInBubble (knob, *this);
-        if (knobSpecs[i].text == ValueText::roundedPercent)
+        if (knobList[i].text == ValueText::roundedPercent)
             knob.textFromValueFunction = [] (double value) { return ZePanel::roundedPercent (value); };
         else
             knob.textFromValueFunction = [] (double value) { return ZePanel::truncatedPercent (value); };

@@ -34,7 +34,7 @@ public:
     };
 
     ZeEffectPanel (ZePluginAudioProcessor& processor, const juce::String& title, juce::Colour hue,
-                   const juce::String& powerParameterId, const std::vector<Knob>& knobSpecs);
+                   const juce::String& powerParameterId, const std::vector<Knob>& knobList);
     ~ZeEffectPanel() override;
 
     void paint (juce::Graphics& g) override;
