@@ -173,9 +173,12 @@ TEST_F (CabPanel, ImportingATakenNameAppendsCounters)
     EXPECT_TRUE (copy.hasIdenticalContentTo (source));
     EXPECT_TRUE (cab.getIrFiles().contains (copy.getFullPathName()));
 
-    // The import is listed but neither selected nor loaded.
+    // The import is listed but neither selected nor loaded; the rebuilt list hands the current
+    // file over once more, which marks the preset modified like any change of the list.
+    harness::runMessageLoop();
     EXPECT_EQ (current(), defaultIr.getFullPathName());
     EXPECT_EQ (cab.getIrBox().getText(), "TKS_AmericanClassic");
+    EXPECT_TRUE (processor.presetModified.load());
 
     // A fresh name is taken as it is.
     cab.importIrFiles (writeIr (outside.getChildFile ("Fresh.wav")));
