@@ -1,12 +1,465 @@
 #include "editor/CabComponent.h"
 
+#include "editor/ZePanelHelpers.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZePluginAudioProcessor.h"
 
-CabComponent::CabComponent (ZePluginAudioProcessor& p) : audioProcessor (p) {}
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path toPath (const juce::File& file)
+{
+    return fs::path (file.getFullPathName().toStdString());
+}
+
+// The real location with every link resolved; empty when the path cannot be resolved (missing,
+// a link loop, no access).
+fs::path realPathOf (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return {};
+
+    std::error_code error;
+    auto real = fs::canonical (toPath (file), error);
+    return error ? fs::path() : real;
+}
+
+// True when `inner` lies below `outer` at any depth; both are real paths.
+bool isStrictlyInside (const fs::path& inner, const fs::path& outer)
+{
+    if (inner.empty() || outer.empty())
+        return false;
+
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
+        if (i == inner.end() || *i != *o)
+            return false;
+
+    return i != inner.end();
+}
+
+bool isSymbolicLink (const juce::File& file)
+{
+    std::error_code error;
+    return fs::is_symlink (fs::symlink_status (toPath (file), error));
+}
+
+juce::File fileOf (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+// Copies a folder with its files and sub-folders. Links to folders are not followed (a link back
+// up the tree would never end); a link to a file copies that file's content. Only regular files
+// are read, so a device or pipe in the folder cannot stall the copy. The copy never descends into
+// the folder it is writing, which would otherwise grow without end if that lay inside the source.
+void copyFolder (const fs::path& source, const fs::path& target, const fs::path& copyRoot)
+{
+    std::error_code error;
+    if (! fs::create_directory (target, error) || error)
+        return;
+
+    for (fs::directory_iterator it (source, error), end; ! error && it != end; it.increment (error))
+    {
+        const auto& entry = *it;
+        std::error_code statusError;
+        const auto linkStatus = entry.symlink_status (statusError);
+        if (statusError)
+            continue;
+
+        const auto destination = target / entry.path().filename();
+
+        if (fs::is_directory (linkStatus))
+        {
+            std::error_code sameError;
+            if (! fs::equivalent (entry.path(), copyRoot, sameError))
+                copyFolder (entry.path(), destination, copyRoot);
+        }
+        else if (fs::is_regular_file (entry.status (statusError)) && ! statusError)
+        {
+            std::error_code copyError;
+            fs::copy_file (entry.path(), destination, fs::copy_options::overwrite_existing, copyError);
+        }
+    }
+}
+
+void copyFolder (const fs::path& source, const fs::path& target)
+{
+    copyFolder (source, target, target);
+}
+} // namespace
+
+CabComponent::CabComponent (ZePluginAudioProcessor& p)
+    : audioProcessor (p),
+      titleLabel ("CAB IR", "CAB IR"),
+      manageButton (ZeGlyph::ir_menu),
+      previousButton (ZeGlyph::prev),
+      nextButton (ZeGlyph::next),
+      buttons { &manageButton, &previousButton, &nextButton },
+      glyphFont (juce::Font (iconTypeface()).withHeight (14.0f)),
+      cabGlyph (ZeGlyph::cab)
+{
+    irRootFolder = audioProcessor.irFolder;
+    auto& tree = audioProcessor.apvts;
+    rawIsCabOn = tree.getRawParameterValue ("isCabOn");
+
+    titleLabel.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (titleLabel);
+
+    powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "isCabOn", powerButton);
+    powerButton.setLookAndFeel (&lookAndFeel);
+    powerButton.setWantsKeyboardFocus (false);
+    powerButton.setColour (juce::ToggleButton::tickColourId, cabColour);
+    powerButton.setColour (juce::ToggleButton::tickDisabledColourId, ZePanel::halfAlpha (cabColour));
+    powerButton.setComponentID ("pwr");
+    powerButton.onClick = [this] { repaint(); };
+    addAndMakeVisible (powerButton);
+
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        auto& button = *buttons[i];
+        button.setLookAndFeel (&lookAndFeel);
+        button.setWantsKeyboardFocus (false);
+        button.setComponentID ("s_icn");
+        button.setTooltip (tooltips[i]);
+        addAndMakeVisible (button);
+    }
+    previousButton.onClick = [this] { selectPrevious(); };
+    nextButton.onClick = [this] { selectNext(); };
+    manageButton.onClick = [this] { showManageIrsMenu(); };
+
+    refreshIrList();
+    irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
+
+    irBox.setLookAndFeel (&lookAndFeel);
+    irBox.setJustificationType (juce::Justification::centred);
+    irBox.setWantsKeyboardFocus (false);
+    irBox.setComponentID ("cabcb");
+    irBox.addListener (this);
+
+    // A safe pointer: the preset loader may call this after the panel has gone.
+    audioProcessor.cabinet.onFileChanged = [safe = juce::Component::SafePointer<CabComponent> (this)]
+    {
+        if (safe != nullptr)
+            safe->reselectCurrentFile();
+    };
+
+    addAndMakeVisible (irBox);
+
+    lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, backgroundColour);
+    lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, ZePanel::highlighted (backgroundColour));
+    popupLookAndFeel.setColour (juce::PopupMenu::backgroundColourId, backgroundColour);
+    popupLookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, ZePanel::highlighted (backgroundColour));
+    popupLookAndFeel.setColour (juce::PopupMenu::textColourId, textColour);
+    popupLookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, ZePanel::highlighted (textColour));
+
+    manageMenu.addItem (1, "Import IRs");
+    manageMenu.addItem (2, "Delete IR");
+    manageMenu.addItem (3, "Delete Folder");
+    manageMenu.setLookAndFeel (&popupLookAndFeel);
+}
+
+CabComponent::~CabComponent()
+{
+    irBox.setLookAndFeel (nullptr);
+    powerButton.setLookAndFeel (nullptr);
+    for (auto* button : buttons)
+        button->setLookAndFeel (nullptr);
+    manageMenu.setLookAndFeel (nullptr);
+}
+
+juce::Colour CabComponent::getGlyphColour() const
+{
+    return readRaw (rawIsCabOn) != 0.0f ? cabColour : backgroundColour;
+}
 
 void CabComponent::paint (juce::Graphics& g)
 {
-    g.setColour (textColour);
-    g.setFont ((float) getHeight() * 0.12f);
-    g.drawFittedText ("CAB", getLocalBounds(), juce::Justification::centred, 1);
+    const bool on = readRaw (rawIsCabOn) != 0.0f;
+
+    titleLabel.setColour (juce::Label::textColourId, on ? textColour : greyColour);
+    irBox.setColour (juce::ComboBox::textColourId, on ? textColour : greyColour);
+    lookAndFeel.setColour (juce::PopupMenu::textColourId, on ? textColour : greyColour);
+    lookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, on ? ZePanel::highlighted (textColour) : textColour);
+
+    const auto buttonColour = on ? textColour : backgroundColour;
+    for (auto* button : buttons)
+    {
+        button->setColour (juce::TextButton::textColourOffId, buttonColour);
+        button->setColour (juce::TextButton::textColourOnId, ZePanel::pressed (buttonColour));
+    }
+
+    g.setColour (getGlyphColour());
+    g.setFont (glyphFont.withHeight (0.9f * (float) glyphArea.getHeight()));
+    g.drawText (cabGlyph, glyphArea, juce::Justification::centred, true);
+}
+
+void CabComponent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    const int t = (int) (0.25f * (float) h);
+    titleLabel.setBounds (0, 0, w, t);
+    titleLabel.setFont (juce::Font (0.7f * (float) t));
+    powerButton.setBounds (w - t, 0, t, t);
+    manageButton.setBounds (0, 0, t, t);
+
+    const int cw = (int) (0.95f * (float) w);
+    const int ch = (int) (0.2f * (float) h);
+    const int cy = (int) (0.98f * (float) h - (float) ch);
+    irBox.setBounds ((int) ((float) (w - cw) * 0.5f), cy, cw, ch);
+
+    const int s = (int) (0.5f * (float) h);
+    glyphArea = { (int) ((float) (w - s) * 0.5f), (int) ((float) (cy - s) * 0.98f), s, s };
+
+    const int b = (int) (0.8f * (float) glyphArea.getX());
+    previousButton.setBounds (0, glyphArea.getY(), b, s);
+    nextButton.setBounds (w - b, glyphArea.getY(), b, s);
+}
+
+void CabComponent::refreshIrList()
+{
+    const auto sortedWavFiles = [] (const juce::File& folder)
+    {
+        juce::StringArray paths;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+            paths.add (file.getFullPathName());
+        paths.sort (false);
+        return paths;
+    };
+
+    irFiles = sortedWavFiles (irRootFolder);
+    irBox.clear (juce::sendNotificationAsync);
+
+    for (int i = 0; i < irFiles.size(); ++i)
+    {
+        const auto text = juce::File (irFiles[i]).getFileNameWithoutExtension();
+        if (text.isNotEmpty())
+            irBox.addItem (text, i + 1);
+    }
+
+    for (const auto& folder : irRootFolder.findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto paths = sortedWavFiles (folder);
+        if (paths.isEmpty())
+            continue;
+
+        juce::PopupMenu subMenu;
+        for (const auto& path : paths)
+        {
+            irFiles.add (path);
+            const auto text = juce::File (path).getFileNameWithoutExtension();
+            if (text.isNotEmpty())
+                subMenu.addItem (irFiles.size(), text);
+        }
+        irBox.getRootMenu()->addSubMenu (folder.getFileNameWithoutExtension(), subMenu);
+    }
+}
+
+int CabComponent::getCurrentIrItemId() const
+{
+    const auto index = irFiles.indexOf (audioProcessor.cabinet.getImpulseResponseFile());
+    return index + 1;
+}
+
+void CabComponent::comboBoxChanged (juce::ComboBox*)
+{
+    const int id = irBox.getSelectedId();
+    audioProcessor.cabinet.setImpulseResponseFile (irFiles[id - 1]);
+    markPresetModified();
+}
+
+void CabComponent::reselectCurrentFile()
+{
+    const int id = getCurrentIrItemId();
+    if (id != irBox.getSelectedId())
+        irBox.setSelectedId (id, juce::dontSendNotification);
+}
+
+void CabComponent::markPresetModified()
+{
+    audioProcessor.markPresetModified();
+}
+
+void CabComponent::step (int direction)
+{
+    const int count = irBox.getNumItems();
+    const int selected = irBox.getSelectedId();
+
+    // With nothing selected, Previous starts from the end of the list like Next from its start.
+    int target = selected == 0 && direction < 0 ? count : selected + direction;
+    if (target > count)
+        target = 1;
+    else if (target == 0)
+        target = count;
+
+    irBox.setSelectedId (target, juce::sendNotificationAsync);
+}
+
+void CabComponent::selectPrevious()
+{
+    step (-1);
+}
+
+void CabComponent::selectNext()
+{
+    step (1);
+}
+
+void CabComponent::showManageIrsMenu()
+{
+    const auto options = juce::PopupMenu::Options()
+                             .withParentComponent (this)
+                             .withMousePosition()
+                             .withStandardItemHeight ((int) (0.18f * (float) getHeight()))
+                             .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
+
+    manageMenu.showMenuAsync (options, [safe = juce::Component::SafePointer<CabComponent> (this)] (int result)
+    {
+        if (safe == nullptr || result == 0)
+            return;
+
+        if (result == 1)
+        {
+            const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+            // Linux's native dialogs cannot offer files and folders at once; JUCE's own can.
+           #if JUCE_LINUX || JUCE_BSD
+            constexpr bool useNativeDialog = false;
+           #else
+            constexpr bool useNativeDialog = true;
+           #endif
+
+            safe->fileChooser = std::make_unique<juce::FileChooser> ("Import IRs ...", desktop.isDirectory() ? desktop : juce::File(),
+                                                                     "*.wav", useNativeDialog);
+            safe->fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                                | juce::FileBrowserComponent::canSelectDirectories,
+                                            [safe] (const juce::FileChooser& chooser)
+                                            {
+                                                if (safe != nullptr)
+                                                    safe->importIrFiles (chooser);
+                                            });
+        }
+        else
+        {
+            safe->deleteIrOrFolder (result != 2);
+        }
+    });
+}
+
+void CabComponent::importIrFiles (const juce::FileChooser& chooser)
+{
+    importIrFiles (chooser.getResult());
+}
+
+void CabComponent::importIrFiles (const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty() || ! chosen.exists())
+        return;
+
+    if (chosen.isAChildOf (irRootFolder))
+        return;
+
+    irRootFolder.createDirectory();
+    const auto realRoot = realPathOf (irRootFolder);
+    const auto realChosen = realPathOf (chosen);
+    if (realRoot.empty() || realChosen.empty())
+        return;
+
+    // Compared by real location too: a link elsewhere may lead into the IRs folder, and a folder
+    // that holds the IRs folder would be copied into itself.
+    if (realChosen == realRoot || isStrictlyInside (realChosen, realRoot))
+        return;
+
+    const bool isFolder = chosen.isDirectory();
+    if (isFolder && isStrictlyInside (realRoot, realChosen))
+        return;
+
+    std::error_code error;
+    if (! isFolder && ! fs::is_regular_file (realChosen, error))
+        return;
+
+    auto name = chosen.getFileNameWithoutExtension();
+    const auto extension = chosen.getFileExtension();
+
+    // A folder named like ".cabs" has no name before its dot, which would name the IRs folder
+    // itself as the destination.
+    if (isFolder && name.isEmpty())
+        name = chosen.getFileName();
+
+    juce::StringArray takenNames;
+    for (const auto& child : irRootFolder.findChildFiles (isFolder ? juce::File::findDirectories : juce::File::findFiles, false))
+        takenNames.add (child.getFileNameWithoutExtension());
+
+    for (int counter = 1; takenNames.contains (name); ++counter)
+        name << "_" << counter;
+
+    if (isFolder)
+    {
+        copyFolder (realChosen, toPath (irRootFolder.getChildFile (name)));
+    }
+    else
+    {
+        const auto target = irRootFolder.getChildFile (name + extension);
+        if (target.existsAsFile())
+            target.deleteFile();
+        chosen.copyFileTo (target);
+    }
+
+    refreshIrList();
+    irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
+}
+
+void CabComponent::deleteIrOrFolder (bool folder)
+{
+    auto& cabinet = audioProcessor.cabinet;
+    const auto current = cabinet.getImpulseResponseFile();
+    const auto defaultPath = cabinet.getDefaultImpulseResponseFile();
+    const auto currentFile = fileOf (current);
+    const auto realRoot = realPathOf (irRootFolder);
+
+    if (currentFile == juce::File() || realRoot.empty())
+        return;
+
+    if (! folder)
+    {
+        if (current == defaultPath)
+            return;
+
+        // Only a plain WAV file whose real location lies inside the IRs folder, and never the
+        // default under another spelling of its path.
+        std::error_code error;
+        const auto realCurrent = realPathOf (currentFile);
+        if (isSymbolicLink (currentFile)
+            || ! currentFile.hasFileExtension ("wav")
+            || ! fs::is_regular_file (fs::symlink_status (toPath (currentFile), error))
+            || ! isStrictlyInside (realCurrent, realRoot)
+            || realCurrent == realPathOf (fileOf (defaultPath)))
+            return;
+
+        currentFile.deleteFile();
+    }
+    else
+    {
+        const auto holder = currentFile.getParentDirectory();
+        if (holder == audioProcessor.irFolder)
+            return;
+
+        // The folder itself, not a link to one, and really inside the IRs folder: a link inside it
+        // must not lead the deletion elsewhere.
+        if (isSymbolicLink (holder) || ! isStrictlyInside (realPathOf (holder), realRoot))
+            return;
+
+        holder.deleteRecursively (false);
+    }
+
+    cabinet.setImpulseResponseFile (defaultPath);
+    refreshIrList();
+    irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
+    markPresetModified();
 }

@@ -1,12 +1,6 @@
 #include "editor/ChorusComponent.h"
 
-#include "processor/ZeConstants.h"
-
-ChorusComponent::ChorusComponent (ZePluginAudioProcessor& p) : audioProcessor (p) {}
-
-void ChorusComponent::paint (juce::Graphics& g)
+ChorusComponent::ChorusComponent (ZePluginAudioProcessor& p)
+    : ZeModulationPanel (p, "CHORUS", juce::Colour (0xff78b4ce), "Chorus")
 {
-    g.setColour (chorusColour);
-    g.setFont ((float) getHeight() * 0.12f);
-    g.drawFittedText ("CHORUS", getLocalBounds(), juce::Justification::centred, 1);
 }

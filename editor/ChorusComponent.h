@@ -1,17 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/ZeModulationPanel.h"
 
-class ZePluginAudioProcessor;
-
-// The chorus panel (stand-in until the panel itself is built): shows its name in its colour.
-class ChorusComponent : public juce::Component
+// The chorus panel: level, rate, depth and the placement mode.
+class ChorusComponent : public ZeModulationPanel
 {
 public:
     explicit ChorusComponent (ZePluginAudioProcessor& processor);
 
-    void paint (juce::Graphics& g) override;
-
-private:
-    ZePluginAudioProcessor& audioProcessor;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChorusComponent)
 };

@@ -2,11 +2,8 @@
 
 #include "processor/ZeConstants.h"
 
-CompComponent::CompComponent (ZePluginAudioProcessor& p) : audioProcessor (p) {}
-
-void CompComponent::paint (juce::Graphics& g)
+CompComponent::CompComponent (ZePluginAudioProcessor& p)
+    : ZeEffectPanel (p, "COMPRESSOR", juce::Colour (0xff228cdb), "isCompOn",
+                     { { "COMPRESSION", "compCompression", ZeGlyph::comp, 0.0, 1.0, 0.01, ValueText::truncatedPercent } })
 {
-    g.setColour (blueColour);
-    g.setFont ((float) getHeight() * 0.12f);
-    g.drawFittedText ("COMP", getLocalBounds(), juce::Justification::centred, 1);
 }

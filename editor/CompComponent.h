@@ -1,17 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/ZeEffectPanel.h"
 
-class ZePluginAudioProcessor;
-
-// The compressor panel (stand-in until the panel itself is built): shows its name in its colour.
-class CompComponent : public juce::Component
+// The compressor panel: one knob, the compression amount.
+class CompComponent : public ZeEffectPanel
 {
 public:
     explicit CompComponent (ZePluginAudioProcessor& processor);
 
-    void paint (juce::Graphics& g) override;
-
-private:
-    ZePluginAudioProcessor& audioProcessor;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompComponent)
 };

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/ZeEffectPanel.h"
 
-class ZePluginAudioProcessor;
-
-// The overdrive panel (stand-in until the panel itself is built): shows its name in its colour.
-class OverdriveComponent : public juce::Component
+// The overdrive panel: drive, tone and level.
+class OverdriveComponent : public ZeEffectPanel
 {
 public:
     explicit OverdriveComponent (ZePluginAudioProcessor& processor);
 
-    void paint (juce::Graphics& g) override;
-
-private:
-    ZePluginAudioProcessor& audioProcessor;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverdriveComponent)
 };

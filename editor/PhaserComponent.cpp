@@ -1,12 +1,6 @@
 #include "editor/PhaserComponent.h"
 
-#include "processor/ZeConstants.h"
-
-PhaserComponent::PhaserComponent (ZePluginAudioProcessor& p) : audioProcessor (p) {}
-
-void PhaserComponent::paint (juce::Graphics& g)
+PhaserComponent::PhaserComponent (ZePluginAudioProcessor& p)
+    : ZeModulationPanel (p, "PHASER", juce::Colour (0xffe17414), "Phaser")
 {
-    g.setColour (phaserColour);
-    g.setFont ((float) getHeight() * 0.12f);
-    g.drawFittedText ("PHASER", getLocalBounds(), juce::Justification::centred, 1);
 }

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/ZeModulationPanel.h"
 
-class ZePluginAudioProcessor;
-
-// The phaser panel (stand-in until the panel itself is built): shows its name in its colour.
-class PhaserComponent : public juce::Component
+// The phaser panel: level, rate, depth and the placement mode.
+class PhaserComponent : public ZeModulationPanel
 {
 public:
     explicit PhaserComponent (ZePluginAudioProcessor& processor);
 
-    void paint (juce::Graphics& g) override;
-
-private:
-    ZePluginAudioProcessor& audioProcessor;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PhaserComponent)
 };

@@ -1,17 +1,21 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/ZeEffectPanel.h"
 
-class ZePluginAudioProcessor;
-
-// The reverb panel (stand-in until the panel itself is built): shows its name in its colour.
-class ReverbComponent : public juce::Component
+// The reverb panel: the level knob and the spill-over toggle in the bottom-right corner.
+class ReverbComponent : public ZeEffectPanel
 {
 public:
     explicit ReverbComponent (ZePluginAudioProcessor& processor);
+    ~ReverbComponent() override;
 
-    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    juce::ToggleButton& getSpillOverButton() { return spillOverButton; }
 
 private:
-    ZePluginAudioProcessor& audioProcessor;
+    juce::ToggleButton spillOverButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> spillOverAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbComponent)
 };

@@ -1,0 +1,440 @@
+#include "editor/CabComponent.h"
+
+#include "PanelTestSupport.h"
+#include "processor/ZeConstants.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path pathOf (const juce::File& file) { return fs::path (file.getFullPathName().toStdString()); }
+
+// A real impulse response, so the cabinet accepts it.
+juce::File writeIr (const juce::File& file, int which = 0)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (factoryIrData[(size_t) which], (size_t) factoryIrSizes[(size_t) which]);
+    return file;
+}
+
+// The IRs folder of the test's own HOME, rebuilt for every test with the default response in it,
+// and a folder outside it for files the panel must never touch.
+class CabPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        irs = processor.irFolder;
+        irs.deleteRecursively();
+        ASSERT_TRUE (irs.createDirectory());
+        outside = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("outside");
+        outside.deleteRecursively();
+        ASSERT_TRUE (outside.createDirectory());
+
+        defaultIr = writeIr (irs.getChildFile ("TKS_AmericanClassic.wav"));
+        processor.cabinet.setDefaultImpulseResponseFile (defaultIr.getFullPathName());
+        processor.cabinet.setImpulseResponseFile (defaultIr.getFullPathName());
+        processor.presetModified.store (false);
+    }
+
+    void TearDown() override
+    {
+        irs.deleteRecursively();
+        outside.deleteRecursively();
+    }
+
+    juce::String current() const { return processor.cabinet.getImpulseResponseFile(); }
+
+    void makeCurrent (const juce::File& file)
+    {
+        processor.cabinet.setImpulseResponseFile (file.getFullPathName());
+        ASSERT_EQ (current(), file.getFullPathName());
+    }
+
+    // Every path below the IRs folder, links listed but not followed.
+    std::vector<std::string> treeOf (const juce::File& folder) const
+    {
+        std::vector<std::string> paths;
+        for (auto it = fs::recursive_directory_iterator (pathOf (folder)); it != fs::recursive_directory_iterator(); ++it)
+            paths.push_back (it->path().lexically_relative (pathOf (folder)).string());
+        std::sort (paths.begin(), paths.end());
+        return paths;
+    }
+
+    ZePluginAudioProcessor processor;
+    juce::File irs, outside, defaultIr;
+};
+
+TEST_F (CabPanel, ListsRootFilesFirstThenSubFolders)
+{
+    defaultIr.deleteFile();
+    const auto a = writeIr (irs.getChildFile ("a.wav"));
+    const auto b = writeIr (irs.getChildFile ("B.wav"), 1);
+    const auto c = writeIr (irs.getChildFile ("Room/c.wav"), 2);
+    irs.getChildFile ("notes.txt").replaceWithText ("not an impulse response");
+    irs.getChildFile ("Empty").createDirectory();
+    makeCurrent (a);
+
+    CabComponent cab (processor);
+    auto& box = cab.getIrBox();
+
+    // Upper case sorts first; the sub-folder comes as a sub-menu after the root files.
+    EXPECT_EQ (cab.getIrFiles(), juce::StringArray (b.getFullPathName(), a.getFullPathName(), c.getFullPathName()));
+    EXPECT_EQ (box.getNumItems(), 3);
+    EXPECT_EQ (box.getItemText (0), "B");
+    EXPECT_EQ (box.getItemText (1), "a");
+    EXPECT_EQ (box.getItemText (2), "c");
+    EXPECT_EQ (box.getSelectedId(), 2);
+
+    std::vector<juce::String> rootEntries;
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+        rootEntries.push_back (it.getItem().text + (it.getItem().subMenu != nullptr ? "/" : ""));
+    EXPECT_EQ (rootEntries, (std::vector<juce::String> { "B", "a", "Room/" }));
+
+    // Next from a goes to c, from c it wraps to B; Previous from B wraps to c.
+    cab.selectNext();
+    harness::runMessageLoop();
+    EXPECT_EQ (box.getSelectedId(), 3);
+    EXPECT_EQ (current(), c.getFullPathName());
+    EXPECT_TRUE (processor.presetModified.load());
+
+    cab.getNextButton().triggerClick();
+    harness::runMessageLoop();
+    EXPECT_EQ (box.getSelectedId(), 1);
+    EXPECT_EQ (current(), b.getFullPathName());
+
+    cab.getPreviousButton().triggerClick();
+    harness::runMessageLoop();
+    EXPECT_EQ (box.getSelectedId(), 3);
+    EXPECT_EQ (current(), c.getFullPathName());
+}
+
+TEST_F (CabPanel, PreviousWithNothingSelectedGoesToTheLastItem)
+{
+    const auto other = writeIr (irs.getChildFile ("Z.wav"), 1);
+    makeCurrent (writeIr (outside.getChildFile ("elsewhere.wav")));
+
+    CabComponent cab (processor);
+    ASSERT_EQ (cab.getIrBox().getSelectedId(), 0);
+    cab.selectPrevious();
+    harness::runMessageLoop();
+    EXPECT_EQ (cab.getIrBox().getSelectedId(), 2);
+    EXPECT_EQ (current(), other.getFullPathName());
+}
+
+TEST_F (CabPanel, ChoosingAnItemHandsItToTheCabinet)
+{
+    const auto other = writeIr (irs.getChildFile ("Other.wav"), 3);
+    CabComponent cab (processor);
+
+    cab.getIrBox().setSelectedId (cab.getIrFiles().indexOf (other.getFullPathName()) + 1, juce::sendNotificationSync);
+    EXPECT_EQ (current(), other.getFullPathName());
+    EXPECT_TRUE (processor.presetModified.load());
+}
+
+TEST_F (CabPanel, APresetLoadMovesTheSelectionSilently)
+{
+    const auto other = writeIr (irs.getChildFile ("Other.wav"), 3);
+    CabComponent cab (processor);
+    ASSERT_EQ (cab.getIrBox().getText(), "TKS_AmericanClassic");
+
+    processor.cabinet.setImpulseResponseFile (other.getFullPathName());
+    ASSERT_TRUE (processor.cabinet.onFileChanged != nullptr);
+    processor.cabinet.onFileChanged();
+    harness::runMessageLoop();
+
+    EXPECT_EQ (cab.getIrBox().getText(), "Other");
+    EXPECT_FALSE (processor.presetModified.load());
+}
+
+TEST_F (CabPanel, TheCallbackOutlivesNoPanel)
+{
+    auto cab = std::make_unique<CabComponent> (processor);
+    cab.reset();
+    processor.cabinet.onFileChanged();
+    SUCCEED();
+}
+
+TEST_F (CabPanel, ImportingATakenNameAppendsCounters)
+{
+    writeIr (irs.getChildFile ("x.wav"));
+    writeIr (irs.getChildFile ("x_1.wav"));
+    const auto source = writeIr (outside.getChildFile ("x.wav"), 4);
+
+    CabComponent cab (processor);
+    cab.importIrFiles (source);
+
+    const auto copy = irs.getChildFile ("x_1_2.wav");
+    ASSERT_TRUE (copy.existsAsFile());
+    EXPECT_TRUE (copy.hasIdenticalContentTo (source));
+    EXPECT_TRUE (cab.getIrFiles().contains (copy.getFullPathName()));
+
+    // The import is listed but neither selected nor loaded; the rebuilt list hands the current
+    // file over once more, which marks the preset modified like any change of the list.
+    harness::runMessageLoop();
+    EXPECT_EQ (current(), defaultIr.getFullPathName());
+    EXPECT_EQ (cab.getIrBox().getText(), "TKS_AmericanClassic");
+    EXPECT_TRUE (processor.presetModified.load());
+
+    // A fresh name is taken as it is.
+    cab.importIrFiles (writeIr (outside.getChildFile ("Fresh.wav")));
+    EXPECT_TRUE (irs.getChildFile ("Fresh.wav").existsAsFile());
+}
+
+TEST_F (CabPanel, ImportingAFolderCopiesItWithoutFollowingFolderLinks)
+{
+    irs.getChildFile ("Room").createDirectory();
+    const auto source = outside.getChildFile ("Room");
+    writeIr (source.getChildFile ("c.wav"));
+    writeIr (source.getChildFile ("deep/d.wav"), 1);
+    const auto elsewhere = writeIr (outside.getChildFile ("elsewhere/e.wav"), 2);
+    fs::create_directory_symlink (pathOf (outside), pathOf (source.getChildFile ("loop")));
+    fs::create_symlink (pathOf (elsewhere), pathOf (source.getChildFile ("linked.wav")));
+
+    CabComponent cab (processor);
+    cab.importIrFiles (source);
+
+    const auto copy = irs.getChildFile ("Room_1");
+    ASSERT_TRUE (copy.isDirectory());
+    EXPECT_TRUE (copy.getChildFile ("c.wav").existsAsFile());
+    EXPECT_TRUE (copy.getChildFile ("deep/d.wav").existsAsFile());
+    EXPECT_FALSE (copy.getChildFile ("loop").exists());
+    EXPECT_FALSE (fs::is_symlink (fs::symlink_status (pathOf (copy.getChildFile ("linked.wav")))));
+    EXPECT_TRUE (copy.getChildFile ("linked.wav").hasIdenticalContentTo (elsewhere));
+    EXPECT_TRUE (cab.getIrFiles().contains (copy.getChildFile ("c.wav").getFullPathName()));
+}
+
+TEST_F (CabPanel, AFolderWithoutANameBeforeItsDotKeepsItsWholeName)
+{
+    const auto source = outside.getChildFile (".cabs");
+    writeIr (source.getChildFile ("h.wav"));
+
+    CabComponent cab (processor);
+    cab.importIrFiles (source);
+
+    EXPECT_TRUE (irs.getChildFile (".cabs/h.wav").existsAsFile());
+    EXPECT_FALSE (irs.getChildFile ("h.wav").exists());
+}
+
+TEST_F (CabPanel, ImportRefusesWhatLiesInsideOrHoldsTheIrsFolder)
+{
+    writeIr (irs.getChildFile ("Room/c.wav"));
+    const auto linkIntoIrs = outside.getChildFile ("to-irs");
+    fs::create_directory_symlink (pathOf (irs), pathOf (linkIntoIrs));
+    const auto linkToRoot = outside.getChildFile ("to-root");
+    fs::create_directory_symlink (pathOf (irs.getParentDirectory()), pathOf (linkToRoot));
+    const auto linkToFile = outside.getChildFile ("to-default.wav");
+    fs::create_symlink (pathOf (defaultIr), pathOf (linkToFile));
+
+    CabComponent cab (processor);
+    const auto before = treeOf (irs);
+
+    for (const auto& refused : { defaultIr, irs.getChildFile ("Room/c.wav"), irs.getChildFile ("Room"), irs,
+                                 irs.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                 linkIntoIrs, linkIntoIrs.getChildFile ("Room"), linkToRoot, linkToFile,
+                                 outside.getChildFile ("missing.wav"), juce::File() })
+    {
+        cab.importIrFiles (refused);
+        EXPECT_EQ (treeOf (irs), before) << refused.getFullPathName();
+    }
+}
+
+TEST_F (CabPanel, DeleteIrRemovesTheCurrentFileAndFallsBackToTheDefault)
+{
+    const auto doomed = writeIr (irs.getChildFile ("Room/doomed.wav"), 1);
+    makeCurrent (doomed);
+    CabComponent cab (processor);
+    ASSERT_EQ (cab.getIrBox().getText(), "doomed");
+
+    cab.deleteIrOrFolder (false);
+
+    EXPECT_FALSE (doomed.exists());
+    EXPECT_TRUE (irs.getChildFile ("Room").isDirectory());
+    EXPECT_EQ (current(), defaultIr.getFullPathName());
+    EXPECT_EQ (cab.getIrBox().getText(), "TKS_AmericanClassic");
+    EXPECT_FALSE (cab.getIrFiles().contains (doomed.getFullPathName()));
+    EXPECT_TRUE (processor.presetModified.load());
+}
+
+TEST_F (CabPanel, DeleteIrLeavesTheDefaultAlone)
+{
+    CabComponent cab (processor);
+    cab.deleteIrOrFolder (false);
+    EXPECT_TRUE (defaultIr.existsAsFile());
+    EXPECT_FALSE (processor.presetModified.load());
+
+    // Nor under another spelling of its path, through a link to the IRs folder.
+    const auto alias = irs.getChildFile ("alias");
+    fs::create_directory_symlink (pathOf (irs), pathOf (alias));
+    makeCurrent (alias.getChildFile (defaultIr.getFileName()));
+    cab.deleteIrOrFolder (false);
+    EXPECT_TRUE (defaultIr.existsAsFile());
+    EXPECT_FALSE (processor.presetModified.load());
+}
+
+struct RefusedFile
+{
+    const char* name;
+    std::function<juce::File (const juce::File& irs, const juce::File& outside)> make;
+};
+
+class CabDeleteRefused : public CabPanel,
+                         public ::testing::WithParamInterface<RefusedFile> {};
+
+// Delete IR removes only a plain WAV file whose real location lies inside the IRs folder.
+TEST_P (CabDeleteRefused, LeavesEveryFileInPlace)
+{
+    const auto file = GetParam().make (irs, outside);
+    makeCurrent (file);
+    CabComponent cab (processor);
+    const auto irsBefore = treeOf (irs);
+    const auto outsideBefore = treeOf (outside);
+
+    cab.deleteIrOrFolder (false);
+
+    EXPECT_EQ (treeOf (irs), irsBefore);
+    EXPECT_EQ (treeOf (outside), outsideBefore);
+    EXPECT_EQ (current(), file.getFullPathName());
+    EXPECT_FALSE (processor.presetModified.load());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, CabDeleteRefused,
+    ::testing::Values (
+        RefusedFile { "OutsideTheIrsFolder",
+                      [] (const juce::File&, const juce::File& out) { return writeIr (out.getChildFile ("mine.wav")); } },
+        RefusedFile { "LinkInsideToAFileOutside",
+                      [] (const juce::File& in, const juce::File& out)
+                      {
+                          const auto target = writeIr (out.getChildFile ("mine.wav"));
+                          const auto link = in.getChildFile ("link.wav");
+                          fs::create_symlink (pathOf (target), pathOf (link));
+                          return link;
+                      } },
+        RefusedFile { "LinkInsideToAFileInside",
+                      [] (const juce::File& in, const juce::File&)
+                      {
+                          const auto target = writeIr (in.getChildFile ("real.wav"), 1);
+                          const auto link = in.getChildFile ("link.wav");
+                          fs::create_symlink (pathOf (target), pathOf (link));
+                          return link;
+                      } },
+        RefusedFile { "NotAWavFile",
+                      [] (const juce::File& in, const juce::File&) { return writeIr (in.getChildFile ("response.dat"), 1); } },
+        RefusedFile { "InsideAFolderLinkedFromOutside",
+                      [] (const juce::File& in, const juce::File& out)
+                      {
+                          const auto target = writeIr (out.getChildFile ("cabs/mine.wav"));
+                          fs::create_directory_symlink (pathOf (target.getParentDirectory()), pathOf (in.getChildFile ("Ext")));
+                          return in.getChildFile ("Ext/mine.wav");
+                      } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (CabPanel, DeleteFolderRemovesTheHoldingFolderButNoLinkTarget)
+{
+    const auto room = irs.getChildFile ("Room");
+    const auto c = writeIr (room.getChildFile ("c.wav"));
+    writeIr (room.getChildFile ("deep/d.wav"), 1);
+    const auto kept = writeIr (outside.getChildFile ("kept/k.wav"), 2);
+    fs::create_directory_symlink (pathOf (kept.getParentDirectory()), pathOf (room.getChildFile ("link")));
+    makeCurrent (c);
+
+    CabComponent cab (processor);
+    cab.deleteIrOrFolder (true);
+
+    EXPECT_FALSE (room.exists());
+    EXPECT_TRUE (kept.existsAsFile());
+    EXPECT_TRUE (defaultIr.existsAsFile());
+    EXPECT_EQ (current(), defaultIr.getFullPathName());
+    EXPECT_EQ (cab.getIrBox().getText(), "TKS_AmericanClassic");
+    EXPECT_TRUE (processor.presetModified.load());
+}
+
+TEST_F (CabPanel, DeleteFolderRefusesTheIrsFolderAndFoldersOutsideIt)
+{
+    const auto other = writeIr (irs.getChildFile ("Other.wav"), 1);
+    const auto ext = writeIr (outside.getChildFile ("cabs/sub/e.wav"), 2);
+    fs::create_directory_symlink (pathOf (outside.getChildFile ("cabs")), pathOf (irs.getChildFile ("Ext")));
+    fs::create_directory_symlink (pathOf (irs), pathOf (irs.getChildFile ("alias")));
+    const auto inRoom = writeIr (irs.getChildFile ("Room/r.wav"), 3);
+    fs::create_directory_symlink (pathOf (irs.getChildFile ("Room")), pathOf (irs.getChildFile ("RoomLink")));
+
+    CabComponent cab (processor);
+    for (const auto& file : { other, defaultIr, irs.getChildFile ("Ext/sub/e.wav"), irs.getChildFile ("Ext/sub/../sub/e.wav"),
+                              irs.getChildFile ("alias/Other.wav"), irs.getChildFile ("RoomLink/r.wav"),
+                              writeIr (outside.getChildFile ("mine/m.wav")) })
+    {
+        makeCurrent (file);
+        const auto irsBefore = treeOf (irs);
+        const auto outsideBefore = treeOf (outside);
+
+        cab.deleteIrOrFolder (true);
+
+        EXPECT_EQ (treeOf (irs), irsBefore) << file.getFullPathName();
+        EXPECT_EQ (treeOf (outside), outsideBefore) << file.getFullPathName();
+        EXPECT_EQ (current(), file.getFullPathName());
+        EXPECT_FALSE (processor.presetModified.load());
+    }
+    EXPECT_TRUE (ext.existsAsFile());
+    EXPECT_TRUE (inRoom.existsAsFile());
+}
+
+TEST_F (CabPanel, ColoursFollowThePowerParameter)
+{
+    for (bool on : { false, true })
+    {
+        harness::setParameter (processor, "isCabOn", on ? 1.0f : 0.0f);
+        CabComponent cab (processor);
+        cab.setBounds (paneltest::sideColumnBounds);
+        const auto image = paneltest::paintOnce (cab);
+
+        EXPECT_EQ (cab.getTitleLabel().findColour (juce::Label::textColourId), on ? textColour : greyColour);
+        EXPECT_EQ (cab.getIrBox().findColour (juce::ComboBox::textColourId), on ? textColour : greyColour);
+        EXPECT_EQ (cab.getPanelLookAndFeel().findColour (juce::PopupMenu::textColourId), on ? textColour : greyColour);
+        EXPECT_EQ (cab.getPanelLookAndFeel().findColour (juce::PopupMenu::highlightedTextColourId),
+                   on ? juce::Colour (0xffececec) : textColour);
+        EXPECT_EQ (cab.getPanelLookAndFeel().findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xff2c2c2c));
+        EXPECT_EQ (cab.getPopupLookAndFeel().findColour (juce::PopupMenu::textColourId), textColour);
+
+        for (auto* button : { &cab.getManageButton(), &cab.getPreviousButton(), &cab.getNextButton() })
+        {
+            EXPECT_EQ (button->findColour (juce::TextButton::textColourOffId), on ? textColour : backgroundColour);
+            EXPECT_EQ (button->findColour (juce::TextButton::textColourOnId),
+                       on ? juce::Colour (0xffdfdfdf) : juce::Colour (0xff151515));
+            EXPECT_EQ (button->getComponentID(), "s_icn");
+        }
+        EXPECT_EQ (cab.getGlyphColour(), on ? juce::Colour (0xff72a276) : backgroundColour);
+
+        // The cabinet glyph is drawn in the middle of its area.
+        bool glyphColourFound = false;
+        const auto area = cab.getGlyphArea();
+        for (int y = area.getY(); y < area.getBottom() && ! glyphColourFound; ++y)
+            for (int x = area.getX(); x < area.getRight() && ! glyphColourFound; ++x)
+                glyphColourFound = image.getPixelAt (x, y) == cab.getGlyphColour();
+        EXPECT_TRUE (glyphColourFound);
+    }
+}
+
+TEST_F (CabPanel, LayoutAtTheDefaultSize)
+{
+    CabComponent cab (processor);
+    cab.setBounds (paneltest::sideColumnBounds);
+
+    EXPECT_EQ (cab.getTitleLabel().getBounds(), juce::Rectangle<int> (0, 0, 210, 38));
+    EXPECT_EQ (cab.getPowerButton().getBounds(), juce::Rectangle<int> (172, 0, 38, 38));
+    EXPECT_EQ (cab.getManageButton().getBounds(), juce::Rectangle<int> (0, 0, 38, 38));
+    EXPECT_EQ (cab.getIrBox().getBounds(), juce::Rectangle<int> (5, 120, 199, 30));
+    EXPECT_EQ (cab.getGlyphArea(), juce::Rectangle<int> (66, 42, 77, 77));
+    EXPECT_EQ (cab.getPreviousButton().getBounds(), juce::Rectangle<int> (0, 42, 52, 77));
+    EXPECT_EQ (cab.getNextButton().getBounds(), juce::Rectangle<int> (158, 42, 52, 77));
+    EXPECT_EQ (cab.getIrBox().getComponentID(), "cabcb");
+    EXPECT_EQ (cab.getManageButton().getTooltip(), "Manage IRs");
+
+    juce::String offender;
+    EXPECT_TRUE (paneltest::childrenInside (cab, offender)) << offender;
+}
+} // namespace
