@@ -173,6 +173,7 @@ TEST (EditorPages, APanelSwitchedOffIsPaintedDarker)
 {
     ScopedDisplay noDisplay (std::nullopt);
     ZePluginAudioProcessor processor;
+    processor.hasLoadedState = true; // as after a host restore: opening keeps these settings
     harness::setParameter (processor, "fxVisible", 1.0f);
     harness::setParameter (processor, "isCompOn", 0.0f);
     harness::setParameter (processor, "isOverdriveOn", 1.0f);

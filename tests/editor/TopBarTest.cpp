@@ -213,6 +213,9 @@ TEST_F (TopBar, ClosingTheEditorClearsThePresetCallback)
 
 TEST_F (TopBar, ARestoredModifiedFlagShowsTheMarkerAtOnce)
 {
+    // A host restore left the default preset active and modified; opening loads nothing.
+    processor.setActivePresetFile (processor.getDefaultPresetFile(), false, false);
+    processor.hasLoadedState = true;
     processor.presetModified = true;
     auto& bar = openTopBar();
     EXPECT_EQ (bar.getPresetBox().getText(), "*Default");

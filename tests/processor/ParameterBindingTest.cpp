@@ -17,10 +17,23 @@ TEST (ParameterBinding, GainsBecomeLinear)
     }
 }
 
+namespace
+{
+// The editor's first opening loads the default preset; its settle time ends here at once.
+void settleFirstOpening (ZePluginAudioProcessor& processor)
+{
+    harness::runMessageLoop (20);
+    processor.timerCallback();
+    ASSERT_TRUE (processor.isPresetReady());
+    ASSERT_FALSE (processor.isPresetModified());
+}
+} // namespace
+
 TEST (ParameterBinding, PresetParametersMarkThePresetModified)
 {
     ZePluginAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    settleFirstOpening (processor);
     int calls = 0;
     processor.onPresetStateChanged = [&] { ++calls; };
 
@@ -44,6 +57,7 @@ TEST (ParameterBinding, ChangeFromAnotherThreadReachesTheEditorOnTheMessageThrea
 {
     ZePluginAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    settleFirstOpening (processor);
     bool onMessageThread = false;
     int calls = 0;
     processor.onPresetStateChanged = [&]
