@@ -14,7 +14,7 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__) || ! defined(__GLIBC__)
+#if defined(VARDO_NO_ALLOCATION_COUNTING) || defined(__SANITIZE_ADDRESS__) || ! defined(__GLIBC__)
 
 bool allocations::isAvailable() noexcept { return false; }
 
