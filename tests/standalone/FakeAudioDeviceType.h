@@ -13,7 +13,7 @@
 
 namespace fake
 {
-struct DeviceSpec
+struct DeviceSetup
 {
     juce::StringArray inputDevices { "Fake In A", "Fake In B" };
     juce::StringArray outputDevices { "Fake Out A", "Fake Out B" };
@@ -37,35 +37,35 @@ struct DeviceSpec
 class Device : public juce::AudioIODevice
 {
 public:
-    Device (std::shared_ptr<DeviceSpec> s, const juce::String& outputName, const juce::String& inputName, const juce::String& typeName)
+    Device (std::shared_ptr<DeviceSetup> s, const juce::String& outputName, const juce::String& inputName, const juce::String& typeName)
         : juce::AudioIODevice (outputName.isNotEmpty() ? outputName : inputName, typeName),
-          spec (std::move (s)), outName (outputName), inName (inputName)
+          setup (std::move (s)), outName (outputName), inName (inputName)
     {
     }
 
     ~Device() override { close(); }
 
-    juce::StringArray getOutputChannelNames() override { return outName.isNotEmpty() ? spec->outputChannels : juce::StringArray(); }
-    juce::StringArray getInputChannelNames() override { return inName.isNotEmpty() ? spec->inputChannels : juce::StringArray(); }
-    juce::Array<double> getAvailableSampleRates() override { return spec->rates; }
-    juce::Array<int> getAvailableBufferSizes() override { return spec->bufferSizes; }
-    int getDefaultBufferSize() override { return spec->defaultBufferSize; }
+    juce::StringArray getOutputChannelNames() override { return outName.isNotEmpty() ? setup->outputChannels : juce::StringArray(); }
+    juce::StringArray getInputChannelNames() override { return inName.isNotEmpty() ? setup->inputChannels : juce::StringArray(); }
+    juce::Array<double> getAvailableSampleRates() override { return setup->rates; }
+    juce::Array<int> getAvailableBufferSizes() override { return setup->bufferSizes; }
+    int getDefaultBufferSize() override { return setup->defaultBufferSize; }
 
     juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int bufferSize) override
     {
         close();
-        if (spec->refuseOpen != nullptr)
-            if (auto error = spec->refuseOpen (rate, bufferSize); error.isNotEmpty())
+        if (setup->refuseOpen != nullptr)
+            if (auto error = setup->refuseOpen (rate, bufferSize); error.isNotEmpty())
                 return error;
 
         activeIns = ins;
-        activeIns.setRange (spec->inputChannels.size(), activeIns.getHighestBit() + 1, false);
+        activeIns.setRange (setup->inputChannels.size(), activeIns.getHighestBit() + 1, false);
         activeOuts = outs;
-        activeOuts.setRange (spec->outputChannels.size(), activeOuts.getHighestBit() + 1, false);
+        activeOuts.setRange (setup->outputChannels.size(), activeOuts.getHighestBit() + 1, false);
         currentRate = rate;
         currentBufferSize = bufferSize;
         opened = true;
-        ++spec->opens;
+        ++setup->opens;
         return {};
     }
 
@@ -73,7 +73,7 @@ public:
     {
         stop();
         if (opened)
-            ++spec->closes;
+            ++setup->closes;
         opened = false;
     }
 
@@ -109,19 +109,19 @@ public:
     juce::BigInteger getActiveInputChannels() const override { return activeIns; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
-    bool hasControlPanel() const override { return spec->hasControlPanel; }
+    bool hasControlPanel() const override { return setup->hasControlPanel; }
 
     bool showControlPanel() override
     {
-        ++spec->controlPanelShown;
-        return spec->controlPanelResult;
+        ++setup->controlPanelShown;
+        return setup->controlPanelResult;
     }
 
     const juce::String& getOutputName() const { return outName; }
     const juce::String& getInputName() const { return inName; }
 
 private:
-    std::shared_ptr<DeviceSpec> spec;
+    std::shared_ptr<DeviceSetup> setup;
     juce::String outName, inName;
     juce::BigInteger activeIns, activeOuts;
     double currentRate = 0.0;
@@ -134,16 +134,16 @@ class DeviceType : public juce::AudioIODeviceType
 {
 public:
     // A type without separate inputs and outputs (like ASIO) uses the output list for both.
-    DeviceType (const juce::String& name, bool separateInputsAndOutputs, std::shared_ptr<DeviceSpec> s)
-        : juce::AudioIODeviceType (name), separate (separateInputsAndOutputs), spec (std::move (s))
+    DeviceType (const juce::String& name, bool separateInputsAndOutputs, std::shared_ptr<DeviceSetup> s)
+        : juce::AudioIODeviceType (name), separate (separateInputsAndOutputs), setup (std::move (s))
     {
     }
 
-    void scanForDevices() override { ++spec->scans; }
+    void scanForDevices() override { ++setup->scans; }
 
     juce::StringArray getDeviceNames (bool wantInputNames) const override
     {
-        return wantInputNames && separate ? spec->inputDevices : spec->outputDevices;
+        return wantInputNames && separate ? setup->inputDevices : setup->outputDevices;
     }
 
     int getDefaultDeviceIndex (bool) const override { return 0; }
@@ -161,12 +161,12 @@ public:
 
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName, const juce::String& inputDeviceName) override
     {
-        return new Device (spec, outputDeviceName, separate ? inputDeviceName : outputDeviceName, getTypeName());
+        return new Device (setup, outputDeviceName, separate ? inputDeviceName : outputDeviceName, getTypeName());
     }
 
 private:
     bool separate;
-    std::shared_ptr<DeviceSpec> spec;
+    std::shared_ptr<DeviceSetup> setup;
 };
 
 // True when there is a display to put windows on (tests run under Xvfb in CI).

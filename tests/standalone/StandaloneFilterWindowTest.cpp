@@ -163,11 +163,11 @@ TEST (StandaloneFilterWindow, MutedHolderFeedsTheProcessorSilence)
     auto* processor = dynamic_cast<ZePluginAudioProcessor*> (holder.processor.get());
     ASSERT_NE (processor, nullptr);
 
-    auto spec = std::make_shared<fake::DeviceSpec>();
-    spec->inputChannels = { "In" };
-    spec->outputChannels = { "L", "R" };
-    spec->defaultBufferSize = 256;
-    holder.deviceManager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, spec));
+    auto setup = std::make_shared<fake::DeviceSetup>();
+    setup->inputChannels = { "In" };
+    setup->outputChannels = { "L", "R" };
+    setup->defaultBufferSize = 256;
+    holder.deviceManager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, setup));
     holder.deviceManager.setCurrentAudioDeviceType ("Fake Driver", true);
     auto config = holder.deviceManager.getAudioDeviceSetup();
     config.inputDeviceName = "Fake In A";

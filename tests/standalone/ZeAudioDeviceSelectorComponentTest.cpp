@@ -14,15 +14,15 @@ struct SelectorRig
     {
         for (int i = 0; i < numTypes; ++i)
         {
-            specs.push_back (std::make_shared<fake::DeviceSpec>());
-            manager.addAudioDeviceType (std::make_unique<fake::DeviceType> (i == 0 ? "Fake Driver" : "Fake ASIO", i == 0, specs.back()));
+            setups.push_back (std::make_shared<fake::DeviceSetup>());
+            manager.addAudioDeviceType (std::make_unique<fake::DeviceType> (i == 0 ? "Fake Driver" : "Fake ASIO", i == 0, setups.back()));
         }
         manager.initialise (1, 2, nullptr, true);
         selector = std::make_unique<ZeAudioDeviceSelectorComponent> (manager);
         selector->setSize (1000, 700);
     }
 
-    std::vector<std::shared_ptr<fake::DeviceSpec>> specs;
+    std::vector<std::shared_ptr<fake::DeviceSetup>> setups;
     juce::AudioDeviceManager manager;
     std::unique_ptr<ZeAudioDeviceSelectorComponent> selector;
 };

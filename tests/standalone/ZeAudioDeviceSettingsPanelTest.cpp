@@ -14,11 +14,11 @@ using ChannelList = ZeAudioDeviceSettingsPanel::ChannelSelectorListBox;
 // product's channel counts, and a settings panel for it.
 struct PanelRig
 {
-    explicit PanelRig (bool separateInputsAndOutputs = true, std::shared_ptr<fake::DeviceSpec> s = std::make_shared<fake::DeviceSpec>())
-        : spec (std::move (s))
+    explicit PanelRig (bool separateInputsAndOutputs = true, std::shared_ptr<fake::DeviceSetup> s = std::make_shared<fake::DeviceSetup>())
+        : setup (std::move (s))
     {
         auto owned = std::make_unique<fake::DeviceType> (separateInputsAndOutputs ? "Fake Driver" : "Fake ASIO",
-                                                         separateInputsAndOutputs, spec);
+                                                         separateInputsAndOutputs, setup);
         type = owned.get();
         manager.addAudioDeviceType (std::move (owned));
         manager.initialise (1, 2, nullptr, true);
@@ -44,7 +44,7 @@ struct PanelRig
         panel->updateAllControls();
     }
 
-    std::shared_ptr<fake::DeviceSpec> spec;
+    std::shared_ptr<fake::DeviceSetup> setup;
     fake::DeviceType* type = nullptr;
     juce::AudioDeviceManager manager;
     std::unique_ptr<ZeAudioDeviceSettingsPanel> panel;
@@ -193,10 +193,10 @@ TEST (ZeAudioDeviceSettingsPanel, ChannelListsOnlyWhenThereIsAChoice)
         EXPECT_EQ (rig.panel->getOutputChanList()->getItems(), juce::StringArray ({ "Out 1", "Out 2", "Out 3", "Out 4" }));
     }
 
-    auto spec = std::make_shared<fake::DeviceSpec>();
-    spec->inputChannels = { "Mono In" };
-    spec->outputChannels = { "Left", "Right" };
-    PanelRig rig (true, spec);
+    auto setup = std::make_shared<fake::DeviceSetup>();
+    setup->inputChannels = { "Mono In" };
+    setup->outputChannels = { "Left", "Right" };
+    PanelRig rig (true, setup);
     EXPECT_EQ (rig.panel->getInputChanList(), nullptr);
     EXPECT_EQ (rig.panel->getOutputChanList(), nullptr);
 
@@ -279,9 +279,9 @@ TEST (ZeAudioDeviceSettingsPanel, ControlPanelButtonsOnlyForDevicesWithAPanel)
         EXPECT_EQ (rig.panel->getResetDeviceButton(), nullptr);
     }
 
-    auto spec = std::make_shared<fake::DeviceSpec>();
-    spec->hasControlPanel = true;
-    PanelRig rig (false, spec);
+    auto setup = std::make_shared<fake::DeviceSetup>();
+    setup->hasControlPanel = true;
+    PanelRig rig (false, setup);
     auto* show = rig.panel->getShowUIButton();
     auto* reset = rig.panel->getResetDeviceButton();
     ASSERT_NE (show, nullptr);
@@ -296,25 +296,25 @@ TEST (ZeAudioDeviceSettingsPanel, ControlPanelButtonsOnlyForDevicesWithAPanel)
     EXPECT_EQ (show->getBounds(), juce::Rectangle<int> (44, 494, 202, 42));
     EXPECT_EQ (reset->getBounds(), juce::Rectangle<int> (270, 494, 202, 42));
 
-    const int opensBefore = spec->opens;
+    const int opensBefore = setup->opens;
     reset->triggerClick();
     harness::runMessageLoop (50);
-    EXPECT_EQ (spec->opens, opensBefore + 1);
+    EXPECT_EQ (setup->opens, opensBefore + 1);
     EXPECT_NE (rig.manager.getCurrentAudioDevice(), nullptr);
 
     if (! fake::hasDisplay())
         GTEST_SKIP() << "the control panel's click blocker needs a display";
 
-    const int opensBeforePanel = spec->opens;
+    const int opensBeforePanel = setup->opens;
     rig.panel->showDeviceUIPanel();
-    EXPECT_EQ (spec->controlPanelShown, 1);
-    EXPECT_EQ (spec->opens, opensBeforePanel + 1);
+    EXPECT_EQ (setup->controlPanelShown, 1);
+    EXPECT_EQ (setup->opens, opensBeforePanel + 1);
 
     // A panel that reports no change leaves the device alone.
-    spec->controlPanelResult = false;
+    setup->controlPanelResult = false;
     rig.panel->showDeviceUIPanel();
-    EXPECT_EQ (spec->controlPanelShown, 2);
-    EXPECT_EQ (spec->opens, opensBeforePanel + 1);
+    EXPECT_EQ (setup->controlPanelShown, 2);
+    EXPECT_EQ (setup->opens, opensBeforePanel + 1);
 }
 
 TEST (ZeAudioDeviceSettingsPanel, NoDeviceLeavesOnlyCaptionsAndNone)
@@ -339,9 +339,9 @@ TEST (ZeAudioDeviceSettingsPanel, DeviceThatCannotOpenShowsTheAlert)
     if (! fake::hasDisplay())
         GTEST_SKIP() << "the alert window needs a display";
 
-    auto spec = std::make_shared<fake::DeviceSpec>();
-    PanelRig rig (true, spec);
-    spec->refuseOpen = [] (double, int bufferSize) { return bufferSize == 1024 ? juce::String ("Buffer refused") : juce::String(); };
+    auto setup = std::make_shared<fake::DeviceSetup>();
+    PanelRig rig (true, setup);
+    setup->refuseOpen = [] (double, int bufferSize) { return bufferSize == 1024 ? juce::String ("Buffer refused") : juce::String(); };
 
     rig.panel->getBufferSizeDropDown()->setSelectedId (1024, juce::sendNotificationSync);
 
