@@ -4,15 +4,11 @@
 // controller on the stage network can reach it; there is deliberately no sender check. What
 // arrives can only ever pick one of the 20 stage actions by its address: arguments are never
 // read, and no part of a message reaches a file name or path.
-namespace
-{
-constexpr int oscPort = 9093;
-} // namespace
-
 void ZePluginAudioProcessor::connectRemoteControl()
 {
     // A port that cannot be bound leaves the product without OSC control, silently.
-    if (connect (oscPort))
+    const int port = remoteControlPort.load();
+    if (port > 0 && connect (port))
         juce::OSCReceiver::addListener (&oscForwarder);
 }
 

@@ -51,6 +51,10 @@ public:
     ZePluginAudioProcessor();
     ~ZePluginAudioProcessor() override;
 
+    // The UDP port remote control listens on; 0 leaves it closed. Read at construction: programs
+    // that run many processors side by side (the tests) set it before constructing any.
+    static inline std::atomic<int> remoteControlPort { 9093 };
+
     //==============================================================================================
     const juce::String getName() const override { return "VARDO"; }
 

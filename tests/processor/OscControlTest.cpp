@@ -75,6 +75,13 @@ bool waitUntil (Predicate predicate)
     return predicate();
 }
 
+// Test programs keep the port closed (see support/TestMain.cpp); these tests open it.
+struct OpenRemoteControlPort
+{
+    OpenRemoteControlPort() { ZePluginAudioProcessor::remoteControlPort = port; }
+    ~OpenRemoteControlPort() { ZePluginAudioProcessor::remoteControlPort = 0; }
+};
+
 class OscControl : public testing::Test
 {
 protected:
@@ -124,6 +131,7 @@ protected:
         EXPECT_FALSE (isOn ("isReverbOn"));
     }
 
+    OpenRemoteControlPort openPort;
     std::function<void (juce::var&)> editFile;
     std::unique_ptr<ZePluginAudioProcessor> processor;
 };
@@ -306,6 +314,7 @@ TEST (OscControlPort, ProcessorWorksWithoutOscWhenThePortIsTaken)
     ASSERT_EQ (::bind (holder, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
 
     clearUserFolder();
+    OpenRemoteControlPort openPort;
     auto processor = std::make_unique<ZePluginAudioProcessor>();
 
     juce::ChildProcess child;

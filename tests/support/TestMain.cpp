@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "processor/ZePluginAudioProcessor.h"
+
 #include <cstdlib>
 #include <sys/stat.h>
 #include <string>
@@ -56,6 +58,10 @@ int main (int argc, char** argv)
     ::setenv ("HOME", firstHome.c_str(), 1);
     for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR" })
         ::unsetenv (name);
+
+    // Tests run side by side, so their processors leave the remote-control port closed; the
+    // tests of remote control open it and take turns.
+    ZePluginAudioProcessor::remoteControlPort = 0;
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshHomePerTest (root));
