@@ -142,13 +142,7 @@ DelayComponent::DelayComponent (ZePluginAudioProcessor& p)
         addAndMakeVisible (toggle);
     }
 
-    spillOverButton.setLookAndFeel (&lookAndFeel);
-    spillOverButton.setWantsKeyboardFocus (false);
-    spillOverButton.addListener (this);
-    spillOverButton.setComponentID ("s_icn");
-    spillOverButton.setTooltip ("Spillover");
-    spillOverButton.setColour (juce::ToggleButton::tickColourId, textColour);
-    spillOverButton.setColour (juce::ToggleButton::tickDisabledColourId, backgroundColour);
+    ZePanel::setUpSpillOverButton (spillOverButton, lookAndFeel, this, textColour, backgroundColour);
     addAndMakeVisible (spillOverButton);
     spillOverAttachment = std::make_unique<ButtonAttachment> (tree, "isDelaySpillOverOn", spillOverButton);
 

@@ -1,5 +1,7 @@
 #include "editor/ReverbComponent.h"
 
+#include "editor/ZePanelHelpers.h"
+
 #include "processor/ZeConstants.h"
 #include "processor/ZePluginAudioProcessor.h"
 
@@ -8,13 +10,7 @@ ReverbComponent::ReverbComponent (ZePluginAudioProcessor& p)
                      { { "LEVEL", "reverbLevel", ZeGlyph::volume_alt, 0.0, 1.0, 0.001, ValueText::roundedPercent } }),
       spillOverButton (ZeGlyph::spillover)
 {
-    spillOverButton.setLookAndFeel (&lookAndFeel);
-    spillOverButton.setWantsKeyboardFocus (false);
-    spillOverButton.addListener (this);
-    spillOverButton.setComponentID ("s_icn");
-    spillOverButton.setTooltip ("Spillover");
-    spillOverButton.setColour (juce::ToggleButton::tickColourId, textColour);
-    spillOverButton.setColour (juce::ToggleButton::tickDisabledColourId, backgroundColour);
+    ZePanel::setUpSpillOverButton (spillOverButton, lookAndFeel, this, textColour, backgroundColour);
     addAndMakeVisible (spillOverButton);
     spillOverAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         audioProcessor.apvts, "isReverbSpillOverOn", spillOverButton);

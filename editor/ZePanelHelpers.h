@@ -9,6 +9,19 @@
 namespace ZePanel
 {
 // Integer part (toward zero) of value x 100: 0.5 reads "50 %", 0.999 reads "99 %".
+// The echo panels' spill-over toggle: an icon button in the panel's text and background colours.
+inline void setUpSpillOverButton (juce::Button& button, juce::LookAndFeel& lookAndFeel, juce::Button::Listener* listener,
+                                  juce::Colour textColour, juce::Colour backgroundColour)
+{
+    button.setLookAndFeel (&lookAndFeel);
+    button.setWantsKeyboardFocus (false);
+    button.addListener (listener);
+    button.setComponentID ("s_icn");
+    button.setTooltip ("Spillover");
+    button.setColour (juce::ToggleButton::tickColourId, textColour);
+    button.setColour (juce::ToggleButton::tickDisabledColourId, backgroundColour);
+}
+
 inline juce::String truncatedPercent (double value)
 {
     const double scaled = value * 100.0;
