@@ -14,7 +14,9 @@ public:
 
     float read (float d) noexcept
     {
-        d = d < 0.0f ? 0.0f : (d > static_cast<float> (maxDelay) ? static_cast<float> (maxDelay) : d);
+        // Written so that a NaN delay reads at 0: a NaN turned into an index would read far
+        // outside the buffer.
+        d = d > 0.0f ? (d < static_cast<float> (maxDelay) ? d : static_cast<float> (maxDelay)) : 0.0f;
         delay = d;
         integerDelay = static_cast<int> (std::floor (d));
         fraction = d - static_cast<float> (integerDelay);

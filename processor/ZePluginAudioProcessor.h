@@ -259,6 +259,7 @@ private:
     juce::AbstractFifo programFifo { 64 };
     std::array<int, 64> programQueue {};
     int programNotification = -1;
+    int midiNotification = -1;
     int presetModifiedNotification = -1;
 
     // Set when a StageMode.json that could not be read could not be moved aside either: the
