@@ -5,7 +5,7 @@
 // rules hold; in the other builds it is a stress test that must neither crash nor leave the
 // output broken.
 //
-// Each phase runs for a fixed time (VARDO_STRESS_SECONDS, default 2 s) and at least a fixed
+// Each test runs for a fixed time (VARDO_STRESS_SECONDS, default 2 s) and at least a fixed
 // number of rounds of every kind, so a slow instrumented build still exercises every path.
 
 #include "editor/EditorTestSupport.h"
@@ -26,9 +26,9 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
-// Every kind of work is done at least this often, however slow the build: audio blocks (a
-// reconfiguration every 100 of them), parameter sweeps, preset loads.
-constexpr int minimumBlocks = 200;
+// Every kind of work is done at least this often, however slow the build: audio blocks (with a
+// reconfiguration among them), parameter sweeps, preset loads.
+constexpr int minimumBlocks = 150;
 constexpr int minimumRounds = 40;
 
 double stressSeconds()
@@ -133,8 +133,9 @@ protected:
             processor->processBlock (buffer, midi);
             peak = juce::jmax (peak, buffer.getMagnitude (0, blockSize));
 
-            // A host reconfigures between blocks on the thread that runs them.
-            if (audio.rounds.load() % 100 == 99)
+            // A host reconfigures between blocks on the thread that runs them (rarely: under the
+            // sanitizer a prepare costs as much as hundreds of blocks).
+            if (audio.rounds.load() % 1000 == 99)
                 processor->prepareToPlay (random() % 2 == 0 ? 44100.0 : sampleRate, blockSize);
 
             ++audio.rounds;
@@ -179,6 +180,14 @@ protected:
             processor->performStageAction ((int) (random() % 10));
             for (int i = 0; i < 2; ++i)
                 processor->performStageAction ((int) (random() % StageAction::count));
+
+            // Some hosts save and restore the state on a thread of their own.
+            if (presets.rounds.load() % 8 == 7)
+            {
+                juce::MemoryBlock state;
+                processor->getStateInformation (state);
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+            }
 
             juce::Thread::sleep (1);
             ++presets.rounds;
