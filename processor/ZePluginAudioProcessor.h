@@ -95,7 +95,10 @@ public:
 
     // Parameters.
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // Once, at construction.
     void bindParameters();
+    // After a state or preset load: the page shown is the restored "fxVisible" (any thread).
+    void followRestoredPage();
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // Presets.

@@ -70,7 +70,7 @@ void ZePluginAudioProcessor::loadActivePreset()
             }
 
             cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
-            bindParameters();
+            followRestoredPage();
 
             messageThread.call ([this]
             {

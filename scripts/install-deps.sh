@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config ccache
+    # the ThreadSanitizer build (scripts/tsan.sh)
+    clang
     juce-modules-source libeigen3-dev nlohmann-json3-dev
     # what JUCE's modules need here (audio devices, fonts, windows)
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev

@@ -18,7 +18,7 @@ echo "=== release build and tests"
 run_tests "$root/build"
 
 echo "=== sanitizer build and tests"
-VARDO_TARGETS="vardo_dsp_tests vardo_processor_tests vardo_osc_tests" "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1" \
+VARDO_TARGETS="vardo_dsp_tests vardo_processor_tests vardo_osc_tests vardo_threading_tests" "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1" \
     -DVARDO_SANITIZE=ON -DVARDO_BENCH=OFF -DVARDO_HOST_CHECK=OFF
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
