@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config ccache
-    juce-modules-source libeigen3-dev nlohmann-json3-dev
+    juce-modules-source libeigen3-dev nlohmann-json3-dev libfftw3-dev
     # what JUCE's modules need here (audio devices, fonts, windows)
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
