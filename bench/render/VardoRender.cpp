@@ -26,10 +26,10 @@
 
 namespace
 {
-double threadCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return static_cast<double> (t.tv_sec) + 1.0e-9 * static_cast<double> (t.tv_nsec);
 }
 
@@ -111,9 +111,11 @@ struct Settings
 
 struct Result
 {
-    double audioSeconds = 0.0, cpuSeconds = 0.0;
+    double audioSeconds = 0.0, threadSeconds = 0.0, processSeconds = 0.0;
     float peak = 0.0f;
-    double realtimeFactor() const { return cpuSeconds > 0.0 ? audioSeconds / cpuSeconds : 0.0; }
+    double realtimeFactor() const { return threadSeconds > 0.0 ? audioSeconds / threadSeconds : 0.0; }
+    // Counts the work of every thread of the process during the pass, background loaders included.
+    double processRealtimeFactor() const { return processSeconds > 0.0 ? audioSeconds / processSeconds : 0.0; }
 };
 
 // The preset first, then the switches and single values on top, all before prepare, so the first
@@ -157,7 +159,8 @@ Result render (ZePluginAudioProcessor& processor, const Settings& settings, juce
     juce::MidiBuffer midi;
     float* const channels[2] = { stereo.getWritePointer (0), stereo.getWritePointer (1) };
 
-    const double t0 = threadCpuSeconds();
+    const double t0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+    const double p0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     for (int start = 0; start < length; start += settings.block)
     {
         const int n = std::min (settings.block, length - start);
@@ -172,7 +175,8 @@ Result render (ZePluginAudioProcessor& processor, const Settings& settings, juce
     }
 
     Result result;
-    result.cpuSeconds = threadCpuSeconds() - t0;
+    result.threadSeconds = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - t0;
+    result.processSeconds = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - p0;
     result.audioSeconds = length / settings.rate;
     result.peak = stereo.getMagnitude (0, length);
     return result;
@@ -378,8 +382,9 @@ int main (int argc, char** argv)
     const auto result = measure (settings, signal, &rendered);
 
     std::cout << "switches=" << settings.switches << " preset=" << settings.preset << " rate=" << settings.rate
-              << " block=" << settings.block << " audio=" << result.audioSeconds << "s cpu=" << result.cpuSeconds << "s"
-              << " realtime_factor=" << result.realtimeFactor() << " peak=" << result.peak << "\n";
+              << " block=" << settings.block << " audio=" << result.audioSeconds << "s cpu=" << result.threadSeconds << "s"
+              << " realtime_factor=" << result.realtimeFactor() << " process_cpu=" << result.processSeconds
+              << "s process_realtime_factor=" << result.processRealtimeFactor() << " peak=" << result.peak << "\n";
 
     if (output.isNotEmpty() && ! writeWave (output, rendered, settings.rate, 24))
     {

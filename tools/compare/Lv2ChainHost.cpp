@@ -1,6 +1,6 @@
 // Runs a chain of LV2 plug-ins over a WAV file in fixed blocks and prints the real-time factor of
-// the chain (seconds of audio per second of this thread's CPU time), in the same form as
-// vardo_render, so the two can be put side by side.
+// the chain (seconds of audio per second of this thread's CPU time, and per second of the whole
+// process's CPU time), in the same form as vardo_render, so the two can be put side by side.
 //
 //   lv2_chain_host [--rate 48000] [--block 128] [--warmup 1] --input di.wav [--output out.wav]
 //                  PLUGIN [PLUGIN ...]
@@ -43,10 +43,10 @@
 
 namespace
 {
-double threadCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return static_cast<double> (t.tv_sec) + 1.0e-9 * static_cast<double> (t.tv_nsec);
 }
 
@@ -461,7 +461,9 @@ int main (int argc, char** argv)
     // One clock reading around the whole pass: a CPU-time reading is a system call, too costly to
     // make around every block. The pass includes copying each block's output away, the same
     // short copy vardo_render makes.
-    const double t0 = threadCpuSeconds();
+    // The process clock also counts work a plug-in hands to threads of its own.
+    const double t0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+    const double p0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     for (int start = 0; start < length; start += block)
     {
         const int n = std::min (block, length - start);
@@ -469,7 +471,8 @@ int main (int argc, char** argv)
         for (size_t c = 0; c < channels.size(); ++c)
             std::copy (channels[c], channels[c] + n, rendered[c].data() + start);
     }
-    const double processing = threadCpuSeconds() - t0;
+    const double processing = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - t0;
+    const double processProcessing = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - p0;
 
     float peak = 0.0f;
     for (const auto& channel : rendered)
@@ -479,7 +482,8 @@ int main (int argc, char** argv)
     const double audioSeconds = length / rate;
     std::cout << "chain=" << chainName << " rate=" << rate << " block=" << block << " audio=" << audioSeconds
               << "s cpu=" << processing << "s realtime_factor=" << (processing > 0.0 ? audioSeconds / processing : 0.0)
-              << " peak=" << peak << "\n";
+              << " process_cpu=" << processProcessing << "s process_realtime_factor="
+              << (processProcessing > 0.0 ? audioSeconds / processProcessing : 0.0) << " peak=" << peak << "\n";
 
     for (auto& stage : stages)
     {

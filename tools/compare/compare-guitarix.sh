@@ -38,18 +38,22 @@ guitarix=("$g/gx_amp#GUITARIX" "$g/gx_cabinet#CABINET" "$g/gx_chorus_stereo#_cho
 # stereo chorus, the delay and the reverb switched on.
 vardo=(--preset default --set isChorusOn=1 --set isChorusMonoStereo=2 --set isDelayOn=1 --set isReverbOn=1)
 
-factor() { sed -n 's/.*realtime_factor=\([0-9.e+-]*\).*/\1/p'; }
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-vardoRuns=() ; gxRuns=() ; ratios=()
+# The ratio uses the process clock: a plug-in may hand work to threads of its own, which the
+# rendering thread's clock would not see. Both clocks are printed.
+vt=() ; vp=() ; gt=() ; gp=() ; ratios=()
 for ((i = 1; i <= runs; ++i)); do
-    v=$("${pin[@]}" "$render" --input "$out/di.wav" --block "$block" "${vardo[@]}" | factor)
-    x=$("${pin[@]}" "$host" --rate "$rate" --block "$block" --input "$out/di.wav" "${guitarix[@]}" 2> /dev/null | factor)
-    r=$(awk -v a="$v" -v b="$x" 'BEGIN { printf "%.2f", a / b }')
-    echo "run $i: VARDO $v  guitarix $x  ratio $r"
-    vardoRuns+=("$v") ; gxRuns+=("$x") ; ratios+=("$r")
+    v=$("${pin[@]}" "$render" --input "$out/di.wav" --block "$block" "${vardo[@]}")
+    x=$("${pin[@]}" "$host" --rate "$rate" --block "$block" --input "$out/di.wav" "${guitarix[@]}" 2> /dev/null)
+    vt+=("$(field realtime_factor <<< "$v")") ; vp+=("$(field process_realtime_factor <<< "$v")")
+    gt+=("$(field realtime_factor <<< "$x")") ; gp+=("$(field process_realtime_factor <<< "$x")")
+    ratios+=("$(awk -v a="${vp[-1]}" -v b="${gp[-1]}" 'BEGIN { printf "%.3f", a / b }')")
+    echo "run $i: VARDO thread ${vt[-1]} process ${vp[-1]}   guitarix thread ${gt[-1]} process ${gp[-1]}   ratio ${ratios[-1]}"
 done
 
-echo "median real-time factor, VARDO (amp, cabinet, cuts, stereo chorus, delay, reverb): $(printf '%s\n' "${vardoRuns[@]}" | median)"
-echo "median real-time factor, guitarix (gx_amp, gx_cabinet, chorus, delay, reverb): $(printf '%s\n' "${gxRuns[@]}" | median)"
-echo "median ratio VARDO / guitarix: $(printf '%s\n' "${ratios[@]}" | median)"
+m() { printf '%s\n' "$@" | median; }
+echo "median real-time factor, VARDO (amp, cabinet, cuts, stereo chorus, delay, reverb): thread $(m "${vt[@]}"), process $(m "${vp[@]}")"
+echo "median real-time factor, guitarix (gx_amp, gx_cabinet, chorus, delay, reverb): thread $(m "${gt[@]}"), process $(m "${gp[@]}")"
+echo "median ratio VARDO / guitarix (process clock): $(m "${ratios[@]}")"

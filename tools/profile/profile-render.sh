@@ -22,4 +22,4 @@ valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out" \
     "$build/bench/vardo_render" --preset default --switches all --rate 48000 --block 128 \
     --seconds 5 --warmup 0 "$@" 2> "$out/valgrind.log"
 
-callgrind_annotate --inclusive=yes --threshold=100 "$out/callgrind.out" | head -60
+callgrind_annotate --inclusive=yes --threshold=100 "$out/callgrind.out" | head -80
