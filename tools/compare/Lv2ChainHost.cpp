@@ -30,6 +30,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -104,6 +105,9 @@ struct Stage
     std::string uri;
     LilvInstance* instance = nullptr;
     const LV2_Worker_Interface* worker = nullptr;
+    LV2_Worker_Schedule schedule {};
+    LV2_Feature scheduleFeature {};
+    std::array<const LV2_Feature*, 7> features {};
 
     std::vector<float> controls;               // one per port (only control ports used)
     std::vector<std::vector<float>> outputs;   // audio outputs, in port order
@@ -322,10 +326,12 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        LV2_Worker_Schedule schedule { stage.get(), &Stage::scheduleWork };
-        LV2_Feature scheduleFeature { LV2_WORKER__schedule, &schedule };
-        const LV2_Feature* features[] = { &mapFeature, &unmapFeature, &logFeature, &optionsFeature,
-                                          &boundedFeature, &scheduleFeature, nullptr };
+        // Plug-ins keep the feature pointers they are given, so the schedule lives with the stage.
+        stage->schedule = { stage.get(), &Stage::scheduleWork };
+        stage->scheduleFeature = { LV2_WORKER__schedule, &stage->schedule };
+        stage->features = { &mapFeature, &unmapFeature, &logFeature, &optionsFeature,
+                            &boundedFeature, &stage->scheduleFeature, nullptr };
+        const auto& features = stage->features;
 
         // Every required feature must be one of ours.
         LilvNodes* required = lilv_plugin_get_required_features (plugin);
@@ -343,7 +349,7 @@ int main (int argc, char** argv)
         }
         lilv_nodes_free (required);
 
-        stage->instance = lilv_plugin_instantiate (plugin, rate, features);
+        stage->instance = lilv_plugin_instantiate (plugin, rate, features.data());
         if (stage->instance == nullptr)
         {
             std::cerr << "cannot instantiate " << stage->uri << "\n";
