@@ -12,13 +12,19 @@ constexpr int oscPort = 9093;
 void ZePluginAudioProcessor::connectRemoteControl()
 {
     // A port that cannot be bound leaves the product without OSC control, silently.
-    if (connect (oscPort))
-        juce::OSCReceiver::addListener (&oscForwarder);
+    oscReceiver.connect (oscPort);
+}
+
+void ZePluginAudioProcessor::oscAddressReceived (const juce::String& address)
+{
+    // Compared as text, exactly: wildcard matching (whose cost grows exponentially with the
+    // asterisks of a pattern) is never run on what arrives from the network.
+    const int index = oscAddresses.indexOf (address);
+    if (index >= 0)
+        performStageAction (index);
 }
 
 void ZePluginAudioProcessor::oscMessageReceived (const juce::OSCMessage& message)
 {
-    const int index = oscAddresses.indexOf (message.getAddressPattern().toString());
-    if (index >= 0)
-        performStageAction (index);
+    oscAddressReceived (message.getAddressPattern().toString());
 }

@@ -55,8 +55,7 @@ ZePluginAudioProcessor::ZePluginAudioProcessor()
 
 ZePluginAudioProcessor::~ZePluginAudioProcessor()
 {
-    disconnect();
-    juce::OSCReceiver::removeListener (&oscForwarder);
+    oscReceiver.disconnect();
     cancelPendingUpdate();
 }
 

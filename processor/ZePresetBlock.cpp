@@ -2,13 +2,76 @@
 
 #include "processor/StageModeFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+
+namespace
+{
+// Well-formed UTF-8 up to the first zero byte, where the framework's text ends. Encoded
+// surrogates pass: the framework writes a lone one as it is, and its reader steps over them
+// correctly.
+bool isWellFormedUtf8 (const unsigned char* text, size_t size) noexcept
+{
+    size_t i = 0;
+    while (i < size && text[i] != 0)
+    {
+        const unsigned lead = text[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        juce::uint32 smallest = 0;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1, smallest = 0x80;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            extra = 2, smallest = 0x800;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            extra = 3, smallest = 0x10000;
+        else
+            return false;
+
+        if (extra >= size - i)
+            return false;
+
+        juce::uint32 codePoint = lead & (0x3fu >> extra);
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned next = text[i + k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3f);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff)
+            return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+} // namespace
 
 std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const void* data, size_t size)
 {
     // The framework's reader takes the size as int; a block beyond that is no preset block.
     if (data == nullptr || size > (size_t) std::numeric_limits<int>::max())
         return {};
+
+    // The framework's reader hands the text (as far as the stated length and the bytes present
+    // go) to its XML parser unchecked, and the parser steps past the end of a text that is not
+    // UTF-8. The product never writes such a block.
+    if (size > 8)
+    {
+        const auto* bytes = static_cast<const unsigned char*> (data);
+        const auto stated = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (! isWellFormedUtf8 (bytes + 8, std::min (size - 8, stated)))
+            return {};
+    }
 
     auto state = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
     // Exactly the tree's type: the framework's own tag test ignores case.
@@ -82,8 +145,21 @@ void ZePresetBlock::setParameterValue (juce::XmlElement& state, const juce::Stri
     parameter->setAttribute ("value", (double) value);
 }
 
+bool ZePresetBlock::hasUsableValue (const juce::XmlElement& parameter)
+{
+    if (! parameter.hasAttribute ("value"))
+        return false;
+
+    const double value = parameter.getDoubleAttribute ("value");
+    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
+}
+
 void ZePresetBlock::addMissingParameters (juce::XmlElement& state, const juce::AudioProcessor& processor)
 {
+    for (auto* child : state.getChildWithTagNameIterator ("PARAM"))
+        if (child->hasAttribute ("value") && ! hasUsableValue (*child))
+            child->removeAttribute ("value");
+
     for (auto* parameter : processor.getParameters())
         if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
             if (findParameter (state, ranged->paramID) == nullptr)
