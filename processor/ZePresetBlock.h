@@ -14,7 +14,9 @@ public:
     static constexpr const char* rootTag = "VARDO_STATE";
 
     // The state element of a block; none when the block is too short, lacks the magic, has a text
-    // length of 0 or with the top bit set, holds a text that is not UTF-8, no XML or another root.
+    // length of 0 or with the top bit set, holds a text that is not UTF-8, not plain XML (XML as
+    // the product writes it: no document type, elements nested at most 64 deep, no attribute
+    // repeated within an element) or another root.
     // A length beyond the bytes present reads the bytes present.
     static std::unique_ptr<juce::XmlElement> read (const void* data, size_t size);
     // The same for a whole file; none when it cannot be read.

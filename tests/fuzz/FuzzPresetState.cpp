@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -31,16 +33,43 @@ void requireParametersInRange (ZePluginAudioProcessor& p)
         }
 }
 
-// Compared as XML: the order of the root's attributes changes with every restore.
+std::vector<float> liveValues (ZePluginAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values.push_back (p.apvts.getRawParameterValue (ranged->paramID)->load());
+    return values;
+}
+
+std::unique_ptr<juce::XmlElement> withoutParameterValues (const juce::MemoryBlock& state)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    fuzzsupport::require (xml != nullptr, "a saved host state cannot be read");
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        child->removeAttribute ("value");
+    return xml;
+}
+
+// Restoring a saved state gives every parameter the value it had, and the rest of the state as
+// it was. The values are compared as the parameters hold them: the parameter tree may keep the
+// text of a value the parameter clamped (a value beyond its range, loaded while the parameter
+// already held the range's end), which restores to the same value. The order of the root's
+// attributes changes with every restore.
 void requireStableRoundTrip (ZePluginAudioProcessor& p)
 {
+    const auto values = liveValues (p);
     const auto saved = savedState (p);
     p.setStateInformation (saved.getData(), (int) saved.getSize());
-    const auto again = savedState (p);
+    const auto restored = liveValues (p);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (restored[i] != values[i])
+            std::fprintf (stderr, "%s: %.9g saved, %.9g restored\n",
+                          p.getParameters()[(int) i]->getName (64).toRawUTF8(), values[i], restored[i]);
+    fuzzsupport::require (restored == values, "a saved host state restores other parameter values");
 
-    const auto first = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-    const auto second = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
-    fuzzsupport::require (first != nullptr && second != nullptr, "a saved host state cannot be read");
+    const auto first = withoutParameterValues (saved);
+    const auto second = withoutParameterValues (savedState (p));
     if (! first->isEquivalentTo (second.get(), true))
         std::fprintf (stderr, "%s\n%s\n", first->toString().toRawUTF8(), second->toString().toRawUTF8());
     fuzzsupport::require (first->isEquivalentTo (second.get(), true), "a saved host state does not restore to itself");

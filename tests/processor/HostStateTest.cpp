@@ -282,6 +282,15 @@ INSTANTIATE_TEST_SUITE_P (
             b.append (&length, 4);
             b.append (text.data(), text.size() + 1);
             return b; } },
+        MalformedCase { "repeatedAttribute", [] (const juce::MemoryBlock& v) {
+            // Found by fuzzing: the parameter took the first value, the next save wrote the second.
+            auto text = juce::String::fromUTF8 (static_cast<const char*> (v.getData()) + 8, (int) v.getSize() - 9);
+            return blockOfText (text.replace ("<PARAM id=\"odDrive\" value=", "<PARAM id=\"odDrive\" value=\"0.5\" value=")); } },
+        MalformedCase { "deeplyNested", [] (const juce::MemoryBlock& v) {
+            // Found by fuzzing: the framework's parser takes one call per level and ran out of stack.
+            auto text = juce::String::fromUTF8 (static_cast<const char*> (v.getData()) + 8, (int) v.getSize() - 9);
+            return blockOfText (text.replace ("</VARDO_STATE>", juce::String::repeatedString ("<a>", 100000)
+                                                                    + juce::String::repeatedString ("</a>", 100000) + "</VARDO_STATE>")); } },
         MalformedCase { "randomBytes", [] (const juce::MemoryBlock&) {
             juce::MemoryBlock b (4096);
             juce::Random r (7);

@@ -1,6 +1,8 @@
-// Reading preset blocks whose text is not UTF-8. Found by fuzzing: the framework's XML parser,
-// given such a text unchecked, read past the end of it (a lead byte right before the end makes it
-// step over the terminator).
+// Reading preset blocks that the product never writes. Found by fuzzing: the framework's XML
+// parser, given such a text unchecked, read past the end of a text that is not UTF-8 (a lead byte
+// right before the end makes it step over the terminator), ran out of stack on deeply nested
+// elements, and kept both copies of a repeated attribute (the parameter took one, the next save
+// wrote the other).
 
 #include "processor/ZePresetBlock.h"
 
@@ -72,4 +74,68 @@ TEST (PresetBlock, OnlyTheTextUpToTheFirstZeroByteCounts)
     auto text = std::string ("<VARDO_STATE/>") + '\0' + "\xff\xff";
     const auto block = blockOf (text);
     EXPECT_NE (ZePresetBlock::read (block.getData(), block.getSize()), nullptr);
+}
+
+namespace
+{
+struct XmlCase
+{
+    const char* name;
+    std::string text;
+    bool readable;
+};
+
+class PresetBlockXml : public testing::TestWithParam<XmlCase> {};
+
+std::string nested (int depth)
+{
+    std::string text = "<VARDO_STATE>";
+    for (int i = 0; i < depth - 1; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth - 1; ++i)
+        text += "</a>";
+    return text + "</VARDO_STATE>";
+}
+
+const XmlCase xmlCases[] = {
+    { "AsTheProductWritesIt", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<VARDO_STATE a=\"1\">\n  <PARAM id=\"x\" value=\"0.5\"/>\n</VARDO_STATE>\n", true },
+    { "CommentsCdataEntitiesAndText", "<!-- c --><VARDO_STATE a='&lt;&amp;&#60;&#x3C;&quot;&apos;&gt;'><!-- <a> --><![CDATA[<b>]]>text &amp; more<X/></VARDO_STATE >", true },
+    { "SixtyFourLevels", nested (64), true },
+    { "WhatFollowsTheRootIsNotRead", "<VARDO_STATE/><<<", true },
+
+    { "SixtyFiveLevels", nested (65), false },
+    { "TwentyThousandLevels", nested (20000), false },
+    { "DocumentType", "<?xml version=\"1.0\"?><!DOCTYPE VARDO_STATE [<!ENTITY a \"<b>\">]><VARDO_STATE>&a;</VARDO_STATE>", false },
+    { "UnknownEntity", "<VARDO_STATE a=\"&b;\"/>", false },
+    { "EmptyCharacterReference", "<VARDO_STATE>&#;</VARDO_STATE>", false },
+    { "LessThanInAttribute", "<VARDO_STATE a=\"<\"/>", false },
+    { "UnquotedAttribute", "<VARDO_STATE a=1/>", false },
+    { "CommentInsideATag", "<VARDO_STATE <!-- c --> a=\"1\"/>", false },
+    { "BlankAfterLessThan", "< VARDO_STATE/>", false },
+    { "NameNotAscii", "<VARDO_STATE><P\xc3\xa9/></VARDO_STATE>", false },
+    { "EndTagOfAnotherElement", "<VARDO_STATE><a></b></VARDO_STATE>", false },
+    { "UnterminatedComment", "<VARDO_STATE><!-- </VARDO_STATE>", false },
+    { "InstructionInContent", "<VARDO_STATE><?pi x?></VARDO_STATE>", false },
+    { "NoRoot", "<?xml version=\"1.0\"?>", false },
+};
+
+INSTANTIATE_TEST_SUITE_P (Documents, PresetBlockXml, testing::ValuesIn (xmlCases),
+                          [] (const testing::TestParamInfo<XmlCase>& info) { return std::string (info.param.name); });
+} // namespace
+
+TEST_P (PresetBlockXml, OnlyPlainXmlIsRead)
+{
+    const auto& c = GetParam();
+    const auto block = blockOf (c.text);
+    EXPECT_EQ (ZePresetBlock::read (block.getData(), block.getSize()) != nullptr, c.readable);
+}
+
+TEST (PresetBlock, RepeatedAttributeIsNotRead)
+{
+    for (const std::string text : { "<VARDO_STATE><PARAM id=\"delayFeedback\" value=\"0.31\" value=\"7.0\"/></VARDO_STATE>",
+                                    "<VARDO_STATE a=\"1\" b=\"2\" a=\"1\"/>" })
+    {
+        const auto block = blockOf (text);
+        EXPECT_EQ (ZePresetBlock::read (block.getData(), block.getSize()), nullptr) << text;
+    }
 }
