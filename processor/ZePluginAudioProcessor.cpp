@@ -62,8 +62,7 @@ ZePluginAudioProcessor::ZePluginAudioProcessor()
 
 ZePluginAudioProcessor::~ZePluginAudioProcessor()
 {
-    disconnect();
-    juce::OSCReceiver::removeListener (&oscForwarder);
+    oscReceiver.disconnect();
     cancelPendingUpdate();
 }
 
