@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <sched.h>
 
 namespace fuzzsupport
 {
@@ -17,14 +16,6 @@ void removeHome()
 {
     if (! homeFolder.empty())
         juce::File (homeFolder).deleteRecursively();
-}
-
-// Only the loopback device, and that one down: the port the processor binds belongs to this
-// process alone. Needs root (CI) or CAP_NET_ADMIN; elsewhere the receiver is disconnected right
-// after construction instead.
-void isolateNetwork()
-{
-    ::unshare (CLONE_NEWNET);
 }
 
 void makeHome()
@@ -61,7 +52,8 @@ void shutDown()
 
 void startUp()
 {
-    isolateNetwork();
+    // The targets hand OSC messages to the processor directly: its port stays closed.
+    ZePluginAudioProcessor::remoteControlPort = 0;
     makeHome();
     juceRuntime = new juce::ScopedJuceInitialiser_GUI();
 }
@@ -71,7 +63,6 @@ ZePluginAudioProcessor& processor()
     if (sharedProcessor == nullptr)
     {
         sharedProcessor = new ZePluginAudioProcessor();
-        sharedProcessor->oscReceiver.disconnect();
         sharedProcessor->setRateAndBufferSizeDetails (48000.0, blockSize);
         sharedProcessor->prepareToPlay (48000.0, blockSize);
         std::atexit (shutDown);

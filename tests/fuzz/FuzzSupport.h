@@ -1,9 +1,8 @@
 #pragma once
 
 // What the fuzz targets share. Every fuzz process works in a HOME of its own below TMPDIR (the
-// processor installs its user folder there) and, where the system allows it, in a network
-// namespace of its own, so the remote-control port it binds is neither reachable nor taken from
-// anything else on the machine.
+// processor installs its user folder there), and its processor leaves the remote-control port
+// closed.
 
 #include "processor/ZePluginAudioProcessor.h"
 
@@ -12,13 +11,12 @@
 
 namespace fuzzsupport
 {
-// Once, from LLVMFuzzerInitialize: private network and HOME, JUCE started on this thread (which
+// Once, from LLVMFuzzerInitialize: remote-control port closed, private HOME, JUCE started on this thread (which
 // libFuzzer runs every input on, so it is the message thread).
 void startUp();
 
 // The processor every input of a run shares: made at the first call (after startUp), prepared
-// for 48 kHz and blocks of blockSize samples, with its OSC receiver disconnected (the targets
-// hand messages to it directly). Deleted at exit before JUCE shuts down.
+// for 48 kHz and blocks of blockSize samples. Deleted at exit before JUCE shuts down.
 ZePluginAudioProcessor& processor();
 constexpr int blockSize = 256;
 
