@@ -19,15 +19,15 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
 
 struct Fault
 {
     const char* name;
     float value;
 };
-const Fault faults[] = { { "NaN", nan }, { "+inf", inf }, { "-inf", -inf } };
+const Fault faults[] = { { "NaN", notANumber }, { "+inf", infinity }, { "-inf", -infinity } };
 
 double rmsOf (const juce::AudioBuffer<float>& buffer)
 {
@@ -275,37 +275,34 @@ INSTANTIATE_TEST_SUITE_P (Faults, TunerFaults,
                                            TunerCase { "InfMuted", true, faults[1] }, TunerCase { "MinusInfSounding", false, faults[2] }),
                           [] (const testing::TestParamInfo<TunerCase>& info) { return std::string (info.param.name); });
 
-// A bad crossover setting from a host poisons the analysis filters while the audio stays clean.
+// A NaN crossover setting from a host poisons the analysis filters while the audio stays clean.
+// (A host's infinities arrive clamped to the ends of the range.)
 TEST (DynamicControlFaults, AnalysisFollowsThePlayingAgain)
 {
-    for (const auto& fault : faults)
+    FaultFixture f;
+
+    f.processor.apvts.getParameter ("dynBal")->setValueNotifyingHost (notANumber);
+    f.play();
+    ASSERT_TRUE (harness::allFinite (f.block));
+    harness::setParameter (f.processor, "dynBal", 0.5f);
+
+    // Two seconds of low notes make most decisions rhythm decisions, two of bright ones lead
+    // decisions: a frozen analysis would fail one of the two.
+    const auto playFor2Seconds = [&f] (double frequency)
     {
-        SCOPED_TRACE (fault.name);
-        FaultFixture f;
-
-        f.processor.apvts.getParameter ("dynBal")->setValueNotifyingHost (fault.value);
-        f.play();
-        ASSERT_TRUE (harness::allFinite (f.block));
-        harness::setParameter (f.processor, "dynBal", 0.5f);
-
-        // Two seconds of low notes make most decisions rhythm decisions, two of bright ones lead
-        // decisions: a frozen analysis would fail one of the two.
-        const auto playFor2Seconds = [&f] (double frequency)
+        const int blocks = 2 * (int) sampleRate / blockSize;
+        const auto tone = testsignals::sine (frequency, sampleRate, blocks * blockSize, 0.5f);
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int n = 0; n < blocks; ++n)
         {
-            const int blocks = 2 * (int) sampleRate / blockSize;
-            const auto tone = testsignals::sine (frequency, sampleRate, blocks * blockSize, 0.5f);
-            juce::AudioBuffer<float> block (2, blockSize);
-            for (int n = 0; n < blocks; ++n)
-            {
-                block.copyFrom (0, 0, tone.data() + n * blockSize, blockSize);
-                block.copyFrom (1, 0, tone.data() + n * blockSize, blockSize);
-                harness::processBlock (f.processor, block);
-                ASSERT_TRUE (harness::allFinite (block));
-            }
-        };
-        playFor2Seconds (110.0);
-        EXPECT_LT (f.processor.dynamicControl.analyser.getAnalysis(), 0.5f);
-        playFor2Seconds (2500.0);
-        EXPECT_GT (f.processor.dynamicControl.analyser.getAnalysis(), 0.5f);
-    }
+            block.copyFrom (0, 0, tone.data() + n * blockSize, blockSize);
+            block.copyFrom (1, 0, tone.data() + n * blockSize, blockSize);
+            harness::processBlock (f.processor, block);
+            ASSERT_TRUE (harness::allFinite (block));
+        }
+    };
+    playFor2Seconds (110.0);
+    EXPECT_LT (f.processor.dynamicControl.analyser.getAnalysis(), 0.5f);
+    playFor2Seconds (2500.0);
+    EXPECT_GT (f.processor.dynamicControl.analyser.getAnalysis(), 0.5f);
 }

@@ -20,11 +20,13 @@ struct BlockCase
 // four times longer than announced.
 const BlockCase blockCases[] = { { 1, 1 }, { 7, 7 }, { 64, 64 }, { 512, 512 }, { 4096, 4096 }, { 8193, 8193 }, { 512, 2048 } };
 
-// Enough audio for a few blocks, and for a couple of thousand samples at the least so that the
-// output of the short blocks is judged on more than a moment.
-int lengthFor (const BlockCase& c)
+// Enough audio for a few blocks, and at the least 2048 samples and 12 ms, so that the output of
+// the short blocks is judged on more than a moment and, at the highest rates, after the gate has
+// begun to open.
+int lengthFor (const BlockCase& c, double rate)
 {
-    const int blocks = juce::jmax (3, (2048 + c.delivered - 1) / c.delivered);
+    const int least = juce::jmax (2048, (int) (0.012 * rate));
+    const int blocks = juce::jmax (3, (least + c.delivered - 1) / c.delivered);
     return blocks * c.delivered;
 }
 
@@ -39,7 +41,7 @@ TEST_P (RateAndBlockSweep, EveryStageOnStaysFiniteAndSounds)
 
     int longest = 0;
     for (const auto& c : blockCases)
-        longest = juce::jmax (longest, lengthFor (c));
+        longest = juce::jmax (longest, lengthFor (c, rate));
     const auto input = testsignals::pluckedStrings (rate, longest, 1.0f);
 
     ZePluginAudioProcessor processor;
@@ -55,7 +57,7 @@ TEST_P (RateAndBlockSweep, EveryStageOnStaysFiniteAndSounds)
         processor.prepareToPlay (rate, c.prepared);
         harness::skipAmpFadeIn (processor);
 
-        const int length = lengthFor (c);
+        const int length = lengthFor (c, rate);
         juce::AudioBuffer<float> block (2, c.delivered);
         double sum = 0.0;
         int counted = 0;

@@ -7,6 +7,7 @@
 
 #include "processor/ZePluginAudioProcessor.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
