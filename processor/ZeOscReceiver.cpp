@@ -39,7 +39,8 @@ public:
             return false;
 
         const auto* p = data + position;
-        const auto length = (std::uint32_t (p[0]) << 24) | (std::uint32_t (p[1]) << 16) | (std::uint32_t (p[2]) << 8) | std::uint32_t (p[3]);
+        const auto length = (std::uint32_t (p[0]) << 24) | (std::uint32_t (p[1]) << 16)
+                            | (std::uint32_t (p[2]) << 8) | std::uint32_t (p[3]);
         position += 4;
         return skipPadded (length);
     }

@@ -16,6 +16,8 @@ packages=(
     xvfb xauth jackd2 liblo-tools
     # screenshots of the standalone window in its end-to-end test
     imagemagick
+    # the clang sanitizer tree and its fuzz targets (libFuzzer comes with the compiler runtime)
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -20,8 +20,8 @@ void startUp();
 ZePluginAudioProcessor& processor();
 constexpr int blockSize = 256;
 
-// One short block of a fixed guitar-like signal through processBlock, after clearing every stage, so
-// what an input does to the audio path does not depend on the inputs before it.
+// One short block of a fixed guitar-like signal through processBlock, after clearing every
+// stage, so what an input does to the audio path does not depend on the inputs before it.
 void processCleanBlock (ZePluginAudioProcessor& p);
 
 // Stops the run with a message when a property that must hold does not: libFuzzer takes the
