@@ -3,6 +3,7 @@
 #include "dsp/ZeModelWeights.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -82,6 +83,11 @@ void ZeAmpModel::takeRequestedGainTarget() noexcept
         gainTarget = requestedGainTarget.load (std::memory_order_relaxed);
         rampRemaining = static_cast<int> (samplesPerMs * rampMs);
     }
+
+    // A ramp that set out from a NaN or infinite target would feed the network NaN to its very
+    // end, long after the target is valid again: it starts from the target instead.
+    if (! std::isfinite (gainCurrent))
+        gainCurrent = gainTarget;
 }
 
 float ZeAmpModel::nextConditioning() noexcept

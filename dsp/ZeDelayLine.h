@@ -14,7 +14,9 @@ public:
 
     float read (float d) noexcept
     {
-        d = d < 0.0f ? 0.0f : (d > static_cast<float> (maxDelay) ? static_cast<float> (maxDelay) : d);
+        // Written so that a NaN delay reads at 0: a NaN turned into an index would read far
+        // outside the buffer.
+        d = d > 0.0f ? (d < static_cast<float> (maxDelay) ? d : static_cast<float> (maxDelay)) : 0.0f;
         delay = d;
         integerDelay = static_cast<int> (std::floor (d));
         fraction = d - static_cast<float> (integerDelay);
@@ -31,12 +33,15 @@ public:
         return data[p0] + (data[p1] - data[p0]) * fraction;
     }
 
-    void stepRead() noexcept { readPosition = (readPosition + size - 1) % size; }
+    // Both positions step down through the buffer and wrap from 0 to size - 1. A compare rather
+    // than a modulo: these run per sample in the chorus, the delay and the reverb, and an integer
+    // division by a size known only at run time is among the slowest instructions there is.
+    void stepRead() noexcept { readPosition = readPosition == 0 ? size - 1 : readPosition - 1; }
 
     void write (float x) noexcept
     {
         buffer[static_cast<size_t> (writePosition)] = x;
-        writePosition = (writePosition + size - 1) % size;
+        writePosition = writePosition == 0 ? size - 1 : writePosition - 1;
     }
 
     // Zeroes the buffer and puts both positions back to 0.

@@ -189,5 +189,13 @@ void ZeDynamicAnalyser::process (const float* samples, float inputGain, int coun
         share = std::sqrt (std::abs (leadSum) * inverseDecisionWindow);
     }
 
+    // A NaN or infinity in the input or in the crossover reaches the band sums, which would keep
+    // it for good (the decisions then never change again); checked once per block.
+    if (! std::isfinite (lowSum) || ! std::isfinite (highSum))
+    {
+        reset();
+        return;
+    }
+
     analysis.store (share, std::memory_order_relaxed);
 }

@@ -27,6 +27,8 @@ void ZeSpillOverTimer::startNextState (bool spilling) noexcept
 
     if (juce::MessageManager::existsAndIsCurrentThread())
         followState();
+    else if (offThreadWakeUp != nullptr)
+        offThreadWakeUp();
     else
         triggerAsyncUpdate();
 }

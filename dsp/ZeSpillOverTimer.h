@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // The 15 s tail of an echo stage that was switched off with spill-over on.
 //
 // Threads: the switch may change on any thread (the audio thread under host automation, a loader,
 // the message thread). The spilling-over flag is an atomic the audio thread reads once per block;
-// the timer is only ever started and stopped on the message thread. A change made elsewhere is
-// posted there through the AsyncUpdater, whose pending message dies with this object.
+// the timer is only ever started and stopped on the message thread. A change made elsewhere
+// reaches it through the owner's wake-up, which must neither allocate nor lock (the processor's
+// polled notifications); without one it is posted through the AsyncUpdater, whose pending message
+// dies with this object.
 //
 // Every switch change gets a new number, kept in the same atomic as the flag, so a timer armed for
 // an older tail can never end a newer one: when it fires after a newer switch-off whose message
@@ -33,6 +36,12 @@ public:
     // Message thread: the tail is over.
     void timerCallback() override;
 
+    // Set before any switch can change. Called on the thread of a change made away from the
+    // message thread, it must bring about a call of followSwitchChange() there.
+    void setWakeUp (std::function<void()> wakeUp) { offThreadWakeUp = std::move (wakeUp); }
+    // Message thread: starts or stops the timer for the latest switch change.
+    void followSwitchChange() { followState(); }
+
 private:
     void handleAsyncUpdate() override;
     void startNextState (bool spilling) noexcept;
@@ -40,4 +49,5 @@ private:
 
     std::atomic<std::uint32_t> state { 0 }; // bit 0: spilling over; above: number of the change
     std::uint32_t armedState = 0;           // message thread only: the state the timer runs for
+    std::function<void()> offThreadWakeUp;
 };

@@ -137,6 +137,16 @@ void ZeTuner::analyse (const float* samples, int count) noexcept
     for (auto* filter : filters)
         filter->process (context);
 
+    // A NaN or infinity in the input would stay in the filters' state for good and blind the
+    // detector; the stretch's last output shows it, so one check per stretch finds it. The
+    // stretch is dropped and the analysis starts over.
+    if (! std::isfinite (filtered[count - 1]))
+    {
+        clearState();
+        writePosition = 0;
+        return;
+    }
+
     float* collect = collectBuffer.getWritePointer (0);
     const int collectLength = collectBuffer.getNumSamples();
 

@@ -54,6 +54,44 @@ void joinSurrogatePairsIn (juce::var& value)
     }
 }
 
+// The framework's JSON parser descends one call per nested array or object, and so do the
+// product's own walks over the value: a file nesting deep enough would take the host down at
+// every start. No stage-mode file nests deeper than 3. Strings are skipped as the parser reads
+// them (double or single quotes, a backslash taking the next character with it); what follows
+// the top-level value is never parsed, so counting there only errs on the safe side.
+constexpr int maximumNesting = 64;
+
+bool nestsTooDeep (const juce::String& text)
+{
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (quote != 0)
+        {
+            if (c == '\\' && ! p.isEmpty())
+                p.getAndAdvance();
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maximumNesting)
+                return true;
+        }
+        else if ((c == '}' || c == ']') && depth > 0)
+        {
+            --depth;
+        }
+    }
+    return false;
+}
+
 void setMembers (juce::DynamicObject& object, std::initializer_list<std::pair<const char*, const char*>> members)
 {
     for (const auto& [key, text] : members)
@@ -64,7 +102,7 @@ void setMembers (juce::DynamicObject& object, std::initializer_list<std::pair<co
 juce::var StageModeFile::parse (const juce::String& text)
 {
     juce::var data;
-    if (juce::JSON::parse (text, data).failed())
+    if (nestsTooDeep (text) || juce::JSON::parse (text, data).failed())
         return {};
 
     joinSurrogatePairsIn (data);

@@ -12,8 +12,9 @@ public:
     static constexpr int sceneCount = 64;
     static constexpr int slotCount = 6;
 
-    // The JSON value of a text; void when the text is not JSON. Characters above U+FFFF, which
-    // the file stores as two escapes, come back as one character.
+    // The JSON value of a text; void when the text is not JSON or nests arrays and objects more
+    // than 64 deep. Characters above U+FFFF, which the file stores as two escapes, come back as
+    // one character.
     static juce::var parse (const juce::String& text);
 
     // True when the top level, "MIDI", "OSC", "scenes" and "scene_1" to "scene_64" are objects.

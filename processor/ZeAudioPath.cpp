@@ -102,7 +102,7 @@ void ZePluginAudioProcessor::resetEffectTails() noexcept
 void ZePluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (pendingMidi.offer (midi))
-        triggerAsyncUpdate();
+        messageThread.notifyLater (midiNotification);
 
     juce::ScopedNoDenormals noDenormals;
 

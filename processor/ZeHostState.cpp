@@ -89,7 +89,7 @@ void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
             cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
 
             presetModified.store (! isStateEqualToActivePreset());
-            bindParameters();
+            followRestoredPage();
         }
     }
     catch (...)

@@ -4,11 +4,26 @@ ZeMessageThreadCaller::ZeMessageThreadCaller()
     : alive (std::make_shared<std::atomic<bool>> (true))
 {
     handlers.reserve (32);
+
+    // Timers start on the message thread only.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        startTimer (pollIntervalMs);
+    }
+    else
+    {
+        juce::MessageManager::callAsync ([this, token = alive]
+        {
+            if (token->load())
+                startTimer (pollIntervalMs);
+        });
+    }
 }
 
 ZeMessageThreadCaller::~ZeMessageThreadCaller()
 {
     alive->store (false);
+    stopTimer();
     cancelPendingUpdate();
 }
 
@@ -37,30 +52,54 @@ int ZeMessageThreadCaller::addNotification (std::function<void()> handler)
     return static_cast<int> (handlers.size()) - 1;
 }
 
-void ZeMessageThreadCaller::notify (int index) noexcept
+bool ZeMessageThreadCaller::setPending (int index) noexcept
 {
     if (index < 0 || index >= static_cast<int> (handlers.size()))
-        return;
+        return false;
 
+    pending.fetch_or (juce::uint32 (1) << index);
+    return true;
+}
+
+void ZeMessageThreadCaller::notify (int index) noexcept
+{
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        handlers[(size_t) index]();
+        if (index >= 0 && index < static_cast<int> (handlers.size()))
+            handlers[(size_t) index]();
         return;
     }
 
-    const auto bit = juce::uint32 (1) << index;
-    if ((pending.fetch_or (bit) & bit) == 0)
+    setPending (index);
+}
+
+void ZeMessageThreadCaller::notifyLater (int index) noexcept
+{
+    if (setPending (index) && juce::MessageManager::existsAndIsCurrentThread())
         triggerAsyncUpdate();
 }
 
 void ZeMessageThreadCaller::flush()
 {
     cancelPendingUpdate();
-    handleAsyncUpdate();
+    runPending();
 }
 
 void ZeMessageThreadCaller::handleAsyncUpdate()
 {
+    runPending();
+}
+
+void ZeMessageThreadCaller::timerCallback()
+{
+    runPending();
+}
+
+void ZeMessageThreadCaller::runPending()
+{
+    if (pending.load (std::memory_order_relaxed) == 0)
+        return;
+
     const auto bits = pending.exchange (0);
     for (size_t i = 0; i < handlers.size(); ++i)
         if ((bits & (juce::uint32 (1) << i)) != 0)

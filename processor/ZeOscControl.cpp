@@ -8,13 +8,20 @@ void ZePluginAudioProcessor::connectRemoteControl()
 {
     // A port that cannot be bound leaves the product without OSC control, silently.
     const int port = remoteControlPort.load();
-    if (port > 0 && connect (port))
-        juce::OSCReceiver::addListener (&oscForwarder);
+    if (port > 0)
+        oscReceiver.connect (port);
+}
+
+void ZePluginAudioProcessor::oscAddressReceived (const juce::String& address)
+{
+    // Compared as text, exactly: wildcard matching (whose cost grows exponentially with the
+    // asterisks of a pattern) is never run on what arrives from the network.
+    const int index = oscAddresses.indexOf (address);
+    if (index >= 0)
+        performStageAction (index);
 }
 
 void ZePluginAudioProcessor::oscMessageReceived (const juce::OSCMessage& message)
 {
-    const int index = oscAddresses.indexOf (message.getAddressPattern().toString());
-    if (index >= 0)
-        performStageAction (index);
+    oscAddressReceived (message.getAddressPattern().toString());
 }

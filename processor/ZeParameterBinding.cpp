@@ -4,11 +4,9 @@
 
 void ZePluginAudioProcessor::bindParameters()
 {
-    // The pointers never change and the tree ignores a listener it already has, so binding again
-    // after a state or preset load only picks up the page.
     rawInputGaindB = fetchRaw (apvts, "inputGaindB");
     rawOutputGaindB = fetchRaw (apvts, "outputGaindB");
-    visibleFxTab.store (positionOf (fetchRaw (apvts, "fxVisible")));
+    followRestoredPage();
 
     tuner.bindParameters (apvts);
     dynamicControl.bindParameters (apvts);
@@ -22,6 +20,14 @@ void ZePluginAudioProcessor::bindParameters()
     phaser.bindParameters (apvts);
     delay.bindParameters (apvts);
     reverb.bindParameters (apvts);
+}
+
+void ZePluginAudioProcessor::followRestoredPage()
+{
+    // The raw pointers were bound once at construction and never change. A state or preset load
+    // only picks up the page: binding again would rewrite pointers the audio thread is reading,
+    // from whichever thread the load runs on.
+    visibleFxTab.store (positionOf (apvts.getRawParameterValue ("fxVisible")));
 }
 
 void ZePluginAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)

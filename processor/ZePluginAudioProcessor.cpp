@@ -30,6 +30,13 @@ ZePluginAudioProcessor::ZePluginAudioProcessor()
     outputLimiter.samplesPerMs = 48.0f;
 
     programNotification = messageThread.addNotification ([this] { handlePendingPrograms(); });
+    midiNotification = messageThread.addNotification ([this] { handleAsyncUpdate(); });
+    // The echo stages' switches may change on the audio thread under automation; their tails
+    // are then followed on the message thread without a message posted from there.
+    const int delayTail = messageThread.addNotification ([this] { delay.followSwitchChange(); });
+    const int reverbTail = messageThread.addNotification ([this] { reverb.followSwitchChange(); });
+    delay.setWakeUp ([this, delayTail] { messageThread.notify (delayTail); });
+    reverb.setWakeUp ([this, reverbTail] { messageThread.notify (reverbTail); });
     presetModifiedNotification = messageThread.addNotification ([this]
     {
         if (onPresetStateChanged != nullptr && getActiveEditor() != nullptr)
@@ -55,8 +62,7 @@ ZePluginAudioProcessor::ZePluginAudioProcessor()
 
 ZePluginAudioProcessor::~ZePluginAudioProcessor()
 {
-    disconnect();
-    juce::OSCReceiver::removeListener (&oscForwarder);
+    oscReceiver.disconnect();
     cancelPendingUpdate();
 }
 

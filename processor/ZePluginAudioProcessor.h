@@ -25,6 +25,7 @@
 #include "processor/StageMidiMap.h"
 #include "processor/ZeMessageThreadCaller.h"
 #include "processor/ZeMidiHandoff.h"
+#include "processor/ZeOscReceiver.h"
 
 // The one audio processor of every deliverable: buses, parameters, the fixed signal chain, state,
 // presets, stage mode and remote control.
@@ -36,8 +37,6 @@
 class ZePluginAudioProcessor : public juce::AudioProcessor,
                                public juce::AudioProcessorValueTreeState::Listener,
                                public juce::Timer,
-                               public juce::OSCReceiver,
-                               public juce::OSCReceiver::ListenerWithOSCAddress<juce::OSCReceiver::MessageLoopCallback>,
                                public juce::AsyncUpdater
 {
 public:
@@ -95,7 +94,10 @@ public:
 
     // Parameters.
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // Once, at construction.
     void bindParameters();
+    // After a state or preset load: the page shown is the restored "fxVisible" (any thread).
+    void followRestoredPage();
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // Presets.
@@ -121,6 +123,8 @@ public:
     // Stage mode (message thread). Scene and slot changes tell the stage-mode listeners; edits
     // and MIDI learn write StageMode.json at once.
     bool saveStageModeFile();
+    // Reads StageMode.json (construction does it first) and rebuilds the OSC and MIDI tables.
+    void loadStageModeFile();
     void nextScene();
     void previousScene();
     void selectSlot (int slot);
@@ -135,8 +139,10 @@ public:
     void performStageAction (int index);
     void setParameterValueWithGesture (const juce::String& parameterId, float normalisedValue);
 
-    // Remote control (message thread).
-    void oscMessageReceived (const juce::OSCMessage& message) override;
+    // Remote control (message thread). A message's address picks the action; its arguments are
+    // never read.
+    void oscAddressReceived (const juce::String& address);
+    void oscMessageReceived (const juce::OSCMessage& message);
     void handleAsyncUpdate() override;
     void assignLearnedMidi (const juce::MidiMessage& message, int index);
 
@@ -210,6 +216,11 @@ public:
     // Calls into the editor and the listeners, always on the message thread.
     ZeMessageThreadCaller messageThread;
 
+    // The remote-control port. Declared after messageThread, which its thread posts through: it
+    // stops first.
+    ZeOscReceiver oscReceiver { [this] (const juce::String& address)
+                                { messageThread.call ([this, address] { oscAddressReceived (address); }); } };
+
 private:
     static BusesProperties makeBusesProperties();
 
@@ -233,7 +244,6 @@ private:
     static void applyGain (juce::AudioBuffer<float>& buffer, float gain) noexcept;
 
     void installFactoryContent();
-    void loadStageModeFile();
     juce::var readStageModeFile();
     void buildRemoteControlTables();
     void connectRemoteControl();
@@ -259,23 +269,12 @@ private:
     juce::AbstractFifo programFifo { 64 };
     std::array<int, 64> programQueue {};
     int programNotification = -1;
+    int midiNotification = -1;
     int presetModifiedNotification = -1;
 
     // Set when a StageMode.json that could not be read could not be moved aside either: the
     // session then runs on the defaults and never writes over the user's file.
     bool stageModeFileLocked = false;
-
-    // OSC messages reach oscMessageReceived through this plain listener, which sees every message
-    // with its address text as sent. The processor compares that text with its addresses exactly,
-    // so the framework's wildcard matching (whose cost grows exponentially with the asterisks of
-    // a pattern) is never run on what arrives from the network.
-    struct OscForwarder : juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
-    {
-        explicit OscForwarder (ZePluginAudioProcessor& p) : owner (p) {}
-        void oscMessageReceived (const juce::OSCMessage& message) override { owner.oscMessageReceived (message); }
-        ZePluginAudioProcessor& owner;
-    };
-    OscForwarder oscForwarder { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZePluginAudioProcessor)
 };

@@ -14,8 +14,10 @@ public:
     static constexpr const char* rootTag = "VARDO_STATE";
 
     // The state element of a block; none when the block is too short, lacks the magic, has a text
-    // length of 0 or with the top bit set, holds no XML or another root. A length beyond the bytes
-    // present reads the bytes present.
+    // length of 0 or with the top bit set, holds a text that is not UTF-8, not plain XML (XML as
+    // the product writes it: no document type, elements nested at most 64 deep, no attribute
+    // repeated within an element) or another root.
+    // A length beyond the bytes present reads the bytes present.
     static std::unique_ptr<juce::XmlElement> read (const void* data, size_t size);
     // The same for a whole file; none when it cannot be read.
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
@@ -32,5 +34,10 @@ public:
     static void setParameterValue (juce::XmlElement& state, const juce::String& id, float value);
     // Adds a PARAM without value for every parameter of `processor` that the state lacks, so
     // loading gives it its default (the tree would otherwise keep whatever value it had before).
+    // A PARAM whose value is unusable loses the value and so gets its default too.
     static void addMissingParameters (juce::XmlElement& state, const juce::AudioProcessor& processor);
+
+    // True when the PARAM has a value that is a finite number within the float range. Anything
+    // else (NaN above all, which passes every range check) would reach the stages as it is.
+    static bool hasUsableValue (const juce::XmlElement& parameter);
 };

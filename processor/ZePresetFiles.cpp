@@ -70,7 +70,7 @@ void ZePluginAudioProcessor::loadActivePreset()
             }
 
             cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
-            bindParameters();
+            followRestoredPage();
 
             messageThread.call ([this]
             {
@@ -125,7 +125,8 @@ bool ZePluginAudioProcessor::isStateEqualToActivePreset()
             continue;
 
         const auto* element = ZePresetBlock::findParameter (*state, ranged->paramID);
-        const float stored = element != nullptr && element->hasAttribute ("value")
+        // A value a load would not take counts as the default it gives.
+        const float stored = element != nullptr && ZePresetBlock::hasUsableValue (*element)
                                  ? (float) element->getDoubleAttribute ("value")
                                  : ranged->convertFrom0to1 (ranged->getDefaultValue());
         const float current = apvts.getRawParameterValue (ranged->paramID)->load();

@@ -5,15 +5,19 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config ccache
-    juce-modules-source libeigen3-dev nlohmann-json3-dev
+    juce-modules-source libeigen3-dev nlohmann-json3-dev libfftw3-dev
+    # the sanitizer, fuzzing and ThreadSanitizer builds
+    clang
     # what JUCE's modules need here (audio devices, fonts, windows)
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
     # tests and measurement
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev valgrind
     xvfb xauth jackd2 liblo-tools
     # screenshots of the standalone window in its end-to-end test
     imagemagick
+    # the clang sanitizer tree and its fuzz targets (libFuzzer comes with the compiler runtime)
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what VARDO needs, builds it and runs every test: the unit and integration tests, the
-# VST3 host check, then the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# VST3 host check and the standalone program end to end; the same tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, with every fuzz target for a bounded time
+# (VARDO_FUZZ_SECONDS each, 60 by default); the threading stress test under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${VARDO_JOBS:-$(nproc)}"
@@ -17,11 +19,18 @@ echo "=== release build and tests"
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
 run_tests "$root/build"
 
-echo "=== sanitizer build and tests"
-VARDO_TARGETS="vardo_dsp_tests vardo_processor_tests vardo_osc_tests" "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1" \
-    -DVARDO_SANITIZE=ON -DVARDO_BENCH=OFF -DVARDO_HOST_CHECK=OFF
+# Clang, so that the same tree also builds the fuzz targets.
+echo "=== sanitizer build and tests (AddressSanitizer, UndefinedBehaviorSanitizer), fuzzing"
+VARDO_TARGETS="vardo_dsp_tests vardo_processor_tests vardo_osc_tests vardo_threading_tests
+               vardo_fuzz_preset_state vardo_fuzz_stage_mode vardo_fuzz_amp_model vardo_fuzz_osc" \
+    "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1" -DVARDO_SANITIZE=ON -DVARDO_BENCH=OFF -DVARDO_HOST_CHECK=OFF
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_tests "$root/build-sanitize"
+"$root/scripts/fuzz.sh" "$root/build-sanitize" "${VARDO_FUZZ_SECONDS:-60}"
+
+echo "=== ThreadSanitizer build and the threading stress test"
+"$root/scripts/tsan.sh" "$root/build-tsan"
 
 echo "=== all tests passed"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 // Feeds 1, 2, 3, ... reading before each write, as every holder does.
@@ -64,4 +66,14 @@ TEST (ZeDelayLine, ClearZeroesAndRewinds)
     EXPECT_EQ (line.readPosition, 0);
     for (int d = 0; d < 8; ++d)
         EXPECT_EQ (line.read ((float) d), 0.0f);
+}
+
+TEST (ZeDelayLine, NonFiniteDelayReadsInsideTheLine)
+{
+    // A NaN delay (from a NaN modulation) reads as a delay of 0; infinities clamp like any delay.
+    ZeDelayLine line (16);
+    fill (line, 10);
+    EXPECT_EQ (line.read (std::numeric_limits<float>::quiet_NaN()), line.read (0.0f));
+    EXPECT_EQ (line.read (std::numeric_limits<float>::infinity()), line.read (15.0f));
+    EXPECT_EQ (line.read (-std::numeric_limits<float>::infinity()), line.read (0.0f));
 }

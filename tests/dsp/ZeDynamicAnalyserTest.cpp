@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -263,4 +264,26 @@ TEST (ZeDynamicAnalyser, PrepareClears)
     EXPECT_EQ (rig.analyser.getAnalysis(), 0.0f);
     EXPECT_EQ (rig.analyser.getLead(), 0.0f);
     EXPECT_EQ (rig.analyser.getSampleRate(), 96000.0f);
+}
+
+// A NaN or infinity in the input, or a crossover designed from a NaN balance, reaches the running
+// band sums; the analyser starts afresh instead of keeping its last decision for good.
+TEST (ZeDynamicAnalyser, NonFiniteInputOrBalanceDoesNotFreezeTheAnalysis)
+{
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (bad);
+        AnalyserRig rig (48000.0);
+        std::vector<float> spike (256, 0.1f);
+        spike[7] = bad;
+        rig.analyser.process (spike.data(), 1.0f, 256);
+        rig.feed (leadHz, rig.settleSeconds());
+        EXPECT_GT (rig.analyser.getAnalysis(), 0.9f);
+
+        rig.analyser.setBalance (bad);
+        rig.feed (leadHz, 0.1);
+        rig.analyser.setBalance (0.5f);
+        rig.feed (rhythmHz, rig.settleSeconds());
+        EXPECT_LT (rig.analyser.getAnalysis(), 0.1f);
+    }
 }

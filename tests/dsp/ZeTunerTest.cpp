@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -348,3 +349,19 @@ INSTANTIATE_TEST_SUITE_P (Blocks, ZeTunerBlocks, ::testing::Values (
     BlockCase { 192000.0, 8192, 8192 },
     // Longer blocks than announced are analysed in pieces of the announced size.
     BlockCase { 96000.0, 64, 1000 }));
+
+// A NaN or infinity in the input must not blind the detector: the filters clear themselves and
+// the next clean window is measured as usual.
+TEST (ZeTuner, FindsThePitchAgainAfterANonFiniteInput)
+{
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (bad);
+        TunerRig rig (48000.0);
+        auto signal = testsignals::sine (220.0, 48000.0, rig.collectionLength(), 0.5f);
+        signal[100] = bad;
+        rig.run (signal);
+        EXPECT_NEAR (rig.measure (110.0), 110.0, 0.5);
+    }
+}

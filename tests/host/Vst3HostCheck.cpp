@@ -5,7 +5,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 namespace
 {
@@ -73,18 +76,81 @@ void processAndCheck (juce::AudioPluginInstance& plugin, double rate, int block)
     check (copied, "first input copied to both outputs at " + where);
     check (energy > 1.0, "signal passes at " + where);
 }
+
+// VmHWM (peak) and VmRSS (now) of this process in KiB.
+std::pair<long, long> residentKiB()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    long peak = 0, now = 0;
+    while (std::getline (status, line))
+    {
+        std::istringstream fields (line);
+        std::string key;
+        long value = 0;
+        fields >> key >> value;
+        if (key == "VmHWM:")
+            peak = value;
+        else if (key == "VmRSS:")
+            now = value;
+    }
+    return { peak, now };
+}
+
+// --memory: one instance at 48 kHz / 512, a few seconds of a guitar-range sine through it, and the
+// resident memory at each step. No checks; for the benchmark notes.
+int reportMemory (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description, double seconds)
+{
+    const auto show = [] (const char* when) {
+        const auto [peak, now] = residentKiB();
+        std::cout << when << ": VmHWM " << peak << " KiB, VmRSS " << now << " KiB" << std::endl;
+    };
+
+    show ("before loading");
+    auto plugin = load (formats, description, 48000.0, 512);
+    if (plugin == nullptr)
+        return 1;
+    show ("after loading");
+
+    plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+    show ("after prepare");
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const int blocks = (int) std::ceil (seconds * 48000.0 / 512.0);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const double t = (double) (b * 512 + i) / 48000.0;
+            buffer.setSample (0, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
+            buffer.setSample (1, i, 0.0f);
+        }
+        plugin->processBlock (buffer, midi);
+    }
+    show ("after processing");
+
+    plugin->releaseResources();
+    plugin.reset();
+    show ("after unloading");
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    const bool memory = argc >= 2 && juce::String (argv[1]) == "--memory";
+    const int bundleArgument = memory ? 2 : 1;
+    if (argc <= bundleArgument)
     {
-        std::cerr << "usage: vardo_vst3_host path/to/VARDO.vst3" << std::endl;
+        std::cerr << "usage: vardo_vst3_host path/to/VARDO.vst3\n"
+                     "       vardo_vst3_host --memory path/to/VARDO.vst3 [seconds]" << std::endl;
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[bundleArgument]);
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
@@ -97,6 +163,9 @@ int main (int argc, char** argv)
         return 1;
 
     const auto& description = *found[0];
+    if (memory)
+        return reportMemory (formats, description, argc > 3 ? juce::String (argv[3]).getDoubleValue() : 5.0);
+
     check (description.name == "VARDO", "name is VARDO (" + description.name + ")");
     check (description.manufacturerName == "ZELK", "vendor is ZELK (" + description.manufacturerName + ")");
     check (description.version == "1.3.4", "version 1.3.4 (" + description.version + ")");

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <string>
 #include <thread>
 
 using namespace testhome;
@@ -267,6 +270,27 @@ INSTANTIATE_TEST_SUITE_P (
         MalformedCase { "rootOnlyDiffersInCase", [] (const juce::MemoryBlock& v) {
             auto text = juce::String::fromUTF8 (static_cast<const char*> (v.getData()) + 8, (int) v.getSize() - 9);
             return blockOfText (text.replace ("VARDO_STATE", "vardo_state")); } },
+        MalformedCase { "textNotUtf8", [] (const juce::MemoryBlock& v) {
+            // A lead byte as the last character (found by fuzzing: the framework's parser read
+            // past the end of the text).
+            auto text = std::string (static_cast<const char*> (v.getData()) + 8, v.getSize() - 9);
+            text.insert (text.find ("<PARAM"), "<A b=\"\xf0");
+            text.resize (text.find ("\xf0") + 1);
+            juce::MemoryBlock b;
+            b.append ("VC2!", 4);
+            const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+            b.append (&length, 4);
+            b.append (text.data(), text.size() + 1);
+            return b; } },
+        MalformedCase { "repeatedAttribute", [] (const juce::MemoryBlock& v) {
+            // Found by fuzzing: the parameter took the first value, the next save wrote the second.
+            auto text = juce::String::fromUTF8 (static_cast<const char*> (v.getData()) + 8, (int) v.getSize() - 9);
+            return blockOfText (text.replace ("<PARAM id=\"odDrive\" value=", "<PARAM id=\"odDrive\" value=\"0.5\" value=")); } },
+        MalformedCase { "deeplyNested", [] (const juce::MemoryBlock& v) {
+            // Found by fuzzing: the framework's parser takes one call per level and ran out of stack.
+            auto text = juce::String::fromUTF8 (static_cast<const char*> (v.getData()) + 8, (int) v.getSize() - 9);
+            return blockOfText (text.replace ("</VARDO_STATE>", juce::String::repeatedString ("<a>", 100000)
+                                                                    + juce::String::repeatedString ("</a>", 100000) + "</VARDO_STATE>")); } },
         MalformedCase { "randomBytes", [] (const juce::MemoryBlock&) {
             juce::MemoryBlock b (4096);
             juce::Random r (7);
@@ -345,6 +369,59 @@ TEST (HostState, WithoutWindowSizeTheCurrentSizeStaysWithinTheEditorLimits)
         EXPECT_EQ (target.editorWidth.load(), c.width) << c.currentWidth << " " << (c.storedWidth ? c.storedWidth : "-");
         EXPECT_EQ (target.editorHeight.load(), c.height) << c.currentWidth << " " << (c.storedWidth ? c.storedWidth : "-");
     }
+}
+
+// Found by fuzzing: a value of "nan" passed every range check and reached the delay line, whose
+// read position it made negative (an out-of-bounds read on the audio thread).
+TEST (HostState, ValuesThatAreNoFiniteFloatGiveTheDefault)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    const char* const texts[] = { "nan", "-nan", "inf", "-inf", "1e39", "-1e300" };
+    const char* const ids[] = { "delayBpm", "delayTimeDivision", "isDelayOn", "lowCutFreq", "gain_1", "chorusRate" };
+    const auto block = editedStateOf (source, [&] (juce::XmlElement& xml)
+    {
+        for (size_t i = 0; i < std::size (ids); ++i)
+            paramElement (xml, ids[i])->setAttribute ("value", texts[i % std::size (texts)]);
+        paramElement (xml, "reverbLevel")->setAttribute ("value", "nan");
+    });
+
+    for (const auto& text : texts)
+    {
+        ZePluginAudioProcessor target;
+        for (const auto* id : ids)
+            harness::setParameter (target, id, target.apvts.getParameter (id)->getNormalisableRange().end);
+
+        auto edited = editedStateOf (source, [&] (juce::XmlElement& xml)
+        {
+            for (const auto* id : ids)
+                paramElement (xml, id)->setAttribute ("value", text);
+        });
+        restore (target, edited);
+
+        for (const auto* id : ids)
+        {
+            auto* p = target.apvts.getParameter (id);
+            EXPECT_FLOAT_EQ (valueOf (target, id), p->convertFrom0to1 (p->getDefaultValue())) << id << " = " << text;
+        }
+    }
+
+    // Every stage runs on what such a state leaves, and the output stays finite.
+    ZePluginAudioProcessor target;
+    restore (target, block);
+    for (const auto* id : { "isDelayOn", "isReverbOn", "isChorusOn", "isPhaserOn", "isCompOn", "isOverdriveOn", "isLowCutOn" })
+        harness::setParameter (target, id, 1.0f);
+    target.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (0, i, 0.3f * std::sin (0.05f * (float) (block * 256 + i)));
+        buffer.copyFrom (1, 0, buffer, 0, 0, 256);
+        harness::processBlock (target, buffer);
+    }
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
 }
 
 TEST (HostState, ParameterWithoutValueGetsItsDefaultAndUnknownParametersSurvive)

@@ -251,6 +251,27 @@ TEST_F (OscControl, JunkDatagramsAreDroppedWithoutHarm)
     expectUntouched();
 }
 
+// Found by fuzzing: the framework's OSC reader crashed on such an address (a negative-size copy
+// while splitting the address), taking the host down with one datagram.
+TEST_F (OscControl, AddressesThatAreNotUtf8AreDroppedWithoutHarm)
+{
+    const std::vector<std::string> addresses { std::string ("/VARD\xaf/tuner"),      // a continuation byte alone
+                                               std::string ("/VARDO/tuner\xc3"),     // a lead byte cut off
+                                               std::string ("/\xe2\x82/delay"),       // a sequence cut short
+                                               std::string ("/VARDO/\xc0\xaf"),       // an overlong form
+                                               std::string ("/\xf8\x88\x80\x80\x80") };
+    for (const auto& address : addresses)
+    {
+        OscBytes packet;
+        packet.raw (address.data(), address.size()).raw ("\0\0\0\0", 4 - address.size() % 4).text (",");
+        sendRaw (packet.get());
+        sendRaw (bundleOf (packet.get()));
+    }
+
+    sync();
+    expectUntouched();
+}
+
 TEST_F (OscControl, ArgumentsNeverReachAFile)
 {
     const auto before = bytesOf (stageModeFile());

@@ -98,7 +98,23 @@ TEST (ParameterBinding, PageFollowsTheRestoredValueTruncated)
     {
         ZePluginAudioProcessor processor;
         harness::setParameter (processor, "fxVisible", value);
-        processor.bindParameters();
+        processor.followRestoredPage();
         EXPECT_EQ (processor.visibleFxTab.load(), page) << value;
     }
+}
+
+// A restored host state brings its page along (without binding the parameters again, which
+// would rewrite pointers the audio thread reads).
+TEST (ParameterBinding, RestoredStateShowsItsPage)
+{
+    ZePluginAudioProcessor processor;
+    harness::setParameter (processor, "fxVisible", 2.0f);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    harness::setParameter (processor, "fxVisible", 0.0f);
+    processor.visibleFxTab.store (1);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (processor.visibleFxTab.load(), 2);
+    harness::runMessageLoop (20);
 }

@@ -342,6 +342,29 @@ TEST (PresetFiles, PresetWithoutSomeParametersKeepsTheSetupAndDefaultsTheRest)
     EXPECT_TRUE (processor.isStateEqualToActivePreset());
 }
 
+// Found by fuzzing: such a value reached the stages as it was (a NaN passes every range check).
+TEST (PresetFiles, ValuesThatAreNoFiniteFloatLoadAsTheDefaultAndLeaveThePresetUnmodified)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    harness::setParameter (processor, "delayBpm", 150.0f);
+    harness::setParameter (processor, "odDrive", 0.9f);
+
+    const auto file = writePresetWith (home.presets().getChildFile ("User/Broken.xml"), 0, [] (juce::XmlElement& xml)
+    {
+        paramElement (xml, "delayBpm")->setAttribute ("value", "nan");
+        paramElement (xml, "odDrive")->setAttribute ("value", "-inf");
+    });
+    processor.setActivePresetFile (file, true, true);
+
+    for (const auto* id : { "delayBpm", "odDrive" })
+    {
+        auto* p = processor.apvts.getParameter (id);
+        EXPECT_FLOAT_EQ (valueOf (processor, id), p->convertFrom0to1 (p->getDefaultValue())) << id;
+    }
+    EXPECT_TRUE (processor.isStateEqualToActivePreset());
+}
+
 //==================================================================================================
 struct IrPathCase
 {

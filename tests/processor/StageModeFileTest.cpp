@@ -363,6 +363,9 @@ INSTANTIATE_TEST_SUITE_P (
                        } },
         UnusableCase { "nulInString", [] { return textBytes ("{\"MIDI\": {\"a\": \"\\u0000\"}}"); } },
         UnusableCase { "topLevelArray", [] { return textBytes ("[1, 2, 3]"); } },
+        // Found by fuzzing: the framework's parser takes one call per level and ran out of stack.
+        UnusableCase { "nestedTooDeep", [] {
+            return textBytes ("{\"MIDI\": " + juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000) + "}"); } },
         UnusableCase { "midiIsText", [] { return editedDefault ([] (juce::var& d) { d.getDynamicObject()->setProperty ("MIDI", "PC 1"); }); } },
         UnusableCase { "oscMissing", [] { return editedDefault ([] (juce::var& d) { d.getDynamicObject()->removeProperty ("OSC"); }); } },
         UnusableCase { "scenesMissing", [] { return editedDefault ([] (juce::var& d) { d.getDynamicObject()->removeProperty ("scenes"); }); } },
@@ -370,6 +373,20 @@ INSTANTIATE_TEST_SUITE_P (
         UnusableCase { "sceneIsArray",
                        [] { return editedDefault ([] (juce::var& d) { member (d, "scenes").setProperty ("scene_64", juce::Array<juce::var>()); }); } }),
     [] (const testing::TestParamInfo<UnusableCase>& info) { return std::string (info.param.name); });
+
+TEST (StageModeFile, ParsingStopsBeyondSixtyFourLevelsWhateverTheStringsHold)
+{
+    const auto nested = [] (int depth, const juce::String& inner)
+    {
+        return juce::String::repeatedString ("{\"a\":", depth - 1) + "[" + inner + "]" + juce::String::repeatedString ("}", depth - 1);
+    };
+
+    EXPECT_TRUE (StageModeFile::parse (nested (64, "1")).isObject());
+    EXPECT_TRUE (StageModeFile::parse (nested (65, "1")).isVoid());
+    // Brackets inside strings do not count; quotes inside the other kind or escaped do not end one.
+    EXPECT_TRUE (StageModeFile::parse (nested (64, "\"[[{{\\\"'\", '[[\\'\"'")).isObject());
+    EXPECT_TRUE (StageModeFile::parse ("[" + nested (64, "1") + "]").isVoid());
+}
 
 TEST (StageModeFile, EachUnusableFileGetsItsOwnBackup)
 {

@@ -1,6 +1,8 @@
 #include "support/TestSignals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace testsignals
 {
@@ -17,6 +19,43 @@ std::vector<float> impulse (int length, float amplitude)
     std::vector<float> out ((size_t) length, 0.0f);
     if (length > 0)
         out[0] = amplitude;
+    return out;
+}
+
+std::vector<float> pluckedStrings (double sampleRate, int length, float peakLevel)
+{
+    std::vector<float> out ((size_t) std::max (0, length), 0.0f);
+    const double notes[] = { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 220.0, 392.0, 523.25, 659.26 };
+    const int spacing = std::max (1, (int) (0.04 * sampleRate));
+    const int ring = (int) (0.5 * sampleRate);
+    std::uint32_t seed = 12345u;
+    const auto nextRandom = [&seed] { seed = seed * 1664525u + 1013904223u; return (seed >> 8) / 16777216.0; };
+
+    for (int start = 0, k = 0; start < length; start += spacing, ++k)
+    {
+        for (int voice = 0; voice < (k % 3 == 2 ? 2 : 1); ++voice)
+        {
+            const double f = notes[(size_t) (nextRandom() * 10.0) % 10];
+            const double velocity = 0.5 + 0.5 * nextRandom();
+            const double decay = 3.0 + 4.0 * nextRandom();
+            const int end = std::min (length, start + ring);
+            for (int i = start; i < end; ++i)
+            {
+                const double t = (i - start) / sampleRate;
+                double s = 0.0;
+                for (int h = 1; h <= 6; ++h)
+                    s += std::sin (2.0 * pi * f * h * t) / h * std::exp (-t * decay * h);
+                out[(size_t) i] += (float) (velocity * s);
+            }
+        }
+    }
+
+    float highest = 0.0f;
+    for (const float x : out)
+        highest = std::max (highest, std::abs (x));
+    if (highest > 0.0f)
+        for (auto& x : out)
+            x *= peakLevel / highest;
     return out;
 }
 

@@ -11,6 +11,11 @@ constexpr double pi = 3.14159265358979323846;
 std::vector<float> sine (double frequency, double sampleRate, int length, float amplitude = 1.0f);
 std::vector<float> impulse (int length, float amplitude = 1.0f);
 
+// Guitar-like playing that never rests: a string plucked every 40 ms (open strings and a few
+// fretted notes, decaying harmonics, two strings now and then), scaled so its peak is `peak`.
+// The same length and rate always give the same samples.
+std::vector<float> pluckedStrings (double sampleRate, int length, float peak = 1.0f);
+
 // Magnitude of the steady-state response at one frequency: correlation with a sine and a cosine
 // over whole periods of the tail of `signal`.
 double magnitudeAt (const std::vector<float>& signal, double frequency, double sampleRate, int skip);

@@ -1,0 +1,44 @@
+// The remote-control path: the body of a UDP datagram, read by the receiver's own OSC reader and
+// handed to the processor on the message thread, as the receiving thread does. Each input starts
+// from the first scene, no slot, the first effect page and a fresh tap-tempo count; taps come
+// 500 ms apart.
+
+#include "FuzzSupport.h"
+
+#include "processor/StageModeFile.h"
+
+namespace
+{
+double tapClock = 0.0;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzzsupport::startUp();
+    auto& p = fuzzsupport::processor();
+    p.tapTempoClock = [] { return tapClock += 500.0; };
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    auto& p = fuzzsupport::processor();
+    p.currentScene.store (0);
+    p.currentSlot.store (-1);
+    p.visibleFxTab.store (1);
+    tapClock = 0.0;
+    p.delay.previousTapTime = 0.0;
+    p.delay.lastTapTime = 0.0;
+
+    if (const auto address = ZeOscReceiver::readMessageAddress (data, size))
+    {
+        p.oscAddressReceived (*address);
+
+        fuzzsupport::require (p.currentScene.load() >= 0 && p.currentScene.load() < StageModeFile::sceneCount,
+                              "scene out of range after an OSC message");
+        fuzzsupport::require (p.currentSlot.load() >= -1 && p.currentSlot.load() < StageModeFile::slotCount,
+                              "slot out of range after an OSC message");
+    }
+
+    return 0;
+}

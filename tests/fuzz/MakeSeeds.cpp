@@ -1,0 +1,270 @@
+// Writes the seed corpus of every fuzz target from the product itself: host states the processor
+// saves, the factory presets and the stage-mode file it carries, the shipped amplifier models,
+// and one OSC packet per remote-control address it listens to (plus an OSC dictionary). Hand-made
+// seeds add the edge cases each reader has rules for. Run by tests/fuzz/make-corpus.sh.
+//
+// Usage: vardo_fuzz_seeds <corpus folder>
+
+#include "FuzzSupport.h"
+
+#include "processor/StageAction.h"
+#include "processor/StageModeFile.h"
+#include "processor/ZeConstants.h"
+#include "processor/ZePresetBlock.h"
+#include "support/AmpModelText.h"
+
+#include <VardoResources.h>
+
+#include <iostream>
+
+namespace
+{
+juce::File corpusRoot;
+
+void write (const juce::String& target, const juce::String& name, const void* data, size_t size)
+{
+    const auto folder = corpusRoot.getChildFile (target);
+    folder.createDirectory();
+    if (! folder.getChildFile (name).replaceWithData (data, size))
+    {
+        std::cerr << "cannot write " << folder.getChildFile (name).getFullPathName() << std::endl;
+        std::exit (1);
+    }
+}
+
+void writeBlock (const juce::String& target, const juce::String& name, const juce::MemoryBlock& block)
+{
+    write (target, name, block.getData(), block.getSize());
+}
+
+void writeText (const juce::String& target, const juce::String& name, const juce::String& text)
+{
+    write (target, name, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::String safeName (const juce::String& text)
+{
+    return juce::File::createLegalFileName (text.replaceCharacters ("/ ", "__"));
+}
+
+//==================================================================================================
+juce::MemoryBlock hostState (ZePluginAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+// A preset block around any text, with the length the block states.
+juce::MemoryBlock presetBlock (const juce::String& text, int statedLength)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt (statedLength);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock presetBlock (const juce::String& text)
+{
+    return presetBlock (text, (int) text.getNumBytesAsUTF8() + 1);
+}
+
+void writePresetStateSeeds (ZePluginAudioProcessor& p)
+{
+    const juce::String target ("preset_state");
+    writeBlock (target, "host-state-fresh", hostState (p));
+
+    for (size_t i = 0; i < factoryPresetFiles.size(); ++i)
+    {
+        const auto name = safeName (juce::File::createFileWithoutCheckingPath ("/" + juce::String (factoryPresetFiles[i]))
+                                        .getFileNameWithoutExtension());
+        write (target, "factory-" + name, factoryPresetData[i], (size_t) factoryPresetSizes[i]);
+
+        p.setActivePresetFile (p.presetFolder.getChildFile (juce::String (factoryPresetFiles[i])), true, true);
+        writeBlock (target, "host-state-" + name, hostState (p));
+    }
+
+    // A state whose preset and impulse response lie in the user folder, and one whose paths climb
+    // out of it.
+    auto state = ZePresetBlock::read (VardoResources::Default_xml, (size_t) VardoResources::Default_xmlSize);
+    state->setAttribute ("activePreset", p.presetFolder.getChildFile ("Default.xml").getFullPathName());
+    state->setAttribute ("cab_IRid", p.irFolder.getChildFile ("TKS_BritClassic.wav").getFullPathName());
+    writeBlock (target, "host-state-user-paths", ZePresetBlock::write (*state));
+    state->setAttribute ("activePreset", p.presetFolder.getFullPathName() + "/../../../etc/passwd");
+    state->setAttribute ("cab_IRid", "..\\..\\IRs\\TKS_BritClassic.wav");
+    writeBlock (target, "host-state-climbing-paths", ZePresetBlock::write (*state));
+
+    writeBlock (target, "empty-state", presetBlock ("<VARDO_STATE/>"));
+    writeBlock (target, "window-size", presetBlock ("<VARDO_STATE windowWidth=\"-5\" windowHeight=\"2147483647\"/>"));
+    writeBlock (target, "odd-values", presetBlock ("<VARDO_STATE><PARAM id=\"delayBpm\" value=\"nan\"/>"
+                                                    "<PARAM id=\"gain_1\" value=\"1e300\"/>"
+                                                    "<PARAM id=\"reverbLevel\" value=\"-inf\"/>"
+                                                    "<PARAM id=\"unknown\" value=\"1\"/><OTHER/></VARDO_STATE>"));
+    writeBlock (target, "length-beyond-bytes", presetBlock ("<VARDO_STATE/>", 4096));
+    writeBlock (target, "wrong-root", presetBlock ("<vardo_state/>"));
+    writeBlock (target, "not-xml", presetBlock ("VARDO_STATE"));
+}
+
+//==================================================================================================
+juce::var withoutActions (std::initializer_list<const char*> keys)
+{
+    auto data = StageModeFile::makeDefault();
+    for (const char* group : { "MIDI", "OSC" })
+        for (const char* key : keys)
+            StageModeFile::getObject (data, group)->removeProperty (key);
+    return data;
+}
+
+void writeStageModeSeeds()
+{
+    const juce::String target ("stage_mode");
+    write (target, "StageMode.json", StageModeFile::getDefaultFileData(), (size_t) StageModeFile::getDefaultFileSize());
+
+    auto data = StageModeFile::makeDefault();
+    writeText (target, "compact.json", juce::JSON::toString (data, true));
+
+    writeText (target, "before-chorus.json",
+               StageModeFile::toText (withoutActions ({ "chorus", "phaser", "dyn_control", "tap_tempo" })));
+    writeText (target, "before-dyn-control.json", StageModeFile::toText (withoutActions ({ "dyn_control", "tap_tempo" })));
+
+    juce::String minimal ("{\"MIDI\":{},\"OSC\":{},\"scenes\":{");
+    for (int s = 0; s < StageModeFile::sceneCount; ++s)
+        minimal << (s > 0 ? "," : "") << "\"" << StageModeFile::sceneKey (s) << "\":{}";
+    minimal << "}}";
+    writeText (target, "minimal-shape.json", minimal);
+
+    // Names beyond ASCII (one above U+FFFF), slot presets naming factory presets, and remote
+    // texts the readers have to refuse or clamp.
+    auto* scene = StageModeFile::getScene (data, 0);
+    scene->setProperty ("name", juce::String::fromUTF8 ("Sc\xc3\xa8ne \xf0\x9f\x8e\xb8"));
+    scene->setProperty (StageModeFile::slotPresetKey (0), "Funky_Clean");
+    scene->setProperty (StageModeFile::slotPresetKey (1), "Default");
+    scene->setProperty (StageModeFile::slotNameKey (2), 42);
+    auto* osc = StageModeFile::getObject (data, "OSC");
+    osc->setProperty ("next_scene", "/with space");
+    osc->setProperty ("prev_scene", "/wild*card");
+    osc->setProperty ("tuner", juce::var());
+    auto* midi = StageModeFile::getObject (data, "MIDI");
+    midi->setProperty ("slot_1", "CC OFF -3");
+    midi->setProperty ("slot_2", "PC 99999999999999999999");
+    midi->setProperty ("slot_3", "CTRL 7");
+    midi->setProperty ("tuner", 11);
+    writeText (target, "edited.json", StageModeFile::toText (data));
+
+    writeText (target, "not-json.json", "{\"MIDI\": {");
+    writeText (target, "wrong-shape.json", "[{\"MIDI\":{},\"OSC\":{}}]");
+    writeText (target, "scenes-not-objects.json", "{\"MIDI\":{},\"OSC\":{},\"scenes\":[]}");
+}
+
+//==================================================================================================
+void writeAmpModelSeeds()
+{
+    const juce::String target ("amp_model");
+    write (target, "VARDO_CH_1.json", VardoResources::VARDO_CH_1_json, (size_t) VardoResources::VARDO_CH_1_jsonSize);
+    write (target, "VARDO_CH_2.json", VardoResources::VARDO_CH_2_json, (size_t) VardoResources::VARDO_CH_2_jsonSize);
+
+    const auto identity = ampmodel::identityModelText();
+    writeText (target, "identity.json", identity);
+
+    auto root = ampmodel::toJsonValue (ampmodel::FileWeights {});
+    root["state_dict"].erase ("lin.bias");
+    writeText (target, "missing-key.json", root.dump());
+
+    root = ampmodel::toJsonValue (ampmodel::FileWeights {});
+    root["state_dict"]["rec.bias_hh_l0"].push_back (0.0);
+    writeText (target, "long-array.json", root.dump());
+
+    root = ampmodel::toJsonValue (ampmodel::FileWeights {});
+    root["state_dict"]["lin.bias"] = nlohmann::json::array ({ 1.0e39 });
+    writeText (target, "beyond-float.json", root.dump());
+
+    root = ampmodel::toJsonValue (ampmodel::FileWeights {});
+    root["state_dict"]["lin.weight"][0][3] = "0.5";
+    writeText (target, "text-number.json", root.dump());
+}
+
+//==================================================================================================
+// OSC's padded strings and big-endian numbers.
+struct OscPacket
+{
+    OscPacket& text (const juce::String& s)
+    {
+        out.write (s.toRawUTF8(), s.getNumBytesAsUTF8());
+        out.writeRepeatedByte (0, (size_t) (4 - (int) (s.getNumBytesAsUTF8() % 4)));
+        return *this;
+    }
+    OscPacket& int32 (juce::int32 v)
+    {
+        out.writeIntBigEndian (v);
+        return *this;
+    }
+    OscPacket& float32 (float v)
+    {
+        out.writeFloatBigEndian (v);
+        return *this;
+    }
+    OscPacket& raw (const juce::MemoryBlock& b)
+    {
+        out << b;
+        return *this;
+    }
+    OscPacket& blob (const juce::MemoryBlock& b)
+    {
+        int32 ((juce::int32) b.getSize());
+        out << b;
+        out.writeRepeatedByte (0, (size_t) ((4 - (int) (b.getSize() % 4)) % 4));
+        return *this;
+    }
+    juce::MemoryBlock get() const { return out.getMemoryBlock(); }
+
+    juce::MemoryOutputStream out;
+};
+
+void writeOscSeeds (ZePluginAudioProcessor& p)
+{
+    const juce::String target ("osc");
+    juce::StringArray dictionary { "\",\"", "\",i\"", "\",f\"", "\",s\"", "\",b\"", "\",r\"", "\"#bundle\"", "\"/VARDO/\"" };
+
+    for (int i = 0; i < p.oscAddresses.size(); ++i)
+    {
+        const auto& address = p.oscAddresses[i];
+        const auto name = safeName (StageAction::keys[i]);
+        writeBlock (target, name + "-no-arguments", OscPacket().text (address).text (",").get());
+        writeBlock (target, name + "-int", OscPacket().text (address).text (",i").int32 (1).get());
+        writeBlock (target, name + "-float", OscPacket().text (address).text (",f").float32 (1.0f).get());
+        dictionary.add ("\"" + address + "\"");
+    }
+
+    const auto message = OscPacket().text (p.oscAddresses[0]).text (",").get();
+    writeBlock (target, "bundle", OscPacket().text ("#bundle").int32 (0).int32 (1).int32 ((juce::int32) message.getSize()).raw (message).get());
+    writeBlock (target, "every-type",
+                OscPacket().text (p.oscAddresses[10]).text (",ifsbr").int32 (-7).float32 (0.5f).text ("text")
+                    .blob (juce::MemoryBlock ("abcde", 5)).int32 (0x11223344).get());
+    writeBlock (target, "wildcard", OscPacket().text ("/VARDO/*").text (",").get());
+    writeBlock (target, "no-type-tags", OscPacket().text (p.oscAddresses[1]).get());
+
+    const auto text = dictionary.joinIntoString ("\n") + "\n";
+    corpusRoot.getChildFile ("osc.dict").replaceWithText (text);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: vardo_fuzz_seeds <corpus folder>" << std::endl;
+        return 2;
+    }
+
+    corpusRoot = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    fuzzsupport::startUp();
+    auto& p = fuzzsupport::processor();
+
+    writeAmpModelSeeds();
+    writeStageModeSeeds();
+    writeOscSeeds (p);
+    writePresetStateSeeds (p);
+    return 0;
+}

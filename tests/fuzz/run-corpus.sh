@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs a fuzz target once over every file of its corpus folder, without fuzzing.
+# Usage: tests/fuzz/run-corpus.sh <fuzz target> <corpus folder>
+set -euo pipefail
+fuzzer="$1"
+folder="$2"
+
+shopt -s nullglob
+files=("$folder"/*)
+if [ ${#files[@]} -eq 0 ]; then
+    echo "no corpus in $folder" >&2
+    exit 1
+fi
+
+# libFuzzer runs each file named on its command line once. The process's own output is closed:
+# only libFuzzer's report and the sanitizers' go to stderr.
+exec "$fuzzer" -close_fd_mask=1 -timeout=120 -rss_limit_mb=4096 "${files[@]}"

@@ -1,0 +1,117 @@
+// The product's own reading of OSC datagrams: which packets count as one message, and what
+// address they give.
+
+#include "processor/ZeOscReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace
+{
+// OSC's padded strings and big-endian numbers, as bytes.
+struct Packet
+{
+    Packet& text (const std::string& s)
+    {
+        bytes += s;
+        bytes.append (4 - s.size() % 4, '\0');
+        return *this;
+    }
+    Packet& raw (const std::string& s)
+    {
+        bytes += s;
+        return *this;
+    }
+    Packet& word (std::uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char> ((v >> shift) & 0xff);
+        return *this;
+    }
+    std::string bytes;
+};
+
+struct Case
+{
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> address;
+};
+
+std::ostream& operator<< (std::ostream& out, const Case& c) { return out << c.name; }
+
+class ReadMessageAddress : public testing::TestWithParam<Case> {};
+
+const std::string tuner = "/VARDO/tuner";
+
+const Case cases[] = {
+    { "NoArguments", Packet().text (tuner).text (",").bytes, tuner },
+    { "EveryKnownType", Packet().text (tuner).text (",ifsbr").word (1).word (0x3f000000).text ("abc").word (5).raw ("hello").raw (std::string (3, '\0')).word (0x11223344).bytes, tuner },
+    { "EmptyBlobAndString", Packet().text (tuner).text (",bs").word (0).text ("").bytes, tuner },
+    { "WildcardsArePassedOnAsText", Packet().text ("/VARDO/*").text (",").bytes, std::string ("/VARDO/*") },
+
+    { "TooShort", std::string ("/VA"), std::nullopt },
+    { "NoTypeTags", Packet().text (tuner).bytes, std::nullopt },
+    { "TypeTagsWithoutComma", Packet().text (tuner).text ("i").word (1).bytes, std::nullopt },
+    { "ArgumentMissing", Packet().text (tuner).text (",i").bytes, std::nullopt },
+    { "StringNotEnded", Packet().text (tuner).text (",s").raw ("abcd").bytes, std::nullopt },
+    { "BlobBeyondThePacket", Packet().text (tuner).text (",b").word (0x100000).bytes, std::nullopt },
+    { "BlobLengthWithTopBit", Packet().text (tuner).text (",b").word (0xfffffffc).bytes, std::nullopt },
+    { "UnknownType", Packet().text (tuner).text (",T").bytes, std::nullopt },
+    { "DoubleType", Packet().text (tuner).text (",d").word (0).word (0).bytes, std::nullopt },
+    { "BytesAfterTheMessage", Packet().text (tuner).text (",").word (0).bytes, std::nullopt },
+    { "PaddingNotZero", Packet().raw (tuner).raw (std::string ("\0xyz", 4)).text (",").bytes, std::nullopt },
+    { "NoLeadingSlash", Packet().text ("VARDO/tuner").text (",").bytes, std::nullopt },
+    { "Blank", Packet().text ("/VARDO/tu ner").text (",").bytes, std::nullopt },
+    { "Bundle", Packet().text ("#bundle").word (0).word (1).word (16).text (tuner).text (",").bytes, std::nullopt },
+    { "ContinuationByteAlone", Packet().text ("/VARD\xaf/tuner").text (",").bytes, std::nullopt },
+    { "LeadByteCutOff", Packet().text ("/VARDO/tuner\xc3").text (",").bytes, std::nullopt },
+    { "ValidUtf8ButNotAscii", Packet().text ("/VARDO/tun\xc3\xa9r").text (",").bytes, std::nullopt },
+    { "ControlCharacter", Packet().text ("/VARDO/\ttuner").text (",").bytes, std::nullopt },
+};
+
+INSTANTIATE_TEST_SUITE_P (Packets, ReadMessageAddress, testing::ValuesIn (cases),
+                          [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+} // namespace
+
+TEST_P (ReadMessageAddress, GivesTheAddressOfExactlyOneWellFormedMessage)
+{
+    const auto& c = GetParam();
+    const auto address = ZeOscReceiver::readMessageAddress (c.bytes.data(), c.bytes.size());
+
+    ASSERT_EQ (address.has_value(), c.address.has_value());
+    if (c.address.has_value())
+        EXPECT_EQ (address->toStdString(), *c.address);
+}
+
+TEST (ZeOscReceiver, DeliversTheAddressesOfDatagramsItReceives)
+{
+    juce::WaitableEvent arrived;
+    juce::String received;
+    ZeOscReceiver receiver ([&] (const juce::String& address)
+    {
+        received = address;
+        arrived.signal();
+    });
+
+    // Any free port: the processor's own may be in use by another test program.
+    int port = 0;
+    for (int candidate = 39093; candidate < 39193 && port == 0; ++candidate)
+        if (receiver.connect (candidate))
+            port = candidate;
+    ASSERT_NE (port, 0);
+
+    juce::DatagramSocket sender;
+    const auto junk = Packet().text ("/VARD\xaf/tuner").text (",").bytes;
+    const auto good = Packet().text ("/VARDO/delay").text (",i").word (1).bytes;
+    ASSERT_EQ (sender.write ("127.0.0.1", port, junk.data(), (int) junk.size()), (int) junk.size());
+    ASSERT_EQ (sender.write ("127.0.0.1", port, good.data(), (int) good.size()), (int) good.size());
+
+    ASSERT_TRUE (arrived.wait (10000));
+    EXPECT_EQ (received, "/VARDO/delay");
+
+    receiver.disconnect();
+    EXPECT_FALSE (receiver.isConnected());
+}
