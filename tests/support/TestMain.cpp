@@ -7,6 +7,7 @@
 
 #include "processor/ZePluginAudioProcessor.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <string>
@@ -62,6 +63,11 @@ int main (int argc, char** argv)
     // Tests run side by side, so their processors leave the remote-control port closed; the
     // tests of remote control open it and take turns.
     ZePluginAudioProcessor::remoteControlPort = 0;
+
+    // A test process shares the virtual display with the others running beside it, and JUCE's
+    // message socket is closed at shutdown while late posts can still arrive: a peer gone at exit
+    // must be a failed write, not a death by signal that fails a test which passed.
+    ::signal (SIGPIPE, SIG_IGN);
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new FreshHomePerTest (root));
