@@ -138,7 +138,8 @@ void ZeDynamicControl_I::parameterChanged (const juce::String& parameterID, floa
 
     if (parameterID.contains (isDynOnPrefix))
     {
-        targetEnabled[(size_t) n].store (static_cast<int> (newValue) != 0);
+        // Whole part not zero; a NaN reads as off.
+        targetEnabled[(size_t) n].store (newValue >= 1.0f || newValue <= -1.0f);
         updateEnabled();
     }
     else if (parameterID.contains (rhythmPrefix))
