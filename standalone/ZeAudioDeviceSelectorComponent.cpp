@@ -156,13 +156,7 @@ ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::ZeMidiInput
 {
     updateDevices();
     setModel (this);
-    setOutlineThickness (0);
-    setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    setLookAndFeel (&lookAndFeel);
-
-    for (const int id : std::initializer_list<int> { juce::ToggleButton::tickColourId, juce::ToggleButton::tickDisabledColourId,
-                          juce::ScrollBar::thumbColourId, juce::ListBox::textColourId })
-        lookAndFeel.setColour (id, textColour);
+    setUpSwitchList (*this, lookAndFeel);
 }
 
 ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::~ZeMidiInputSelectorComponentListBox()
@@ -187,13 +181,8 @@ void ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::paintL
         return;
 
     const auto& device = items.getReference (row);
-    const bool enabled = deviceManager.isMidiInputDeviceEnabled (device.identifier);
-    const int x = getTickX();
-    const float tick = 0.75f * (float) height;
-
-    getLookAndFeel().drawTickBox (g, *this, (float) x - tick, ((float) height - tick) / 2.0f, tick, tick,
-                                  enabled, true, true, false);
-    drawTextLayout (g, *this, device.name, { x + 5, 0, width - x - 5, height }, enabled);
+    drawSwitchRow (g, *this, device.name, getTickX(), width, height,
+                   deviceManager.isMidiInputDeviceEnabled (device.identifier));
 }
 
 void ZeAudioDeviceSelectorComponent::ZeMidiInputSelectorComponentListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)

@@ -44,6 +44,26 @@ void drawTextLayout (juce::Graphics& g, juce::Component& owner, const juce::Stri
     layout.draw (g, bounds.toFloat());
 }
 
+void setUpSwitchList (juce::ListBox& list, juce::LookAndFeel& lookAndFeel)
+{
+    list.setOutlineThickness (0);
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    list.setLookAndFeel (&lookAndFeel);
+
+    for (const int id : std::initializer_list<int> { juce::ToggleButton::tickColourId, juce::ToggleButton::tickDisabledColourId,
+                          juce::ScrollBar::thumbColourId, juce::ListBox::textColourId })
+        lookAndFeel.setColour (id, textColour);
+}
+
+void drawSwitchRow (juce::Graphics& g, juce::ListBox& owner, const juce::String& text, int tickX,
+                    int width, int height, bool enabled)
+{
+    const float tick = 0.75f * (float) height;
+    owner.getLookAndFeel().drawTickBox (g, owner, (float) tickX - tick, ((float) height - tick) / 2.0f, tick, tick,
+                                        enabled, true, true, false);
+    drawTextLayout (g, owner, text, { tickX + 5, 0, width - tickX - 5, height }, enabled);
+}
+
 //==================================================================================================
 ZeAudioDeviceSettingsPanel::ZeAudioDeviceSettingsPanel (juce::AudioIODeviceType& t, const AudioDeviceSetupDetails& s)
     : type (t), setup (s)
@@ -491,13 +511,7 @@ ZeAudioDeviceSettingsPanel::ChannelSelectorListBox::ChannelSelectorListBox (cons
 {
     refresh();
     setModel (this);
-    setOutlineThickness (0);
-    setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    setLookAndFeel (&lookAndFeel);
-
-    for (const int id : std::initializer_list<int> { juce::ToggleButton::tickColourId, juce::ToggleButton::tickDisabledColourId,
-                          juce::ScrollBar::thumbColourId, juce::ListBox::textColourId })
-        lookAndFeel.setColour (id, textColour);
+    setUpSwitchList (*this, lookAndFeel);
 }
 
 ZeAudioDeviceSettingsPanel::ChannelSelectorListBox::~ChannelSelectorListBox()
@@ -534,13 +548,7 @@ void ZeAudioDeviceSettingsPanel::ChannelSelectorListBox::paintListBoxItem (int r
 
     g.fillAll (findColour (juce::ListBox::backgroundColourId));
 
-    const bool enabled = isChannelActive (row);
-    const int x = getTickX();
-    const float tick = 0.75f * (float) height;
-
-    getLookAndFeel().drawTickBox (g, *this, (float) x - tick, ((float) height - tick) / 2.0f, tick, tick,
-                                  enabled, true, true, false);
-    drawTextLayout (g, *this, items[row], { x + 5, 0, width - x - 5, height }, enabled);
+    drawSwitchRow (g, *this, items[row], getTickX(), width, height, isChannelActive (row));
 }
 
 void ZeAudioDeviceSettingsPanel::ChannelSelectorListBox::listBoxItemClicked (int row, const juce::MouseEvent& e)

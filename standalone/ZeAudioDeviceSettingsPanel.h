@@ -23,6 +23,14 @@ struct AudioDeviceSetupDetails
 void drawTextLayout (juce::Graphics& g, juce::Component& owner, const juce::String& text,
                      juce::Rectangle<int> bounds, bool enabled);
 
+// The device pages' lists of things to switch on and off: no outline, see-through, and ticks,
+// scroll bar and text in the text colour.
+void setUpSwitchList (juce::ListBox& list, juce::LookAndFeel& lookAndFeel);
+
+// One row of such a list: its tick box ending at tickX, then the text.
+void drawSwitchRow (juce::Graphics& g, juce::ListBox& owner, const juce::String& text, int tickX,
+                    int width, int height, bool enabled);
+
 // The settings of one audio device type: devices, active channels, sample rate (44.1, 48 and
 // 96 kHz only), buffer size (powers of two from 32 to 1024) and, for devices that have one, the
 // device's own control panel and a reset. Laid over the whole device page, in its two-column grid.

@@ -1,5 +1,6 @@
 #include "dsp/ZeChorus_I.h"
 #include "support/TestSignals.h"
+#include "ModulationStageRig.h"
 
 #include <gtest/gtest.h>
 
@@ -15,43 +16,7 @@ constexpr double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0,
 constexpr double baseDelaysMs[] = { 28.0, 23.4, 20.6 };
 constexpr double crossGain = 0.25118864315095801; // -12 dB
 
-// The stage bound to raw values of its own, as the parameter tree would hand them over.
-struct ChorusRig
-{
-    ChorusRig (double sampleRate, float levelValue, float rateValue, float depthValue)
-        : level (levelValue), rate (rateValue), depth (depthValue)
-    {
-        chorus.bind ({ &on, &position, &level, &rate, &depth });
-        chorus.prepare (sampleRate);
-        chorus.reset();
-    }
-
-    void set (const char* id, std::atomic<float>& raw, float value)
-    {
-        raw.store (value);
-        chorus.parameterChanged (id, value);
-    }
-
-    std::vector<float> mono (std::vector<float> x)
-    {
-        chorus.processMono (x.data(), (int) x.size());
-        return x;
-    }
-
-    std::atomic<float> on { 1.0f }, position { 0.0f }, level, rate, depth;
-    ZeChorus_I chorus;
-};
-
-std::vector<float> noise (int n, unsigned int seed)
-{
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = (float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f;
-    }
-    return v;
-}
+using ChorusRig = ModulationStageRig<ZeChorus_I>;
 
 // Centre of mass of the input low-pass's impulse response: the extra delay every echo carries.
 double lowPassCentroid (double sampleRate)
@@ -159,7 +124,7 @@ TEST_P (ChorusAtRate, FullDepthSweepsEachVoiceFifteenPercentEachWay)
         std::vector<float> silence ((size_t) std::lround (stop.seconds * sr), 0.0f);
         mono.mono (silence);
         auto right = silence;
-        stereo.chorus.processStereo (silence.data(), right.data(), (int) silence.size());
+        stereo.stage.processStereo (silence.data(), right.data(), (int) silence.size());
 
         // Rate 0 holds the voices where they are while the impulse goes through.
         mono.set ("chorusRate", mono.rate, 0.0f);
@@ -168,7 +133,7 @@ TEST_P (ChorusAtRate, FullDepthSweepsEachVoiceFifteenPercentEachWay)
         const auto m = mono.mono (testsignals::impulse ((int) (0.04 * sr)));
         auto left = testsignals::impulse ((int) (0.04 * sr));
         right.assign (left.size(), 0.0f);
-        stereo.chorus.processStereo (left.data(), right.data(), (int) left.size());
+        stereo.stage.processStereo (left.data(), right.data(), (int) left.size());
 
         const auto voices = decomposedEchoes (m, left, right, (int) (0.015 * sr), (int) (0.04 * sr));
         const double lowPassDelay = lowPassCentroid (sr);
@@ -192,8 +157,8 @@ TEST_P (ChorusAtRate, StereoSpreadsTheOuterVoicesTwelveDecibelsApart)
     const double sr = GetParam();
     ChorusRig rig (sr, 1.0f, 0.3f, 0.0f);
     auto left = testsignals::impulse ((int) (0.035 * sr));
-    auto right = noise ((int) left.size(), 7); // ignored: the left channel is the input
-    rig.chorus.processStereo (left.data(), right.data(), (int) left.size());
+    auto right = testsignals::noise ((int) left.size(), 1.0f, 7u); // ignored: the left channel is the input
+    rig.stage.processStereo (left.data(), right.data(), (int) left.size());
 
     EXPECT_EQ (left[0], right[0]);
     const auto l = separatedEchoes (left, sr), r = separatedEchoes (right, sr);
@@ -230,9 +195,9 @@ TEST_P (ChorusAtRate, NoiseStaysBoundedAndFinite)
 {
     const double sr = GetParam();
     ChorusRig rig (sr, 1.0f, 1.0f, 1.0f);
-    auto left = noise ((int) sr, 3);
+    auto left = testsignals::noise ((int) sr, 1.0f, 3u);
     auto right = left;
-    rig.chorus.processStereo (left.data(), right.data(), (int) left.size());
+    rig.stage.processStereo (left.data(), right.data(), (int) left.size());
     for (size_t n = 0; n < left.size(); ++n)
         ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << n;
     // Three voices and the dry path at full level: never more than four times the input.
@@ -279,17 +244,17 @@ INSTANTIATE_TEST_SUITE_P (Table, ChorusLevel,
 TEST (ZeChorus_I, SwitchingOnStartsFromSilenceAtTheNextRun)
 {
     ChorusRig used (48000.0, 0.8f, 0.6f, 0.7f);
-    used.mono (noise (5000, 11));
+    used.mono (testsignals::noise (5000, 1.0f, 11u));
 
     // The listener only asks: until the stage runs again, the line keeps what it holds.
     used.set ("isChorusOn", used.on, 0.0f);
     used.set ("isChorusOn", used.on, 1.0f);
-    const auto& line = used.chorus.getCore().getLine().buffer;
+    const auto& line = used.stage.getCore().getLine().buffer;
     EXPECT_GT (testsignals::peak (line.data(), (int) line.size()), 0.1f);
 
     // From the next run on it plays exactly as a fresh stage: line, phases and filter cleared.
     ChorusRig fresh (48000.0, 0.8f, 0.6f, 0.7f);
-    const auto input = noise (4000, 12);
+    const auto input = testsignals::noise (4000, 1.0f, 12u);
     const auto a = used.mono (input), b = fresh.mono (input);
     EXPECT_EQ (std::memcmp (a.data(), b.data(), a.size() * sizeof (float)), 0);
 }
@@ -306,17 +271,17 @@ TEST (ZeChorus_I, SwitchingOffKeepsTheState)
 TEST (ZeChorus_I, ListenerChangesTakeEffectAtTheNextRun)
 {
     ChorusRig rig (48000.0, 0.8f, 0.3f, 0.4f);
-    EXPECT_FLOAT_EQ (rig.chorus.getCore().getWetGain(), 0.82f);
+    EXPECT_FLOAT_EQ (rig.stage.getCore().getWetGain(), 0.82f);
 
     rig.set ("chorusLevel", rig.level, 0.0f);
     rig.set ("chorusRate", rig.rate, 1.0f);
     rig.set ("chorusDepth", rig.depth, 1.0f);
-    rig.chorus.parameterChanged ("isChorusMonoStereo", 2.0f); // not listened to
-    EXPECT_FLOAT_EQ (rig.chorus.getCore().getWetGain(), 0.82f);
+    rig.stage.parameterChanged ("isChorusMonoStereo", 2.0f); // not listened to
+    EXPECT_FLOAT_EQ (rig.stage.getCore().getWetGain(), 0.82f);
 
     float x = 0.0f;
-    rig.chorus.processMono (&x, 1);
-    const auto& core = rig.chorus.getCore();
+    rig.stage.processMono (&x, 1);
+    const auto& core = rig.stage.getCore();
     EXPECT_FLOAT_EQ (core.getWetGain(), 0.1f);
     EXPECT_EQ (core.getDryGain(), 1.0f);
     EXPECT_EQ (core.getOutputGain(), 1.0f);

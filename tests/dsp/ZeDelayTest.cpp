@@ -1,5 +1,6 @@
 #include "dsp/ZeDelay.h"
 #include "support/TestSignals.h"
+#include "EchoStageRun.h"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +10,6 @@
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-std::vector<float> noise (int n, float amplitude, unsigned int seed = 1u)
-{
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = amplitude * ((float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f);
-    }
-    return v;
-}
-
-// Runs the delay over both channels in blocks, as the chain does.
-Stereo run (ZeDelay& delay, std::vector<float> left, std::vector<float> right, bool spillingOver = false, int block = 512)
-{
-    right.resize (left.size(), 0.0f);
-    for (size_t start = 0; start < left.size(); start += (size_t) block)
-    {
-        const int n = (int) std::min ((size_t) block, left.size() - start);
-        delay.process (left.data() + start, right.data() + start, n, spillingOver);
-    }
-    return { std::move (left), std::move (right) };
-}
-
 Stereo runImpulse (ZeDelay& delay, int length, float leftAmplitude = 1.0f, float rightAmplitude = 0.0f)
 {
     return run (delay, testsignals::impulse (length, leftAmplitude), testsignals::impulse (length, rightAmplitude));
@@ -199,7 +172,7 @@ TEST (ZeDelay, LevelZeroLeavesTheSignalUntouchedInBothVoicings)
     {
         auto delay = makeDelay (48000.0, false, analog, 0.0f, 1.0f);
         EXPECT_EQ (delay->level, 0.0f);
-        const auto in = noise (80000, 0.5f);
+        const auto in = testsignals::noise (80000, 0.5f);
         const auto out = run (*delay, in, in);
         EXPECT_EQ (out.left, in) << analog;
         EXPECT_EQ (out.right, in) << analog;
@@ -341,7 +314,7 @@ TEST_P (ZeDelayAnalogBound, StaysBoundedAndDecaysAtFullFeedback)
     auto delay = makeDelay (48000.0, pingPong, true, 1.0f, 1.0f);
     EXPECT_FLOAT_EQ (delay->feedback, 0.7f);
 
-    auto in = noise (48000 * 2, 0.5f);
+    auto in = testsignals::noise (48000 * 2, 0.5f);
     in.resize (48000 * 40, 0.0f);
     const auto out = run (*delay, in, in);
 
@@ -365,14 +338,14 @@ TEST (ZeDelay, ResetAfterANaNSoundsLikeANewDelay)
     for (const bool analog : { false, true })
     {
         auto used = makeDelay (48000.0, true, analog, 0.6f, 0.9f);
-        auto in = noise (50000, 0.5f);
+        auto in = testsignals::noise (50000, 0.5f);
         in[1000] = std::nanf ("");
         const auto poisoned = run (*used, in, in);
         EXPECT_TRUE (std::isnan (poisoned.left[37000]) || std::isnan (poisoned.right[37000]));
 
         used->reset();
         auto fresh = makeDelay (48000.0, true, analog, 0.6f, 0.9f);
-        const auto signal = noise (120000, 0.5f, 7u);
+        const auto signal = testsignals::noise (120000, 0.5f, 7u);
         const auto a = run (*used, signal, signal);
         const auto b = run (*fresh, signal, signal);
         EXPECT_EQ (a.left, b.left) << analog;
@@ -402,7 +375,7 @@ TEST_P (ZeDelayRate, OneBeatIsExactAndEveryVoicingStaysInsideItsLines)
         longest->setBpm (40.0f);
         longest->setTimeDivision (14);
         longest->reset();
-        const auto in = noise (20000, 0.5f);
+        const auto in = testsignals::noise (20000, 0.5f);
         const auto result = run (*longest, in, in);
         for (size_t i = 0; i < result.left.size(); ++i)
             ASSERT_TRUE (std::isfinite (result.left[i]) && std::isfinite (result.right[i]));

@@ -1,5 +1,6 @@
 #include "dsp/ZePhaser_I.h"
 #include "support/TestSignals.h"
+#include "ModulationStageRig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,43 +13,7 @@ namespace
 {
 constexpr double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 };
 
-// The stage bound to raw values of its own, as the parameter tree would hand them over.
-struct PhaserRig
-{
-    PhaserRig (double sampleRate, float levelValue, float rateValue, float depthValue)
-        : level (levelValue), rate (rateValue), depth (depthValue)
-    {
-        phaser.bind ({ &on, &position, &level, &rate, &depth });
-        phaser.prepare (sampleRate);
-        phaser.reset();
-    }
-
-    void set (const char* id, std::atomic<float>& raw, float value)
-    {
-        raw.store (value);
-        phaser.parameterChanged (id, value);
-    }
-
-    std::vector<float> mono (std::vector<float> x)
-    {
-        phaser.processMono (x.data(), (int) x.size());
-        return x;
-    }
-
-    std::atomic<float> on { 1.0f }, position { 0.0f }, level, rate, depth;
-    ZePhaser_I phaser;
-};
-
-std::vector<float> noise (int n, unsigned int seed)
-{
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = (float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f;
-    }
-    return v;
-}
+using PhaserRig = ModulationStageRig<ZePhaser_I>;
 
 // The coefficient of a first-order all-pass (g - 1/z) / (1 - g/z) breaking at f, in double.
 double coefficientAt (double f, double sampleRate)
@@ -79,11 +44,11 @@ TEST_P (PhaserAtRate, FullDepthSweepsTheBreakFrequencies)
     for (int n = 0; n <= period; ++n)
     {
         float l = 0.0f, r = 0.0f;
-        rig.phaser.processStereo (&l, &r, 1);
+        rig.stage.processStereo (&l, &r, 1);
         for (int chain = 0; chain < 2; ++chain)
         {
-            gMin[chain] = std::min (gMin[chain], rig.phaser.getCore().getCoefficient (chain));
-            gMax[chain] = std::max (gMax[chain], rig.phaser.getCore().getCoefficient (chain));
+            gMin[chain] = std::min (gMin[chain], rig.stage.getCore().getCoefficient (chain));
+            gMax[chain] = std::max (gMax[chain], rig.stage.getCore().getCoefficient (chain));
         }
     }
     EXPECT_NEAR (gMin[0], coefficientAt (3000.0, sr), 2e-5);
@@ -96,13 +61,13 @@ TEST_P (PhaserAtRate, LevelZeroPassesTheInputBitForBit)
 {
     const double sr = GetParam();
     PhaserRig rig (sr, 0.0f, 1.0f, 1.0f);
-    const auto input = noise ((int) (0.2 * sr), 5);
+    const auto input = testsignals::noise ((int) (0.2 * sr), 1.0f, 5u);
     const auto monoOut = rig.mono (input);
     EXPECT_EQ (std::memcmp (monoOut.data(), input.data(), input.size() * sizeof (float)), 0);
 
-    auto left = input, right = noise ((int) input.size(), 6);
+    auto left = input, right = testsignals::noise ((int) input.size(), 1.0f, 6u);
     const auto rightIn = right;
-    rig.phaser.processStereo (left.data(), right.data(), (int) left.size());
+    rig.stage.processStereo (left.data(), right.data(), (int) left.size());
     EXPECT_EQ (std::memcmp (left.data(), input.data(), input.size() * sizeof (float)), 0);
     EXPECT_EQ (std::memcmp (right.data(), rightIn.data(), right.size() * sizeof (float)), 0);
 }
@@ -119,7 +84,7 @@ TEST_P (PhaserAtRate, DepthZeroIsAStaticAllPassNotchedAtTheCentres)
         PhaserRig rig (sr, 1.0f, 0.5f, 0.0f);
         const auto x = testsignals::sine (f, sr, length, 0.5f);
         auto left = x, right = x;
-        rig.phaser.processStereo (left.data(), right.data(), length);
+        rig.stage.processStereo (left.data(), right.data(), length);
         for (int n = 0; n < length; ++n)
         {
             left[(size_t) n] = (float) (left[(size_t) n] / compensation - x[(size_t) n]);
@@ -137,8 +102,8 @@ TEST_P (PhaserAtRate, DepthZeroIsAStaticAllPassNotchedAtTheCentres)
         PhaserRig atNotch (sr, 1.0f, 0.5f, 0.0f), elsewhere (sr, 1.0f, 0.5f, 0.0f);
         auto notchL = testsignals::sine (sides[side].notch, sr, length, 0.5f), notchR = notchL;
         auto otherL = testsignals::sine (sides[side].other, sr, length, 0.5f), otherR = otherL;
-        atNotch.phaser.processStereo (notchL.data(), notchR.data(), length);
-        elsewhere.phaser.processStereo (otherL.data(), otherR.data(), length);
+        atNotch.stage.processStereo (notchL.data(), notchR.data(), length);
+        elsewhere.stage.processStereo (otherL.data(), otherR.data(), length);
         const auto& notched = side == 0 ? notchL : notchR;
         const auto& passed = side == 0 ? otherL : otherR;
         EXPECT_LT (testsignals::magnitudeAt (notched, sides[side].notch, sr, skip), 0.5 * 0.01) << "side " << side;
@@ -155,8 +120,8 @@ TEST_P (PhaserAtRate, NoiseStaysBoundedAndFinite)
 {
     const double sr = GetParam();
     PhaserRig rig (sr, 1.0f, 1.0f, 1.0f);
-    auto left = noise ((int) sr, 9), right = left;
-    rig.phaser.processStereo (left.data(), right.data(), (int) left.size());
+    auto left = testsignals::noise ((int) sr, 1.0f, 9u), right = left;
+    rig.stage.processStereo (left.data(), right.data(), (int) left.size());
     for (size_t n = 0; n < left.size(); ++n)
         ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << n;
     EXPECT_LT (testsignals::peak (left.data(), (int) left.size()), 4.0f);
@@ -200,16 +165,16 @@ TEST_P (PhaserSetting, RateSetsTheSweepFrequency)
     PhaserRig rig (sr, 0.8f, c.x, 1.0f);
 
     float x = 0.0f;
-    rig.phaser.processMono (&x, 1);
-    const float centre = rig.phaser.getCore().getCoefficient (0);
+    rig.stage.processMono (&x, 1);
+    const float centre = rig.stage.getCore().getCoefficient (0);
     EXPECT_NEAR (centre, coefficientAt (1600.0, sr), 1e-6);
 
     const int limit = (int) (sr / c.rateHz);
     int halfCycle = -1;
     for (int n = 1; n < limit && halfCycle < 0; ++n)
     {
-        rig.phaser.processMono (&x, 1);
-        if (rig.phaser.getCore().getCoefficient (0) >= centre)
+        rig.stage.processMono (&x, 1);
+        if (rig.stage.getCore().getCoefficient (0) >= centre)
             halfCycle = n;
     }
     ASSERT_GT (halfCycle, 0);
@@ -226,22 +191,22 @@ INSTANTIATE_TEST_SUITE_P (Table, PhaserSetting,
 TEST (ZePhaser_I, SwitchingOnStartsFromSilenceAtTheNextRun)
 {
     PhaserRig used (48000.0, 0.8f, 0.7f, 0.9f);
-    auto oldLeft = noise (5000, 21), oldRight = noise (5000, 23);
-    used.phaser.processStereo (oldLeft.data(), oldRight.data(), 5000);
-    const float phase = used.phaser.getCore().getLfo().phase;
+    auto oldLeft = testsignals::noise (5000, 1.0f, 21u), oldRight = testsignals::noise (5000, 1.0f, 23u);
+    used.stage.processStereo (oldLeft.data(), oldRight.data(), 5000);
+    const float phase = used.stage.getCore().getLfo().phase;
     ASSERT_NE (phase, 0.0f);
 
     // The listener only asks: until the stage runs again, the sweep stays where it is.
     used.set ("isPhaserOn", used.on, 0.0f);
     used.set ("isPhaserOn", used.on, 1.0f);
-    EXPECT_EQ (used.phaser.getCore().getLfo().phase, phase);
+    EXPECT_EQ (used.stage.getCore().getLfo().phase, phase);
 
     // From the next run on it plays exactly as a fresh stage: phase and all-pass states cleared.
     PhaserRig fresh (48000.0, 0.8f, 0.7f, 0.9f);
-    const auto input = noise (4000, 22);
+    const auto input = testsignals::noise (4000, 1.0f, 22u);
     auto usedL = input, usedR = input, freshL = input, freshR = input;
-    used.phaser.processStereo (usedL.data(), usedR.data(), (int) input.size());
-    fresh.phaser.processStereo (freshL.data(), freshR.data(), (int) input.size());
+    used.stage.processStereo (usedL.data(), usedR.data(), (int) input.size());
+    fresh.stage.processStereo (freshL.data(), freshR.data(), (int) input.size());
     EXPECT_EQ (std::memcmp (usedL.data(), freshL.data(), input.size() * sizeof (float)), 0);
     EXPECT_EQ (std::memcmp (usedR.data(), freshR.data(), input.size() * sizeof (float)), 0);
 }
@@ -252,12 +217,12 @@ TEST (ZePhaser_I, ListenerChangesTakeEffectAtTheNextRun)
     rig.set ("phaserLevel", rig.level, 1.0f);
     rig.set ("phaserRate", rig.rate, 0.25f);
     rig.set ("phaserDepth", rig.depth, 0.25f);
-    rig.phaser.parameterChanged ("isPhaserMonoStereo", 2.0f); // not listened to
-    EXPECT_FLOAT_EQ (rig.phaser.getCore().getLevel(), 0.8f);
+    rig.stage.parameterChanged ("isPhaserMonoStereo", 2.0f); // not listened to
+    EXPECT_FLOAT_EQ (rig.stage.getCore().getLevel(), 0.8f);
 
     float x = 0.0f;
-    rig.phaser.processMono (&x, 1);
-    const auto& core = rig.phaser.getCore();
+    rig.stage.processMono (&x, 1);
+    const auto& core = rig.stage.getCore();
     EXPECT_EQ (core.getLevel(), 1.0f);
     EXPECT_FLOAT_EQ (core.getCompensationGain(), std::pow (10.0f, -0.1f));
     EXPECT_FLOAT_EQ (core.getLfo().frequency, 0.545f);

@@ -1,5 +1,6 @@
 #include "dsp/ZeReverb.h"
 #include "support/TestSignals.h"
+#include "EchoStageRun.h"
 
 #include <gtest/gtest.h>
 
@@ -10,33 +11,6 @@
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-std::vector<float> noise (int n, float amplitude, unsigned int seed = 1u)
-{
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = amplitude * ((float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f);
-    }
-    return v;
-}
-
-Stereo run (ZeReverb& reverb, std::vector<float> left, std::vector<float> right, bool spillingOver = false, int block = 512)
-{
-    right.resize (left.size(), 0.0f);
-    for (size_t start = 0; start < left.size(); start += (size_t) block)
-    {
-        const int n = (int) std::min ((size_t) block, left.size() - start);
-        reverb.process (left.data() + start, right.data() + start, n, spillingOver);
-    }
-    return { std::move (left), std::move (right) };
-}
-
 std::unique_ptr<ZeReverb> makeReverb (float sampleRate = 48000.0f, float level = 1.0f)
 {
     auto reverb = std::make_unique<ZeReverb>();
@@ -224,14 +198,14 @@ TEST (ZeReverb, ImpulseStartsWithTheDirectTermThenTheFirstReflections)
 TEST (ZeReverb, LevelZeroIsBitIdentical)
 {
     auto reverb = makeReverb (48000.0f, 0.6f);
-    const auto warm = noise (24000, 0.5f);
+    const auto warm = testsignals::noise (24000, 0.5f);
     run (*reverb, warm, warm); // the tank is full
 
     reverb->setLevel (0.0f);
     EXPECT_EQ (reverb->wet, 0.0f);
     EXPECT_EQ (reverb->outputGain, 1.0f);
-    const auto inL = noise (24000, 0.5f, 3u);
-    const auto inR = noise (24000, 0.5f, 4u);
+    const auto inL = testsignals::noise (24000, 0.5f, 3u);
+    const auto inR = testsignals::noise (24000, 0.5f, 4u);
     const auto out = run (*reverb, inL, inR);
     EXPECT_EQ (std::memcmp (out.left.data(), inL.data(), inL.size() * sizeof (float)), 0);
     EXPECT_EQ (std::memcmp (out.right.data(), inR.data(), inR.size() * sizeof (float)), 0);
@@ -272,8 +246,8 @@ TEST (ZeReverb, PrepareAtTheSameIntegerRateChangesNothing)
 {
     auto a = makeReverb (48000.0f, 0.8f);
     auto b = makeReverb (48000.0f, 0.8f);
-    const auto first = noise (10000, 0.5f);
-    const auto second = noise (30000, 0.5f, 9u);
+    const auto first = testsignals::noise (10000, 0.5f);
+    const auto second = testsignals::noise (30000, 0.5f, 9u);
 
     const auto a1 = run (*a, first, first);
     const auto b1 = run (*b, first, first);
@@ -300,7 +274,7 @@ TEST (ZeReverb, TankIsFedTheMonoSum)
 {
     // Input on one side only still rings on both sides of the tail.
     auto reverb = makeReverb (48000.0f, 1.0f);
-    const auto out = run (*reverb, noise (4800, 0.5f), std::vector<float> (4800, 0.0f));
+    const auto out = run (*reverb, testsignals::noise (4800, 0.5f), std::vector<float> (4800, 0.0f));
     auto tail = run (*reverb, std::vector<float> (48000, 0.0f), std::vector<float> (48000, 0.0f));
     EXPECT_GT (testsignals::rms (tail.right.data(), 48000), 0.1 * testsignals::rms (tail.left.data(), 48000));
     (void) out;
@@ -309,7 +283,7 @@ TEST (ZeReverb, TankIsFedTheMonoSum)
 TEST (ZeReverb, ResetAfterANaNSoundsLikeANewReverb)
 {
     auto used = makeReverb (48000.0f, 0.7f);
-    auto in = noise (20000, 0.5f);
+    auto in = testsignals::noise (20000, 0.5f);
     in[5000] = std::nanf ("");
     const auto poisoned = run (*used, in, in);
     EXPECT_TRUE (std::isnan (poisoned.left.back()) || std::isnan (poisoned.right.back()));
@@ -320,7 +294,7 @@ TEST (ZeReverb, ResetAfterANaNSoundsLikeANewReverb)
     EXPECT_EQ (used->crossFeedRight, 0.0f);
 
     auto fresh = makeReverb (48000.0f, 0.7f);
-    const auto signal = noise (60000, 0.5f, 5u);
+    const auto signal = testsignals::noise (60000, 0.5f, 5u);
     const auto a = run (*used, signal, signal);
     const auto b = run (*fresh, signal, signal);
     EXPECT_EQ (a.left, b.left);
@@ -331,11 +305,11 @@ TEST (ZeReverb, ResetAfterANaNSoundsLikeANewReverb)
 TEST (ZeReverb, InfinityIsClearedByTheResetToo)
 {
     auto reverb = makeReverb (48000.0f, 0.7f);
-    auto in = noise (5000, 0.5f);
+    auto in = testsignals::noise (5000, 0.5f);
     in[100] = std::numeric_limits<float>::infinity();
     run (*reverb, in, in);
     reverb->reset();
-    const auto out = run (*reverb, noise (30000, 0.5f), noise (30000, 0.5f));
+    const auto out = run (*reverb, testsignals::noise (30000, 0.5f), testsignals::noise (30000, 0.5f));
     EXPECT_TRUE (allFinite (out));
 }
 
@@ -369,7 +343,7 @@ TEST_P (ZeReverbRate, EveryTapStaysInsideItsBufferAndTheTailDecays)
         EXPECT_LE (e.delay, (float) e.line.maxDelay);
 
     const int second = (int) sr;
-    auto in = noise (second / 2, 0.5f);
+    auto in = testsignals::noise (second / 2, 0.5f);
     in.resize ((size_t) second * 3, 0.0f);
     const auto out = run (*reverb, in, in);
     ASSERT_TRUE (allFinite (out));

@@ -17,17 +17,6 @@
 
 namespace
 {
-std::vector<float> noise (int n, float amplitude, unsigned int seed = 1u)
-{
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = amplitude * ((float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f);
-    }
-    return v;
-}
-
 void runMessageLoop (int milliseconds = 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -98,8 +87,8 @@ protected:
         s.stage->prepare (48000.0);
         s.stage->reset();
         switchOn (s);
-        auto left = noise (9600, 0.5f);
-        auto right = noise (9600, 0.5f, 2u);
+        auto left = testsignals::noise (9600, 0.5f);
+        auto right = testsignals::noise (9600, 0.5f, 2u);
         s.stage->process (left.data(), right.data(), (int) left.size());
         ASSERT_TRUE (s.holdsSignal());
     }
@@ -143,7 +132,7 @@ TYPED_TEST (SpillOver, SwitchingOffRingsOnWithTheInputMutedUntilTheTimerFires)
     EXPECT_TRUE (a.stage->isTimerRunning());
 
     // The tail goes on, and new input only passes dry: it reaches no line.
-    const auto input = noise (48000, 0.5f, 11u);
+    const auto input = testsignals::noise (48000, 0.5f, 11u);
     const auto withInput = this->process (a, input);
     const auto silent = this->process (b, std::vector<float> (input.size(), 0.0f));
     EXPECT_GT (testsignals::rms (silent.data(), (int) silent.size()), 1.0e-3);

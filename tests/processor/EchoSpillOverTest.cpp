@@ -12,17 +12,6 @@ namespace
 {
 constexpr int blockSize = 512;
 
-std::vector<float> noise (int n, float amplitude, unsigned int seed = 1u)
-{
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = amplitude * ((float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f);
-    }
-    return v;
-}
-
 // The chain takes its first input channel; returns the left output.
 std::vector<float> play (ZePluginAudioProcessor& processor, const std::vector<float>& input, std::vector<float>* right = nullptr)
 {
@@ -80,7 +69,7 @@ Run playSwitchedOff (const StageCase& c, const std::vector<float>& tailInput)
     harness::setParameter (processor, c.spillOverId, 1.0f);
     harness::setParameter (processor, c.onId, 1.0f);
 
-    play (processor, noise (24000, 0.5f));
+    play (processor, testsignals::noise (24000, 0.5f));
     harness::setParameter (processor, c.onId, 0.0f);
 
     Run run;
@@ -109,7 +98,7 @@ class EchoSpillOver : public ::testing::TestWithParam<Stage>
 TEST_P (EchoSpillOver, SwitchedOffTheTailRingsWithTheInputMutedThenStops)
 {
     const auto c = GetParam() == Stage::delay ? delayCase() : reverbCase();
-    const auto input = noise (48000, 0.5f, 5u);
+    const auto input = testsignals::noise (48000, 0.5f, 5u);
 
     // Twins with the same history: one hears new input after the switch-off, one silence.
     const auto fed = playSwitchedOff (c, input);
@@ -157,12 +146,12 @@ TEST (EchoSpillOver, SwitchedOffWithoutSpillOverTheTailStopsAtOnce)
     processor.prepareToPlay (48000.0, blockSize);
     harness::setParameter (processor, "isDelayOn", 1.0f);
     harness::setParameter (processor, "isReverbOn", 1.0f);
-    play (processor, noise (24000, 0.5f));
+    play (processor, testsignals::noise (24000, 0.5f));
 
     harness::setParameter (processor, "isDelayOn", 0.0f);
     harness::setParameter (processor, "isReverbOn", 0.0f);
     EXPECT_FALSE (processor.delay.isSpillingOver());
     EXPECT_FALSE (processor.reverb.isSpillingOver());
-    const auto input = noise (48000, 0.5f, 3u);
+    const auto input = testsignals::noise (48000, 0.5f, 3u);
     EXPECT_EQ (play (processor, input), input);
 }

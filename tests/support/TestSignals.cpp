@@ -22,6 +22,17 @@ std::vector<float> impulse (int length, float amplitude)
     return out;
 }
 
+std::vector<float> noise (int length, float amplitude, unsigned int seed)
+{
+    std::vector<float> v ((size_t) length);
+    for (auto& x : v)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = amplitude * ((float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f);
+    }
+    return v;
+}
+
 std::vector<float> pluckedStrings (double sampleRate, int length, float peakLevel)
 {
     std::vector<float> out ((size_t) std::max (0, length), 0.0f);

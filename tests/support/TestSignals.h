@@ -11,6 +11,9 @@ constexpr double pi = 3.14159265358979323846;
 std::vector<float> sine (double frequency, double sampleRate, int length, float amplitude = 1.0f);
 std::vector<float> impulse (int length, float amplitude = 1.0f);
 
+// White noise in [-amplitude, amplitude): the same seed always gives the same samples.
+std::vector<float> noise (int length, float amplitude, unsigned int seed = 1u);
+
 // Guitar-like playing that never rests: a string plucked every 40 ms (open strings and a few
 // fretted notes, decaying harmonics, two strings now and then), scaled so its peak is `peak`.
 // The same length and rate always give the same samples.
