@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what VARDO needs, builds it and runs every test: the unit and integration tests, the
-# VST3 host check and the standalone program end to end; the same tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, with every fuzz target for a bounded time
-# (VARDO_FUZZ_SECONDS each, 60 by default); the threading stress test under ThreadSanitizer.
+# Installs what VARDO needs, builds it and runs every test, in three trees:
+#  - the shipped build (GCC, Release): VST3, standalone program, benchmarks and tools, with the DSP
+#    tests, the VST3 host check, the standalone program end to end and the editor screenshots;
+#  - a checked build (clang, AddressSanitizer and UndefinedBehaviorSanitizer): every unit and
+#    integration test program, then every fuzz target for a bounded time (VARDO_FUZZ_SECONDS each,
+#    60 by default);
+#  - a ThreadSanitizer build of the threading stress test.
+# The processor, editor and standalone tests run in the checked tree only: clang compiles them in
+# a third of GCC's time, and there the sanitizers watch them too.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${VARDO_JOBS:-$(nproc)}"
@@ -15,12 +20,12 @@ run_tests() {
     xvfb-run -a -s "-screen 0 1920x1200x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-echo "=== release build and tests"
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
+echo "=== shipped build and its tests"
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release -DVARDO_PROCESSOR_TESTS=OFF
 run_tests "$root/build"
 
 # Clang, so that the same tree also builds the fuzz targets.
-echo "=== sanitizer build and tests (AddressSanitizer, UndefinedBehaviorSanitizer), fuzzing"
+echo "=== checked build (AddressSanitizer, UndefinedBehaviorSanitizer): every test, then fuzzing"
 VARDO_TARGETS="vardo_dsp_tests vardo_processor_tests vardo_osc_tests vardo_threading_tests
                vardo_fuzz_preset_state vardo_fuzz_stage_mode vardo_fuzz_amp_model vardo_fuzz_osc" \
     "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -14,7 +14,23 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-#if defined(VARDO_NO_ALLOCATION_COUNTING) || defined(__SANITIZE_ADDRESS__) || ! defined(__GLIBC__)
+#if defined(VARDO_SANITIZER_ALLOCATOR)
+
+#include <sanitizer/allocator_interface.h>
+
+// The sanitizer's runtime owns the allocator, so its hooks do the counting: they are called for
+// every allocation it makes, whichever function asked.
+namespace
+{
+void countAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void ignoreFree (const volatile void*) {}
+
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree);
+} // namespace
+
+bool allocations::isAvailable() noexcept { return hooksInstalled != 0; }
+
+#elif defined(__SANITIZE_ADDRESS__) || ! defined(__GLIBC__)
 
 bool allocations::isAvailable() noexcept { return false; }
 
@@ -30,6 +46,8 @@ void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
+void* __libc_valloc (std::size_t);
+void* __libc_pvalloc (std::size_t);
 
 void* malloc (std::size_t size)
 {
@@ -47,6 +65,24 @@ void* realloc (void* pointer, std::size_t size)
 {
     noteAllocation();
     return __libc_realloc (pointer, size);
+}
+
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* valloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_valloc (size);
+}
+
+void* pvalloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_pvalloc (size);
 }
 
 void* aligned_alloc (std::size_t alignment, std::size_t size)

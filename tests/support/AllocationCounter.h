@@ -1,9 +1,9 @@
 #pragma once
 
-// Counts heap allocations (malloc, calloc, realloc, aligned allocations, and so every operator
+// Counts heap allocations (malloc, calloc, realloc, every aligned allocation, and so every operator
 // new) made on the calling thread while a Scope lives: the way to show that an audio-thread path
-// allocates nothing. Under AddressSanitizer the allocator belongs to the sanitizer and nothing is
-// counted; `isAvailable()` then says so and tests skip.
+// allocates nothing. Under the sanitizers their runtime's allocation hooks count instead;
+// `isAvailable()` says whether counting works in this build, and tests skip where it does not.
 namespace allocations
 {
 bool isAvailable() noexcept;
