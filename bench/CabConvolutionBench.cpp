@@ -1,4 +1,5 @@
 #include "dsp/ZeCabConvolution.h"
+#include "BenchSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -6,18 +7,6 @@
 
 namespace
 {
-std::vector<float> noiseBlock (int n)
-{
-    std::vector<float> v ((size_t) n);
-    unsigned int seed = 12345;
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = (float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f;
-    }
-    return v;
-}
-
 // The factory response (about 0.2 s) at the given rate and block size.
 void BM_CabConvolution (benchmark::State& state)
 {
@@ -27,7 +16,7 @@ void BM_CabConvolution (benchmark::State& state)
     ZeCabConvolution cab;
     cab.prepare (rate, (juce::uint32) block);
 
-    auto signal = noiseBlock (block);
+    auto signal = noiseBlock (block, 12345u);
     float* channel = signal.data();
     juce::AudioBuffer<float> view (&channel, 1, block);
 

@@ -1,4 +1,5 @@
 #include "dsp/ZeDynamicControl_I.h"
+#include "BenchSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,18 +8,6 @@
 
 namespace
 {
-std::vector<float> noiseBlock (int n)
-{
-    std::vector<float> v ((size_t) n);
-    unsigned int seed = 777;
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = 0.5f * ((float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f);
-    }
-    return v;
-}
-
 // Per-sample cost of the analysis: four sections, three running sums and three square roots.
 void BM_DynamicAnalyser (benchmark::State& state)
 {
@@ -29,7 +18,7 @@ void BM_DynamicAnalyser (benchmark::State& state)
     analyser.setEnabled (true);
 
     const int n = (int) state.range (1);
-    const auto block = noiseBlock (n);
+    const auto block = noiseBlock (n, 777u, 0.5f);
     for (auto _ : state)
     {
         analyser.process (block.data(), 1.0f, n);

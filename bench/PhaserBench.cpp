@@ -1,4 +1,5 @@
 #include "dsp/ZePhaser.h"
+#include "BenchSignals.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -9,18 +10,6 @@
 
 namespace
 {
-std::vector<float> noiseBlock (int n)
-{
-    std::vector<float> v ((size_t) n);
-    unsigned int seed = 2424;
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = (float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f;
-    }
-    return v;
-}
-
 void setUp (ZePhaser& phaser)
 {
     phaser.prepare (48000.0);
@@ -38,7 +27,7 @@ void BM_PhaserMono (benchmark::State& state)
     juce::ScopedNoDenormals noDenormals;
     ZePhaser phaser;
     setUp (phaser);
-    const auto input = noiseBlock ((int) state.range (0));
+    const auto input = noiseBlock ((int) state.range (0), 2424u);
     auto block = input;
     for (auto _ : state)
     {
@@ -55,7 +44,7 @@ void BM_PhaserStereo (benchmark::State& state)
     juce::ScopedNoDenormals noDenormals;
     ZePhaser phaser;
     setUp (phaser);
-    const auto input = noiseBlock ((int) state.range (0));
+    const auto input = noiseBlock ((int) state.range (0), 2424u);
     auto left = input, right = input;
     for (auto _ : state)
     {

@@ -2,6 +2,7 @@
 #include "dsp/ZeDelayLine.h"
 #include "dsp/ZeLfo.h"
 #include "dsp/ZePeakLimiter.h"
+#include "BenchSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,24 +11,12 @@
 
 namespace
 {
-std::vector<float> noiseBlock (int n)
-{
-    std::vector<float> v ((size_t) n);
-    unsigned int seed = 12345;
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = (float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f;
-    }
-    return v;
-}
-
 void BM_BiquadSecondOrder (benchmark::State& state)
 {
     ZeBiquad filter;
     filter.setSampleRate (48000.0);
     filter.setHighPass (80.0f, 0.707f);
-    auto block = noiseBlock ((int) state.range (0));
+    auto block = noiseBlock ((int) state.range (0), 12345u);
     for (auto _ : state)
     {
         filter.process (block.data(), (int) block.size());
@@ -42,7 +31,7 @@ void BM_BiquadFirstOrder (benchmark::State& state)
     ZeBiquad filter;
     filter.setSampleRate (48000.0);
     filter.setLowPass (2000.0f, 0.707f, 1);
-    auto block = noiseBlock ((int) state.range (0));
+    auto block = noiseBlock ((int) state.range (0), 12345u);
     for (auto _ : state)
     {
         filter.processFirstOrder (block.data(), (int) block.size());
@@ -56,7 +45,7 @@ void BM_PeakLimiter (benchmark::State& state)
 {
     ZePeakLimiter limiter;
     limiter.setup (48000.0, 300.0f, 0.944f);
-    auto block = noiseBlock (128);
+    auto block = noiseBlock (128, 12345u);
     for (auto _ : state)
     {
         limiter.process (block.data(), 128, 0);
@@ -72,7 +61,7 @@ void BM_DelayLineReadWrite (benchmark::State& state)
     ZeLfo lfo;
     lfo.setFrequency (0.5f);
     lfo.depth = 20.0f;
-    auto block = noiseBlock (128);
+    auto block = noiseBlock (128, 12345u);
     for (auto _ : state)
     {
         for (float& x : block)

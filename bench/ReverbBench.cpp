@@ -1,4 +1,5 @@
 #include "dsp/ZeReverb.h"
+#include "BenchSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,17 +9,6 @@
 
 namespace
 {
-std::vector<float> noiseBlock (int n, unsigned int seed)
-{
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = (float) ((seed >> 8) & 0xffff) / 32768.0f - 1.0f;
-    }
-    return v;
-}
-
 std::unique_ptr<ZeReverb> makeReverb (float sampleRate)
 {
     auto reverb = std::make_unique<ZeReverb>();

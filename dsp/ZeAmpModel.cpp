@@ -12,7 +12,7 @@ constexpr double nativeRate = 48000.0;
 constexpr float rampMs = 250.0f;
 constexpr float fadeSeconds = 0.3f;
 // The steps run in stretches of this many samples, with their conditioning values on the stack.
-constexpr int stretch = 64;
+constexpr int stepStretch = 64;
 } // namespace
 
 ZeAmpModel::ZeAmpModel()
@@ -108,12 +108,12 @@ void ZeAmpModel::process (float* samples, int count) noexcept
     takeRequestedGainTarget();
     inputLimiter.process (samples, count, 0);
 
-    float conditioning[stretch];
-    float network[stretch];
+    float conditioning[stepStretch];
+    float network[stepStretch];
 
-    for (int start = 0; start < count; start += stretch)
+    for (int start = 0; start < count; start += stepStretch)
     {
-        const int n = std::min (stretch, count - start);
+        const int n = std::min (stepStretch, count - start);
         for (int i = 0; i < n; ++i)
             conditioning[i] = nextConditioning();
 

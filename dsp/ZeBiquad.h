@@ -1,5 +1,8 @@
 #pragma once
 
+// The Q of a maximally flat (Butterworth) second-order section: alpha = sin(w) / sqrt(2).
+inline constexpr float butterworthQ = 0.70710678f;
+
 // One channel of a direct-form-I filter section. Coefficients are stored normalised by a0, with
 // the feedback terms negated so the recursion is a plain sum. A section that was never designed
 // has all coefficients at zero and outputs silence.

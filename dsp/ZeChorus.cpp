@@ -6,14 +6,13 @@
 namespace
 {
 constexpr float lowPassFrequency = 4500.0f;
-constexpr float butterworthQ = 0.70710678f;
 
 // The voices sweep by this share of their base delays at full depth.
 constexpr float depthPerBaseDelay = 0.15f;
 
 // The input low-pass depends on the input alone, so it runs a stretch ahead into a scratch
 // buffer; the line still receives each filtered sample after that sample's three reads.
-constexpr int stretch = 256;
+constexpr int filterStretch = 256;
 } // namespace
 
 ZeChorus::ZeChorus()
@@ -82,12 +81,12 @@ void ZeChorus::processStereo (float* left, float* right, int count) noexcept
 template <bool stereo>
 void ZeChorus::process (float* left, float* right, int count) noexcept
 {
-    float filtered[stretch];
+    float filtered[filterStretch];
     const float k = stereoCrossGain;
 
-    for (int start = 0; start < count; start += stretch)
+    for (int start = 0; start < count; start += filterStretch)
     {
-        const int n = std::min (stretch, count - start);
+        const int n = std::min (filterStretch, count - start);
         float* const in = left + start;
         std::copy (in, in + n, filtered);
         inputLowPass.process (filtered, n);

@@ -8,7 +8,6 @@ namespace
 constexpr float glideMilliseconds = 50.0f;
 constexpr float highPassHz = 80.0f;
 constexpr float lowPassHz = 3000.0f;
-constexpr float butterworthQ = 0.70710678f; // alpha = sin(w) / sqrt(2)
 constexpr float modulationHz = 0.5f;
 constexpr float modulationDepthSeconds = 0.0015f;
 constexpr float modulatedReadGain = 0.2f;

@@ -28,7 +28,7 @@ constexpr juce::uint8 unlitSlotAlpha = 89;
 constexpr juce::uint8 unlitTextAlpha = 166;
 
 // Sorted by full path, ignoring letter case, so the lists read the same on every system.
-juce::Array<juce::File> listPresetFiles (const juce::File& folder)
+juce::Array<juce::File> listPresetFilesIgnoringCase (const juce::File& folder)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
@@ -222,8 +222,8 @@ void StageModeComponent::stageModeChanged()
 //==================================================================================================
 void StageModeComponent::refreshPresetLists()
 {
-    factoryPresetFiles = listPresetFiles (audioProcessor.presetFolder.getChildFile ("Factory"));
-    userPresetFiles = listPresetFiles (audioProcessor.presetFolder.getChildFile ("User"));
+    factoryPresetFiles = listPresetFilesIgnoringCase (audioProcessor.presetFolder.getChildFile ("Factory"));
+    userPresetFiles = listPresetFilesIgnoringCase (audioProcessor.presetFolder.getChildFile ("User"));
 
     const int factoryCount = factoryPresetFiles.size();
 

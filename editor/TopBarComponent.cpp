@@ -6,7 +6,7 @@
 
 namespace
 {
-juce::Array<juce::File> listPresetFiles (const juce::File& folder)
+juce::Array<juce::File> listPresetFilesByPath (const juce::File& folder)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
     // Case-sensitive character order of the full paths.
@@ -136,8 +136,8 @@ juce::TextButton* TopBarComponent::findButton (const juce::String& name)
 //==================================================================================================
 void TopBarComponent::refreshPresetList()
 {
-    factoryPresets = listPresetFiles (factoryFolder);
-    userPresets = listPresetFiles (userFolder);
+    factoryPresets = listPresetFilesByPath (factoryFolder);
+    userPresets = listPresetFilesByPath (userFolder);
     factoryPresetCount = factoryPresets.size();
     userPresetCount = userPresets.size();
 

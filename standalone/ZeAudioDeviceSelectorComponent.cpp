@@ -2,13 +2,6 @@
 
 #include "processor/ZeConstants.h"
 
-namespace
-{
-// The column grid shared with the settings panel.
-constexpr float columnShare = 0.45f;
-constexpr float marginShare = 0.100000024f;
-} // namespace
-
 ZeAudioDeviceSelectorComponent::ZeAudioDeviceSelectorComponent (juce::AudioDeviceManager& manager)
     : deviceManager (manager)
 {

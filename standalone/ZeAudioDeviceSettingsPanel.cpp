@@ -6,11 +6,6 @@
 
 namespace
 {
-// The column grid shared with the device selector: two columns of 0.45 of the width, margins
-// splitting the rest (1 - 2 x 0.45 in single precision).
-constexpr float columnShare = 0.45f;
-constexpr float marginShare = 0.100000024f;
-
 const juce::String noDeviceText { "<< NONE >>" };
 
 bool isOfferedSampleRate (int rate)

@@ -18,6 +18,11 @@ struct AudioDeviceSetupDetails
     bool useStereoPairs = false;
 };
 
+// The column grid of the device pages (selector and settings panel): two columns of 0.45 of the
+// width, margins splitting the rest (1 - 2 x 0.45 in single precision).
+inline constexpr float columnShare = 0.45f;
+inline constexpr float marginShare = 0.100000024f;
+
 // Draws one row's text of the device pages' lists: the owner's ListBox text colour (half alpha when
 // the channel or device is off), 0.6 of the row height, left-aligned and on one line.
 void drawTextLayout (juce::Graphics& g, juce::Component& owner, const juce::String& text,

@@ -208,18 +208,18 @@ INSTANTIATE_TEST_SUITE_P (SampleRates, ChorusAtRate, ::testing::ValuesIn (sample
 
 namespace
 {
-struct LevelCase
+struct ChorusLevelCase
 {
     float level;
     double wet, dryDb, outputDb;
 };
 
-std::ostream& operator<< (std::ostream& os, const LevelCase& c)
+std::ostream& operator<< (std::ostream& os, const ChorusLevelCase& c)
 {
     return os << "level " << c.level;
 }
 
-class ChorusLevel : public ::testing::TestWithParam<LevelCase>
+class ChorusLevel : public ::testing::TestWithParam<ChorusLevelCase>
 {
 };
 } // namespace
@@ -236,10 +236,10 @@ TEST_P (ChorusLevel, FollowsTheLevelLaw)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ChorusLevel,
-                          ::testing::Values (LevelCase { 0.0f, 0.1, 0.0, 0.0 }, LevelCase { 0.19f, 0.271, 0.0, 0.0 },
-                                             LevelCase { 0.2f, 0.28, -1.0, 0.0 }, LevelCase { 0.29f, 0.361, -1.45, 0.0 },
-                                             LevelCase { 0.3f, 0.37, -1.5, -0.7 }, LevelCase { 0.5f, 0.55, -2.5, -1.5 },
-                                             LevelCase { 0.8f, 0.82, -4.0, -2.7 }, LevelCase { 1.0f, 1.0, -5.0, -3.5 }));
+                          ::testing::Values (ChorusLevelCase { 0.0f, 0.1, 0.0, 0.0 }, ChorusLevelCase { 0.19f, 0.271, 0.0, 0.0 },
+                                             ChorusLevelCase { 0.2f, 0.28, -1.0, 0.0 }, ChorusLevelCase { 0.29f, 0.361, -1.45, 0.0 },
+                                             ChorusLevelCase { 0.3f, 0.37, -1.5, -0.7 }, ChorusLevelCase { 0.5f, 0.55, -2.5, -1.5 },
+                                             ChorusLevelCase { 0.8f, 0.82, -4.0, -2.7 }, ChorusLevelCase { 1.0f, 1.0, -5.0, -3.5 }));
 
 TEST (ZeChorus_I, SwitchingOnStartsFromSilenceAtTheNextRun)
 {

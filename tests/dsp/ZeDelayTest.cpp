@@ -140,15 +140,15 @@ TEST (ZeDelay, GlideLengthFollowsTheSampleRate)
     EXPECT_FLOAT_EQ (delay->targetTime, 44100.0f * 0.6f);
 }
 
-struct LevelCase
+struct DelayLevelCase
 {
     float parameter;
     float level;
 };
 
-void PrintTo (const LevelCase& c, std::ostream* os) { *os << "level " << c.parameter; }
+void PrintTo (const DelayLevelCase& c, std::ostream* os) { *os << "level " << c.parameter; }
 
-class ZeDelayLevel : public ::testing::TestWithParam<LevelCase>
+class ZeDelayLevel : public ::testing::TestWithParam<DelayLevelCase>
 {
 };
 
@@ -163,8 +163,8 @@ TEST_P (ZeDelayLevel, FirstEchoFollowsTheLevelLaw)
 }
 
 INSTANTIATE_TEST_SUITE_P (Law, ZeDelayLevel,
-                          ::testing::Values (LevelCase { 0.0f, 0.0f }, LevelCase { 0.2f, 0.0494f }, LevelCase { 0.5f, 0.2f },
-                                             LevelCase { 0.75f, 0.46667f }, LevelCase { 1.0f, 1.0f }));
+                          ::testing::Values (DelayLevelCase { 0.0f, 0.0f }, DelayLevelCase { 0.2f, 0.0494f }, DelayLevelCase { 0.5f, 0.2f },
+                                             DelayLevelCase { 0.75f, 0.46667f }, DelayLevelCase { 1.0f, 1.0f }));
 
 TEST (ZeDelay, LevelZeroLeavesTheSignalUntouchedInBothVoicings)
 {

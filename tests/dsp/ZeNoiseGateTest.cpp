@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+constexpr double gateRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 
 double coefficientFor (double milliseconds, double sampleRate)
 {
@@ -244,4 +244,4 @@ TEST (ZeNoiseGate, AppliesItsGainsAndResumesWhereItStopped)
     EXPECT_FLOAT_EQ (g.gate.getCore().gainBuffer[0], (stored - 1.0f) * g.gate.getCore().gainCoefficient + 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, ZeNoiseGateAtRate, ::testing::ValuesIn (rates));
+INSTANTIATE_TEST_SUITE_P (Rates, ZeNoiseGateAtRate, ::testing::ValuesIn (gateRates));

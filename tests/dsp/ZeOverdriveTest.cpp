@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+constexpr double overdriveRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 
 double toDb (double linear)
 {
@@ -405,4 +405,4 @@ TEST (ZeOverdrive, EmptyBlockChangesNothing)
     EXPECT_EQ (stage.od.getCore().tone.y0, before.tone.y0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, ZeOverdriveAtRate, ::testing::ValuesIn (rates));
+INSTANTIATE_TEST_SUITE_P (Rates, ZeOverdriveAtRate, ::testing::ValuesIn (overdriveRates));

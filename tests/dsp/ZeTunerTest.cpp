@@ -11,7 +11,7 @@ namespace
 {
 constexpr double twoPi = 2.0 * testsignals::pi;
 
-constexpr double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+constexpr double tunerRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 
 // A tuner bound to its own raw values, showing its page with muting on (the defaults of a page
 // the user just opened).
@@ -144,7 +144,7 @@ TEST_P (ZeTunerTones, QuietToneAboveTheFloorIsFound)
 std::vector<ToneCase> toneCases()
 {
     std::vector<ToneCase> cases;
-    for (double rate : rates)
+    for (double rate : tunerRates)
         for (double f : { 82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 440.0, 659.26, 987.77, 1318.5 })
             cases.push_back ({ rate, f });
     return cases;
@@ -175,7 +175,7 @@ TEST_P (ZeTunerNoPitch, ReportsNoPitch)
     EXPECT_EQ (rig.measure (frequency, c.amplitude), ZeTuner::noPitch) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, ZeTunerNoPitch, ::testing::Combine (::testing::ValuesIn (rates), ::testing::Values (
+INSTANTIATE_TEST_SUITE_P (Rates, ZeTunerNoPitch, ::testing::Combine (::testing::ValuesIn (tunerRates), ::testing::Values (
     NoPitchCase { "below the range", 20.0, 0.5f },
     NoPitchCase { "above the range", 2000.0, 0.5f },
     NoPitchCase { "below -60 dBFS", 196.0, 0.001f },
