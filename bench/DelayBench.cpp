@@ -28,21 +28,7 @@ void BM_Delay (benchmark::State& state)
 {
     const int n = (int) state.range (0);
     auto delay = makeDelay (48000.0, state.range (1) != 0, state.range (2) != 0);
-    const auto sourceLeft = noiseBlock (n, 1u);
-    const auto sourceRight = noiseBlock (n, 2u);
-    auto left = sourceLeft;
-    auto right = sourceRight;
-    for (auto _ : state)
-    {
-        // Fresh input every block: processing in place would otherwise feed the output back in.
-        std::copy (sourceLeft.begin(), sourceLeft.end(), left.begin());
-        std::copy (sourceRight.begin(), sourceRight.end(), right.begin());
-        delay->process (left.data(), right.data(), n, false);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed (state.iterations() * n);
+    runEchoStage (state, *delay, n);
 }
 BENCHMARK (BM_Delay)
     ->ArgNames ({ "block", "analog", "pingPong" })

@@ -3,6 +3,7 @@
 
 #include "editor/ZePluginAudioProcessorEditor.h"
 #include "processor/ZePluginAudioProcessor.h"
+#include "BenchHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +18,6 @@ struct EditorFixture
 {
     EditorFixture()
     {
-        char pattern[] = "/tmp/vardo-bench-home-XXXXXX";
-        if (const char* made = ::mkdtemp (pattern))
-        {
-            home = made;
-            ::setenv ("HOME", made, 1);
-        }
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         ZePluginAudioProcessorEditor::userAreaHeightForTests = [] (juce::Rectangle<int>) { return std::optional<int>(); };
         processor = std::make_unique<ZePluginAudioProcessor>();
@@ -37,11 +32,9 @@ struct EditorFixture
         processor.reset();
         ZePluginAudioProcessorEditor::userAreaHeightForTests = nullptr;
         juce.reset();
-        if (home.isNotEmpty())
-            juce::File (home).deleteRecursively();
     }
 
-    juce::String home;
+    ScopedBenchHome home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     std::unique_ptr<ZePluginAudioProcessor> processor;
     std::unique_ptr<ZePluginAudioProcessorEditor> editor;

@@ -9,6 +9,7 @@
 #include "editor/OverdriveComponent.h"
 #include "editor/TunerComponent.h"
 #include "processor/ZePluginAudioProcessor.h"
+#include "BenchHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,12 +23,6 @@ struct PanelBench
 {
     PanelBench()
     {
-        char pattern[] = "/tmp/vardo-bench-home-XXXXXX";
-        if (const char* made = ::mkdtemp (pattern))
-        {
-            home = made;
-            ::setenv ("HOME", made, 1);
-        }
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         processor = std::make_unique<ZePluginAudioProcessor>();
         for (auto* id : { "isAmpOn", "isCabOn", "isOverdriveOn", "isDelayOn", "isDynControlOn" })
@@ -39,11 +34,9 @@ struct PanelBench
     {
         processor.reset();
         juce.reset();
-        if (home.isNotEmpty())
-            juce::File (home).deleteRecursively();
     }
 
-    juce::String home;
+    ScopedBenchHome home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     std::unique_ptr<ZePluginAudioProcessor> processor;
 };

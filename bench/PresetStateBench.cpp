@@ -1,4 +1,5 @@
 #include "processor/ZePluginAudioProcessor.h"
+#include "BenchHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +15,6 @@ struct Fixture
 {
     Fixture()
     {
-        char pattern[] = "/tmp/vardo-bench-home-XXXXXX";
-        if (const char* made = ::mkdtemp (pattern))
-        {
-            home = juce::File (made);
-            ::setenv ("HOME", made, 1);
-        }
         juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         processor = std::make_unique<ZePluginAudioProcessor>();
         preset = processor->presetFolder.getChildFile ("Factory/Rhytm_and_Lead.xml");
@@ -29,10 +24,9 @@ struct Fixture
     {
         processor.reset();
         juce.reset();
-        home.deleteRecursively();
     }
 
-    juce::File home;
+    ScopedBenchHome home;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     std::unique_ptr<ZePluginAudioProcessor> processor;
     juce::File preset;

@@ -23,21 +23,7 @@ void BM_Reverb (benchmark::State& state)
 {
     const int n = (int) state.range (0);
     auto reverb = makeReverb ((float) state.range (1));
-    const auto sourceLeft = noiseBlock (n, 1u);
-    const auto sourceRight = noiseBlock (n, 2u);
-    auto left = sourceLeft;
-    auto right = sourceRight;
-    for (auto _ : state)
-    {
-        // Fresh input every block: processing in place would otherwise feed the output back in.
-        std::copy (sourceLeft.begin(), sourceLeft.end(), left.begin());
-        std::copy (sourceRight.begin(), sourceRight.end(), right.begin());
-        reverb->process (left.data(), right.data(), n, false);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed (state.iterations() * n);
+    runEchoStage (state, *reverb, n);
 }
 BENCHMARK (BM_Reverb)->ArgNames ({ "block", "rate" })->Args ({ 128, 48000 })->Args ({ 512, 48000 })->Args ({ 128, 96000 });
 

@@ -3,6 +3,7 @@
 // with HOME in a temporary folder: the processor's user folder never touches the real one.
 
 #include "editor/StageModeComponent.h"
+#include "BenchHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,28 +11,6 @@
 
 namespace
 {
-class ScopedTemporaryHome
-{
-public:
-    ScopedTemporaryHome()
-    {
-        if (const char* current = std::getenv ("HOME"))
-            previous = current;
-        folder.getFile().createDirectory();
-        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedTemporaryHome()
-    {
-        if (previous.isNotEmpty())
-            ::setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.getFile().deleteRecursively();
-    }
-
-private:
-    juce::String previous;
-    juce::TemporaryFile folder;
-};
-
 struct PanelFixture
 {
     PanelFixture()
@@ -42,7 +21,7 @@ struct PanelFixture
         panel.stageModeChanged();
     }
 
-    ScopedTemporaryHome home;
+    ScopedBenchHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     ZePluginAudioProcessor processor;
     StageModeComponent panel { processor };
