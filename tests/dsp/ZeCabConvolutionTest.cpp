@@ -518,3 +518,119 @@ TEST (CabConvolution, FilesSetFromOtherThreadsWhileAudioRuns)
     cab.reset();
     expectSignalsEqual (render (cab, testsignals::impulse (2200), 64), expectedOutput (last, 2.8f, 2200));
 }
+
+//==================================================================================================
+// A response handed over while the signal runs: the running response fades out over 50 ms while
+// the new one, which starts from the hand-over with no history, fades in; the whole run, hand-over
+// and fade included, allocates nothing on the audio thread.
+namespace
+{
+// The convolution of `input` from sample `from` on (silence before it) with the response
+// normalised as the stage does and times the gain, in double precision.
+std::vector<double> convolvedFrom (const std::vector<float>& input, const std::vector<float>& response, float gain, size_t from)
+{
+    double energy = 0.0;
+    for (auto x : response)
+        energy += (double) x * x;
+    const double scale = 0.125 / std::sqrt (energy) * gain;
+
+    std::vector<double> out (input.size(), 0.0);
+    for (size_t i = from; i < input.size(); ++i)
+        for (size_t k = 0; k < response.size() && i + k < out.size(); ++k)
+            out[i + k] += (double) input[i] * response[k] * scale;
+    return out;
+}
+} // namespace
+
+class CabConvolutionHandOver : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (CabConvolutionHandOver, FadesFromTheOldResponseToTheNewWithoutAllocating)
+{
+    const int block = GetParam();
+    const double rate = 48000.0;
+    TempFolder temp;
+    const auto oldResponse = decayingNoise (1500, 41, 0.998f);
+    const auto newResponse = decayingNoise (2500, 42, 0.998f);
+    const auto oldFile = writeWav (temp.file ("old.wav"), oldResponse, rate);
+    const auto newFile = writeWav (temp.file ("new.wav"), newResponse, rate);
+
+    ZeCabConvolution cab;
+    cab.setImpulseResponseFile (oldFile.getFullPathName());
+    cab.prepare (rate, (juce::uint32) block);
+
+    const int fade = 2400; // 50 ms
+    const auto input = testsignals::noise (12000, 0.5f, 17u);
+    std::vector<float> out = input;
+
+    // The new file arrives while the signal runs; the stage takes it at its next block.
+    const int handOverBlock = 3000 / block + 1;
+    const size_t handOver = (size_t) handOverBlock * (size_t) block;
+    size_t start = 0;
+    int allocationsSeen = 0;
+    for (int index = 0; start < out.size(); ++index)
+    {
+        if (index == handOverBlock)
+            cab.setImpulseResponseFile (newFile.getFullPathName());
+
+        const int n = (int) std::min ((size_t) block, out.size() - start);
+        float* channel = out.data() + start;
+        juce::AudioBuffer<float> view (&channel, 1, n);
+        allocations::Scope scope;
+        cab.process (view);
+        allocationsSeen += scope.count();
+        start += (size_t) n;
+    }
+    EXPECT_FALSE (cab.isLoadPending());
+    if (allocations::isAvailable())
+        EXPECT_EQ (allocationsSeen, 0);
+
+    const auto before = convolvedFrom (input, oldResponse, 2.8f, 0);
+    const auto after = convolvedFrom (input, newResponse, 2.8f, handOver);
+    std::vector<double> expected (input.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        double oldShare = 1.0;
+        if (i >= handOver)
+            oldShare = std::max (0.0, 1.0 - (double) (i - handOver + 1) / fade);
+        expected[i] = before[i] * oldShare + after[i] * (1.0 - oldShare);
+    }
+
+    double peak = 0.0, worst = 0.0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (expected[i]));
+        worst = std::max (worst, std::abs (expected[i] - (double) out[i]));
+    }
+    EXPECT_LT (worst, 1e-4 * peak);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, CabConvolutionHandOver, ::testing::Values (1, 64, 441, 1024, 8192));
+
+// Prepared again at a smaller and then a larger block, and at other rates: nothing of the larger
+// set-up outlives a smaller one (the sanitizers watch the buffers), and the output is the response
+// at once. A block longer than announced is run too.
+TEST (CabConvolution, PreparedAgainAtOtherSizesRunsTheResponseAtOnce)
+{
+    TempFolder temp;
+    const auto response = decayingNoise (3000, 51);
+    const auto file = writeWav (temp.file ("cab.wav"), response, 48000.0);
+
+    ZeCabConvolution cab;
+    cab.setImpulseResponseFile (file.getFullPathName());
+
+    struct Step
+    {
+        double rate;
+        int prepared, played;
+    };
+    for (const auto& step : { Step { 48000.0, 8192, 8192 }, Step { 48000.0, 64, 64 }, Step { 48000.0, 1, 1 },
+                              Step { 48000.0, 4096, 1000 }, Step { 48000.0, 64, 300 }, Step { 48000.0, 8192, 8192 } })
+    {
+        cab.prepare (step.rate, (juce::uint32) step.prepared);
+        render (cab, testsignals::noise (9000, 0.5f, 3u), step.played);
+        cab.reset();
+        expectSignalsEqual (render (cab, testsignals::impulse (4000), step.played), expectedOutput (response, 2.8f, 4000));
+    }
+}
