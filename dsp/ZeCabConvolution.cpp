@@ -48,6 +48,16 @@ void normaliseResponse (std::vector<float>& response)
 }
 } // namespace
 
+float ZeCabConvolution::gainAt (double sampleRate) noexcept
+{
+    // Every response is scaled to the same energy at the rate it runs at: at twice the rate it has
+    // twice the samples for that energy, so its gain in the band where a cabinet passes sound rises
+    // by the root of the rate. The stage gain falls by that root from the 2.8 (+8.9 dB) it has at
+    // 48 kHz, where presets were voiced, and the cabinet plays at one level at every rate. (The
+    // gain used to switch from 2.8 to 2.0 at 96 kHz, which matched only 96 kHz itself.)
+    return sampleRate > 0.0 ? (float) (2.8 * std::sqrt (48000.0 / sampleRate)) : 2.8f;
+}
+
 void ZeCabConvolution::Response::swap (Response& other) noexcept
 {
     samples.swap (other.samples);
@@ -92,7 +102,7 @@ void ZeCabConvolution::prepare (double sampleRate, juce::uint32 maximumBlockSize
     }
     current.engine->reset();
 
-    outputGain = sampleRate >= 96000.0 ? 2.0f : 2.8f;
+    outputGain = gainAt (sampleRate);
 }
 
 void ZeCabConvolution::reset() noexcept

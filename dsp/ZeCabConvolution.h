@@ -14,7 +14,8 @@
 #include "dsp/ZeTripleBuffer.h"
 
 // Cabinet stage: convolves the mono signal with a loudspeaker impulse response and then raises
-// the level by a fixed gain (2.8, or 2.0 from 96 kHz up). Each response is resampled to the
+// the level by a fixed gain (2.8 at 48 kHz, scaled by the root of 48 kHz / rate, so the stage
+// plays at one level at every rate). Each response is resampled to the
 // stage's rate and scaled to an energy of 1/64 (0.125 in amplitude), then run by a zero-latency
 // partitioned convolution (ZeConvolutionEngine).
 //
@@ -65,6 +66,8 @@ public:
     // prepare or cabinet stage, while the factory response waits.
     bool isLoadPending() const noexcept { return pending.hasFresh(); }
     float getOutputGain() const noexcept { return outputGain; }
+    // The stage gain at a rate.
+    static float gainAt (double sampleRate) noexcept;
     // Length of the response running now, in samples at the prepared rate; audio thread.
     int currentImpulseResponseLength() const noexcept;
 

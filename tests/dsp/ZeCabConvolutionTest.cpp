@@ -195,7 +195,9 @@ TEST (CabConvolution, ResetClearsTheTail)
 }
 
 //==================================================================================================
-// The stage gain follows the sample rate: 2.8 (about +8.9 dB) below 96 kHz, 2.0 (+6.0 dB) from it.
+// The stage gain follows the sample rate. Each response is scaled to the same energy at the rate it
+// runs at, so at a rate r it has r / 48000 times as many samples for that energy and its gain in the
+// guitar's band grows as the root of r; the stage gain, 2.8 at 48 kHz, falls by the same root.
 struct CabGainCase
 {
     double rate;
@@ -212,14 +214,14 @@ TEST_P (CabConvolutionGain, FollowsTheSampleRate)
 {
     const auto [rate, gain] = GetParam();
     TempFolder temp;
-    // A unit impulse recorded at the stage's own rate: nothing is resampled, and the engine scales
+    // A unit impulse recorded at the stage's own rate: nothing is resampled, and the stage scales
     // it to 0.125.
     const auto file = writeWav (temp.file ("unit.wav"), testsignals::impulse (64), rate);
 
     ZeCabConvolution cab;
     cab.setImpulseResponseFile (file.getFullPathName());
     cab.prepare (rate, 512);
-    EXPECT_FLOAT_EQ (cab.getOutputGain(), gain);
+    EXPECT_NEAR (cab.getOutputGain(), gain, 1e-4f);
 
     const auto out = render (cab, testsignals::impulse (512, 0.5f), 512);
     EXPECT_NEAR (out[0], 0.5f * 0.125f * gain, 1e-5f);
@@ -227,9 +229,37 @@ TEST_P (CabConvolutionGain, FollowsTheSampleRate)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, CabConvolutionGain,
-                          ::testing::Values (CabGainCase { 44100.0, 2.8f }, CabGainCase { 48000.0, 2.8f },
-                                             CabGainCase { 88200.0, 2.8f }, CabGainCase { 95999.0, 2.8f },
-                                             CabGainCase { 96000.0, 2.0f }, CabGainCase { 192000.0, 2.0f }));
+                          ::testing::Values (CabGainCase { 44100.0, 2.9212f }, CabGainCase { 48000.0, 2.8f },
+                                             CabGainCase { 88200.0, 2.0656f }, CabGainCase { 96000.0, 1.9799f },
+                                             CabGainCase { 176400.0, 1.4606f }, CabGainCase { 192000.0, 1.4f }));
+
+// What a player hears: the same playing through the factory cabinet comes out at the same level at
+// every rate (within 0.5 dB of 48 kHz, which keeps its level). The signal is plucked strings,
+// whose energy lies below a few kHz at every rate, as a guitar's does. White noise would not show
+// the fault: it spreads its power up to each rate's Nyquist frequency, where a cabinet passes
+// nothing, and through a response scaled to a fixed energy it measures the same at every rate.
+TEST (CabConvolution, LevelIsTheSameAtEveryRate)
+{
+    auto levelAt = [] (double rate)
+    {
+        ZeCabConvolution cab;
+        cab.prepare (rate, 256);
+        const auto out = render (cab, testsignals::pluckedStrings (rate, (int) (1.25 * rate), 0.5f), 256);
+        // The first 0.25 s are left out: the response fills in there.
+        const int skip = (int) (0.25 * rate);
+        return 20.0 * std::log10 (testsignals::rms (out.data() + skip, (int) out.size() - skip));
+    };
+
+    const double reference = levelAt (48000.0);
+    for (double rate : { 44100.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        const double level = levelAt (rate);
+        std::printf ("%.0f Hz: %.2f dBFS RMS (48 kHz: %.2f)\n", rate, level, reference);
+        EXPECT_NEAR (level, reference, 0.5) << rate << " Hz: " << level << " dBFS RMS against " << reference << " at 48 kHz";
+        RecordProperty ("level_" + std::to_string ((int) rate), std::to_string (level));
+    }
+    RecordProperty ("level_48000", std::to_string (reference));
+}
 
 //==================================================================================================
 // Which file a request selects. The stage has the default file D and currently uses C.
