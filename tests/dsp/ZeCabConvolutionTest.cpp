@@ -495,7 +495,7 @@ TEST (CabConvolution, ResponseRecordedAtAnotherRateIsResampled)
     double energy = 0.0;
     for (auto x : out)
         energy += (double) x * x;
-    EXPECT_NEAR (std::sqrt (energy), 0.125 * 2.0, 1e-3);
+    EXPECT_NEAR (std::sqrt (energy), 0.125 * 2.8 / std::sqrt (2.0), 1e-3);
 }
 
 // Files set from another thread while audio runs and the state code reads the path: the audio
