@@ -26,8 +26,9 @@ int partitionLog2 (int powerOfTwo) noexcept
 // The work of one transform of `fftSize` points, in units of one partition's spectral products
 // (fftSize / 2 complex multiply-adds). Measured (vardo_bench BM_RealFft, BM_SpectrumMac) on
 // FFTW's transforms against the AVX2 kernel: a transform costs about as much as the products of
-// log2 (fftSize) partitions up to 2048 points, fewer above, where the products wait on memory;
-// the layouts chosen with any factor from 0.8 to 1.2 come within 2 % of the best measured.
+// log2 (fftSize) partitions up to 2048 points, fewer above, where the products wait on memory.
+// For responses of 0.2 to 20 s at blocks of 32 to 1024, any factor from 0.8 to 1.2 picks a layout
+// within 2 % of the cheapest by those measurements.
 double transformWorkOf (int fftSize) noexcept
 {
     return (double) partitionLog2 (fftSize);

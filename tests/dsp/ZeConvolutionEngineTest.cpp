@@ -20,8 +20,8 @@ std::vector<float> decayingResponse (int length, unsigned seed)
     return response;
 }
 
-// Silence with short noise noiseBursts spread over it: a direct convolution in double precision then
-// costs only the noiseBursts' samples times the output length, even for a response of 20 s.
+// Silence with short noise bursts spread over it: a direct convolution in double precision then
+// costs only the bursts' samples times the output length, even for a response of 20 s.
 std::vector<float> noiseBursts (int length, int count, unsigned seed)
 {
     std::vector<float> signal ((size_t) length, 0.0f);
@@ -102,13 +102,13 @@ struct EngineCase
     int block;   // largest host block
     HostBlocks blocks;
     int inputLength;
-    bool sparse; // noise noiseBursts instead of noise throughout
+    bool sparse; // noise bursts instead of noise throughout
 };
 
 void PrintTo (const EngineCase& c, std::ostream* out)
 {
     *out << "response " << c.length << ", blocks " << (c.blocks == HostBlocks::varying ? "up to " : "") << c.block
-         << ", input " << c.inputLength << (c.sparse ? " (noiseBursts)" : "");
+         << ", input " << c.inputLength << (c.sparse ? " (bursts)" : "");
 }
 } // namespace
 

@@ -59,7 +59,7 @@ class SpectrumMacCases : public ::testing::TestWithParam<MacCase>
 {
 };
 
-// Both kernels against the macReference, with the ring wrapping and sub-ranges of partitions as the
+// Both kernels against the reference, with the ring wrapping and sub-ranges of partitions as the
 // convolution's tail levels use them.
 TEST_P (SpectrumMacCases, BothKernelsMatchTheComplexProducts)
 {
