@@ -1,28 +1,34 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "dsp/ZeAlignedFloats.h"
+#include "dsp/ZeConvolutionEngine.h"
 #include "dsp/ZeRawParameter.h"
 #include "dsp/ZeTripleBuffer.h"
 
 // Cabinet stage: convolves the mono signal with a loudspeaker impulse response and then raises
-// the level by a fixed gain (2.8, or 2.0 from 96 kHz up). JUCE's partitioned convolution engine
-// does the work; its own background loader resamples, normalises and partitions each response.
+// the level by a fixed gain (2.8 at 48 kHz, scaled by the root of 48 kHz / rate, so the stage
+// plays at one level at every rate). Each response is resampled to the
+// stage's rate and scaled to an energy of 1/64 (0.125 in amplitude), then run by a zero-latency
+// partitioned convolution (ZeConvolutionEngine).
 //
 // Threads. setImpulseResponseFile and setDefaultImpulseResponseFile run on the message thread or
 // on the host's state thread, never on the audio thread: they read and decode the WAV file right
-// there and publish the decoded samples through a lock-free triple buffer. The audio thread takes
-// the newest one at the start of its next cabinet stage (only while the stage is on) or in the
-// next prepare, and hands it to the engine by moving the buffer: nothing is read, allocated or
-// locked on the audio thread. The engine accepts new responses from one thread only, which is why
-// the message thread never calls it directly. The two paths are juce::Strings owned by the
-// setters' side and guarded by a mutex that the audio thread never takes.
+// there, build the engine for the prepared rate and block size, and publish both through a
+// lock-free triple buffer. The audio thread takes the newest at the start of its next cabinet
+// stage (only while the stage is on) or in the next prepare, and swaps it in: nothing is read,
+// allocated, freed or locked on the audio thread; the engine it swapped out returns to the writer
+// side, which frees it. A new response fades in over 50 ms while the one before it fades out
+// (both run meanwhile); a response arriving during a fade waits for its end. The paths, the rate
+// and the block size are guarded by a mutex that the audio thread never takes; prepare takes it,
+// so a response is always built for the rate and block size the stage runs at.
 //
 // A requested file that is missing, a folder, not a readable audio file, or empty gives the
 // default file; when that is unusable too, the factory response compiled into the product stands
@@ -36,9 +42,6 @@ public:
         std::atomic<float>* isCabOn = nullptr;
     };
 
-    // Head block of the non-uniform partitioning.
-    static constexpr int headSize = 512;
-
     ZeCabConvolution();
     ~ZeCabConvolution();
 
@@ -47,7 +50,7 @@ public:
 
     // Not concurrently with process (the host never overlaps prepare and audio callbacks).
     void prepare (double sampleRate, juce::uint32 maximumBlockSize);
-    // Clears the convolution history; audio thread or prepare.
+    // Clears the convolution history and ends a fade; audio thread or prepare.
     void reset() noexcept;
     bool isOn() const noexcept { return isSwitchOn (rawIsCabOn); }
     // Channel 0 carries the signal; every channel of the block is multiplied by the stage gain.
@@ -63,36 +66,54 @@ public:
     // prepare or cabinet stage, while the factory response waits.
     bool isLoadPending() const noexcept { return pending.hasFresh(); }
     float getOutputGain() const noexcept { return outputGain; }
-    // Length of the response the engine runs now, in samples at the prepared rate; audio thread.
-    int currentImpulseResponseLength() const noexcept { return engine->getCurrentIRSize(); }
+    // The stage gain at a rate.
+    static float gainAt (double sampleRate) noexcept;
+    // Length of the response running now, in samples at the prepared rate; audio thread.
+    int currentImpulseResponseLength() const noexcept;
 
     // Set by the cabinet panel; the preset loader calls it after giving the stage a new file.
     std::function<void()> onFileChanged;
 
 private:
-    struct ImpulseResponse
+    // A decoded file and, once the stage is prepared, the engine that runs it.
+    struct Response
     {
-        juce::AudioBuffer<float> samples;
+        std::vector<float> samples; // first channel, at the file's rate
         double sampleRate = 0.0;
+        std::unique_ptr<ZeConvolutionEngine> engine;
+        double engineRate = 0.0; // the rate the engine was built for
+
+        void swap (Response& other) noexcept;
     };
 
-    // Hands the newest published response to the engine; audio thread or prepare.
-    void loadImpulseResponse() noexcept;
+    // Swaps in the newest published response, if any; audio thread or prepare.
+    void takeNewResponse() noexcept;
+    void runEngines (float* samples, int count) noexcept;
 
-    static bool readFile (const juce::String& path, ImpulseResponse& target);
-    static bool readStream (std::unique_ptr<juce::InputStream> stream, ImpulseResponse& target);
-    static void readFactoryResponse (ImpulseResponse& target);
+    // Resamples, normalises and partitions; not on the audio thread.
+    static std::unique_ptr<ZeConvolutionEngine> buildEngine (const Response& response, double rate, int blockSize);
+    static bool readFile (const juce::String& path, Response& target);
+    static bool readStream (std::unique_ptr<juce::InputStream> stream, Response& target);
+    static void readFactoryResponse (Response& target);
 
-    std::unique_ptr<juce::dsp::Convolution> engine;
-    ZeTripleBuffer<ImpulseResponse> pending;
+    ZeTripleBuffer<Response> pending;
+    // Audio thread (and prepare): the response running, and the one fading out.
+    Response current, previous;
+    int fadeLength = 0;
+    int fadeDone = 0;
+    bool fading = false;
+    ZeAlignedFloats fadeInput, fadeOutput;
+
     float outputGain = 2.8f;
     std::atomic<float>* rawIsCabOn = nullptr;
 
-    // Taken by the setters and getters only, never by the audio thread. Also serialises the
-    // setters, which are the triple buffer's one writer.
+    // Taken by the setters, the getters and prepare, never by the audio thread. Also serialises
+    // the setters, which are the triple buffer's one writer.
     mutable std::mutex fileLock;
     juce::String defaultImpulseResponseFile;
     juce::String impulseResponseFile;
+    double preparedRate = 0.0; // 0 until the first prepare: responses are built there
+    int preparedBlockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ZeCabConvolution)
 };

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config ccache
-    juce-modules-source libeigen3-dev nlohmann-json3-dev
+    juce-modules-source libeigen3-dev nlohmann-json3-dev libfftw3-dev
     # the sanitizer, fuzzing and ThreadSanitizer builds
     clang
     # what JUCE's modules need here (audio devices, fonts, windows)

@@ -195,7 +195,9 @@ TEST (CabConvolution, ResetClearsTheTail)
 }
 
 //==================================================================================================
-// The stage gain follows the sample rate: 2.8 (about +8.9 dB) below 96 kHz, 2.0 (+6.0 dB) from it.
+// The stage gain follows the sample rate. Each response is scaled to the same energy at the rate it
+// runs at, so at a rate r it has r / 48000 times as many samples for that energy and its gain in the
+// guitar's band grows as the root of r; the stage gain, 2.8 at 48 kHz, falls by the same root.
 struct CabGainCase
 {
     double rate;
@@ -212,14 +214,14 @@ TEST_P (CabConvolutionGain, FollowsTheSampleRate)
 {
     const auto [rate, gain] = GetParam();
     TempFolder temp;
-    // A unit impulse recorded at the stage's own rate: nothing is resampled, and the engine scales
+    // A unit impulse recorded at the stage's own rate: nothing is resampled, and the stage scales
     // it to 0.125.
     const auto file = writeWav (temp.file ("unit.wav"), testsignals::impulse (64), rate);
 
     ZeCabConvolution cab;
     cab.setImpulseResponseFile (file.getFullPathName());
     cab.prepare (rate, 512);
-    EXPECT_FLOAT_EQ (cab.getOutputGain(), gain);
+    EXPECT_NEAR (cab.getOutputGain(), gain, 1e-4f);
 
     const auto out = render (cab, testsignals::impulse (512, 0.5f), 512);
     EXPECT_NEAR (out[0], 0.5f * 0.125f * gain, 1e-5f);
@@ -227,9 +229,37 @@ TEST_P (CabConvolutionGain, FollowsTheSampleRate)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, CabConvolutionGain,
-                          ::testing::Values (CabGainCase { 44100.0, 2.8f }, CabGainCase { 48000.0, 2.8f },
-                                             CabGainCase { 88200.0, 2.8f }, CabGainCase { 95999.0, 2.8f },
-                                             CabGainCase { 96000.0, 2.0f }, CabGainCase { 192000.0, 2.0f }));
+                          ::testing::Values (CabGainCase { 44100.0, 2.9212f }, CabGainCase { 48000.0, 2.8f },
+                                             CabGainCase { 88200.0, 2.0656f }, CabGainCase { 96000.0, 1.9799f },
+                                             CabGainCase { 176400.0, 1.4606f }, CabGainCase { 192000.0, 1.4f }));
+
+// What a player hears: the same playing through the factory cabinet comes out at the same level at
+// every rate (within 0.5 dB of 48 kHz, which keeps its level). The signal is plucked strings,
+// whose energy lies below a few kHz at every rate, as a guitar's does. White noise would not show
+// the fault: it spreads its power up to each rate's Nyquist frequency, where a cabinet passes
+// nothing, and through a response scaled to a fixed energy it measures the same at every rate.
+TEST (CabConvolution, LevelIsTheSameAtEveryRate)
+{
+    auto levelAt = [] (double rate)
+    {
+        ZeCabConvolution cab;
+        cab.prepare (rate, 256);
+        const auto out = render (cab, testsignals::pluckedStrings (rate, (int) (1.25 * rate), 0.5f), 256);
+        // The first 0.25 s are left out: the response fills in there.
+        const int skip = (int) (0.25 * rate);
+        return 20.0 * std::log10 (testsignals::rms (out.data() + skip, (int) out.size() - skip));
+    };
+
+    const double reference = levelAt (48000.0);
+    for (double rate : { 44100.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    {
+        const double level = levelAt (rate);
+        std::printf ("%.0f Hz: %.2f dBFS RMS (48 kHz: %.2f)\n", rate, level, reference);
+        EXPECT_NEAR (level, reference, 0.5) << rate << " Hz: " << level << " dBFS RMS against " << reference << " at 48 kHz";
+        RecordProperty ("level_" + std::to_string ((int) rate), std::to_string (level));
+    }
+    RecordProperty ("level_48000", std::to_string (reference));
+}
 
 //==================================================================================================
 // Which file a request selects. The stage has the default file D and currently uses C.
@@ -465,7 +495,7 @@ TEST (CabConvolution, ResponseRecordedAtAnotherRateIsResampled)
     double energy = 0.0;
     for (auto x : out)
         energy += (double) x * x;
-    EXPECT_NEAR (std::sqrt (energy), 0.125 * 2.0, 1e-3);
+    EXPECT_NEAR (std::sqrt (energy), 0.125 * 2.8 / std::sqrt (2.0), 1e-3);
 }
 
 // Files set from another thread while audio runs and the state code reads the path: the audio
@@ -517,4 +547,120 @@ TEST (CabConvolution, FilesSetFromOtherThreadsWhileAudioRuns)
     ASSERT_TRUE (waitForResponse (cab, 1900, 48000.0, 64, allocationsSeen));
     cab.reset();
     expectSignalsEqual (render (cab, testsignals::impulse (2200), 64), expectedOutput (last, 2.8f, 2200));
+}
+
+//==================================================================================================
+// A response handed over while the signal runs: the running response fades out over 50 ms while
+// the new one, which starts from the hand-over with no history, fades in; the whole run, hand-over
+// and fade included, allocates nothing on the audio thread.
+namespace
+{
+// The convolution of `input` from sample `from` on (silence before it) with the response
+// normalised as the stage does and times the gain, in double precision.
+std::vector<double> convolvedFrom (const std::vector<float>& input, const std::vector<float>& response, float gain, size_t from)
+{
+    double energy = 0.0;
+    for (auto x : response)
+        energy += (double) x * x;
+    const double scale = 0.125 / std::sqrt (energy) * gain;
+
+    std::vector<double> out (input.size(), 0.0);
+    for (size_t i = from; i < input.size(); ++i)
+        for (size_t k = 0; k < response.size() && i + k < out.size(); ++k)
+            out[i + k] += (double) input[i] * response[k] * scale;
+    return out;
+}
+} // namespace
+
+class CabConvolutionHandOver : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (CabConvolutionHandOver, FadesFromTheOldResponseToTheNewWithoutAllocating)
+{
+    const int block = GetParam();
+    const double rate = 48000.0;
+    TempFolder temp;
+    const auto oldResponse = decayingNoise (1500, 41, 0.998f);
+    const auto newResponse = decayingNoise (2500, 42, 0.998f);
+    const auto oldFile = writeWav (temp.file ("old.wav"), oldResponse, rate);
+    const auto newFile = writeWav (temp.file ("new.wav"), newResponse, rate);
+
+    ZeCabConvolution cab;
+    cab.setImpulseResponseFile (oldFile.getFullPathName());
+    cab.prepare (rate, (juce::uint32) block);
+
+    const int fade = 2400; // 50 ms
+    const auto input = testsignals::noise (12000, 0.5f, 17u);
+    std::vector<float> out = input;
+
+    // The new file arrives while the signal runs; the stage takes it at its next block.
+    const int handOverBlock = 3000 / block + 1;
+    const size_t handOver = (size_t) handOverBlock * (size_t) block;
+    size_t start = 0;
+    int allocationsSeen = 0;
+    for (int index = 0; start < out.size(); ++index)
+    {
+        if (index == handOverBlock)
+            cab.setImpulseResponseFile (newFile.getFullPathName());
+
+        const int n = (int) std::min ((size_t) block, out.size() - start);
+        float* channel = out.data() + start;
+        juce::AudioBuffer<float> view (&channel, 1, n);
+        allocations::Scope scope;
+        cab.process (view);
+        allocationsSeen += scope.count();
+        start += (size_t) n;
+    }
+    EXPECT_FALSE (cab.isLoadPending());
+    if (allocations::isAvailable())
+        EXPECT_EQ (allocationsSeen, 0);
+
+    const auto before = convolvedFrom (input, oldResponse, 2.8f, 0);
+    const auto after = convolvedFrom (input, newResponse, 2.8f, handOver);
+    std::vector<double> expected (input.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        double oldShare = 1.0;
+        if (i >= handOver)
+            oldShare = std::max (0.0, 1.0 - (double) (i - handOver + 1) / fade);
+        expected[i] = before[i] * oldShare + after[i] * (1.0 - oldShare);
+    }
+
+    double peak = 0.0, worst = 0.0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (expected[i]));
+        worst = std::max (worst, std::abs (expected[i] - (double) out[i]));
+    }
+    EXPECT_LT (worst, 1e-4 * peak);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, CabConvolutionHandOver, ::testing::Values (1, 64, 441, 1024, 8192));
+
+// Prepared again at a smaller and then a larger block, and at other rates: nothing of the larger
+// set-up outlives a smaller one (the sanitizers watch the buffers), and the output is the response
+// at once. A block longer than announced is run too.
+TEST (CabConvolution, PreparedAgainAtOtherSizesRunsTheResponseAtOnce)
+{
+    TempFolder temp;
+    const auto response = decayingNoise (3000, 51);
+    const auto file = writeWav (temp.file ("cab.wav"), response, 48000.0);
+
+    ZeCabConvolution cab;
+    cab.setImpulseResponseFile (file.getFullPathName());
+
+    struct Step
+    {
+        double rate;
+        int prepared, played;
+    };
+    for (const auto& step : { Step { 48000.0, 8192, 8192 }, Step { 48000.0, 64, 64 }, Step { 48000.0, 1, 1 },
+                              Step { 48000.0, 4096, 1000 }, Step { 48000.0, 64, 300 }, Step { 48000.0, 8192, 8192 } })
+    {
+        cab.prepare (step.rate, (juce::uint32) step.prepared);
+        render (cab, testsignals::noise (9000, 0.5f, 3u), step.played);
+        cab.reset();
+        expectSignalsEqual (render (cab, testsignals::impulse (4000), step.played), expectedOutput (response, 2.8f, 4000));
+    }
 }

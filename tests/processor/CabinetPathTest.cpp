@@ -84,7 +84,7 @@ TEST_F (CabinetPath, StageGainFollowsThePreparedRate)
 {
     ZePluginAudioProcessor processor;
     processor.prepareToPlay (96000.0, 256);
-    EXPECT_FLOAT_EQ (processor.cabinet.getOutputGain(), 2.0f);
+    EXPECT_NEAR (processor.cabinet.getOutputGain(), 2.8f / std::sqrt (2.0f), 1e-5f);
     processor.prepareToPlay (48000.0, 256);
     EXPECT_FLOAT_EQ (processor.cabinet.getOutputGain(), 2.8f);
 }
