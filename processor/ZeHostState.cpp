@@ -82,6 +82,7 @@ void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
             ZePresetBlock::addMissingParameters (*state, *this);
             apvts.replaceState (juce::ValueTree::fromXml (*state));
+            publishRestoredValues();
             hasLoadedState.store (true);
 
             // Likewise only an impulse response in the IRs folder; anything else gives the default.

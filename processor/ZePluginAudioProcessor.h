@@ -98,6 +98,8 @@ public:
     void bindParameters();
     // After a state or preset load: the page shown is the restored "fxVisible" (any thread).
     void followRestoredPage();
+    // After a state or preset load: what the host reads of each parameter is the loaded value.
+    void publishRestoredValues();
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // Presets.

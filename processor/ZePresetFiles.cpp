@@ -59,6 +59,7 @@ void ZePluginAudioProcessor::loadActivePreset()
 
             ZePresetBlock::addMissingParameters (*state, *this);
             apvts.replaceState (juce::ValueTree::fromXml (*state));
+            publishRestoredValues();
             hasLoadedState.store (true);
 
             const auto impulseResponse = ZeUserFolder::resolveRelativePath (irFolder, state->getStringAttribute ("cab_IRid"));
