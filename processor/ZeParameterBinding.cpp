@@ -6,6 +6,8 @@ void ZePluginAudioProcessor::bindParameters()
 {
     rawInputGaindB = fetchRaw (apvts, "inputGaindB");
     rawOutputGaindB = fetchRaw (apvts, "outputGaindB");
+    rawDelaySyncOn = fetchRaw (apvts, "isDelaySyncOn");
+    rawDelayBpm = fetchRaw (apvts, "delayBpm");
     followRestoredPage();
 
     tuner.bindParameters (apvts);
@@ -57,6 +59,8 @@ void ZePluginAudioProcessor::parameterChanged (const juce::String& parameterID, 
         inputGainLinear.store (decibelsToGain (newValue));
     else if (parameterID == "outputGaindB")
         outputGainLinear.store (decibelsToGain (newValue));
+    else if (parameterID == "delayBpm" && isFollowingHostTempo())
+        return; // the host's tempo, not the player's
     else
         markPresetModified();
 }

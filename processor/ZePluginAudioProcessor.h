@@ -91,6 +91,9 @@ public:
     void updateMeterLevel (const float* samples, int count, int meterIndex) noexcept;
     float getMeterLevel (int index) const noexcept { return meterLevels[(size_t) index].load (std::memory_order_relaxed); }
     int getHostBpm() const noexcept { return hostBpm.load (std::memory_order_relaxed); }
+    // True while the delay's tempo follows the host: Sync is on and the host has reported a tempo
+    // (plug-ins only). Meanwhile "delayBpm" is the host's and never marks the preset modified.
+    bool isFollowingHostTempo() const noexcept;
 
     // Parameters.
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -161,6 +164,8 @@ public:
     std::atomic<float> outputGainLinear { 1.0f };
     std::atomic<int> visibleFxTab { 1 };
     std::atomic<int> hostBpm { 80 };
+    // Set once the host has reported a tempo: until then 80 is no tempo of the host's.
+    std::atomic<bool> hasHostTempo { false };
 
     juce::StringArray presetParameterIds;
     juce::AudioProcessorValueTreeState apvts;
@@ -243,6 +248,11 @@ private:
     void resetForPlayback() noexcept;
     void processChain (juce::AudioBuffer<float>& buffer) noexcept;
     void readHostPosition() noexcept;
+    // The tempo "delayBpm" takes while following the host: the host's, within the knob's range.
+    float followedTempo() const noexcept;
+    bool tempoNeedsFollowing() const noexcept;
+    // Message thread: sets "delayBpm" to the host's tempo when it follows and differs.
+    void followHostTempo();
     static void applyGain (juce::AudioBuffer<float>& buffer, float gain) noexcept;
 
     void installFactoryContent();
@@ -273,6 +283,9 @@ private:
     int programNotification = -1;
     int midiNotification = -1;
     int presetModifiedNotification = -1;
+    int tempoNotification = -1;
+    std::atomic<float>* rawDelaySyncOn = nullptr;
+    std::atomic<float>* rawDelayBpm = nullptr;
 
     // Set when a StageMode.json that could not be read could not be moved aside either: the
     // session then runs on the defaults and never writes over the user's file.

@@ -125,6 +125,10 @@ bool ZePluginAudioProcessor::isStateEqualToActivePreset()
         if (ranged == nullptr || presetExcludedParameterIds.contains (ranged->paramID))
             continue;
 
+        // The host's tempo is followed, not stored: it differs from the preset's by design.
+        if (ranged->paramID == "delayBpm" && isFollowingHostTempo())
+            continue;
+
         const auto* element = ZePresetBlock::findParameter (*state, ranged->paramID);
         // A value a load would not take counts as the default it gives.
         const float stored = element != nullptr && ZePresetBlock::hasUsableValue (*element)
