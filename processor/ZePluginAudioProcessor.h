@@ -260,6 +260,8 @@ private:
     void buildRemoteControlTables();
     void connectRemoteControl();
     juce::File findSlotPresetFile (const juce::String& name) const;
+    // The impulse response a preset names (cab_IRid), where it is found on this machine.
+    juce::File presetImpulseResponse (const juce::XmlElement& preset) const;
     void notifyStageModeListeners();
     void repaintEditor();
     void switchParameter (const juce::String& parameterId);
