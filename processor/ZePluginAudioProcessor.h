@@ -147,6 +147,10 @@ public:
     // Remote control (message thread). A message's address picks the action; its arguments are
     // never read.
     void oscAddressReceived (const juce::String& address);
+    // The UDP port this instance listens on, or waits for; 0 when remote control is off.
+    int getRemoteControlPort() const noexcept { return oscPort; }
+    // True while another program holds the port and this instance waits for it.
+    bool isRemoteControlPortTaken() const noexcept { return oscReceiver.isWaitingForPort(); }
     void oscMessageReceived (const juce::OSCMessage& message);
     void handleAsyncUpdate() override;
     void assignLearnedMidi (const juce::MidiMessage& message, int index);
@@ -292,6 +296,8 @@ private:
     // Set when a StageMode.json that could not be read could not be moved aside either: the
     // session then runs on the defaults and never writes over the user's file.
     bool stageModeFileLocked = false;
+
+    int oscPort = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZePluginAudioProcessor)
 };
