@@ -40,6 +40,17 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
     return nullptr;
 }
 
+// A 220 Hz sine in the first channel from sample `start` on, silence in the second.
+void fillWithSine (juce::AudioBuffer<float>& buffer, double rate, int start)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double t = (double) (start + i) / rate;
+        buffer.setSample (0, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
+        buffer.setSample (1, i, 0.0f);
+    }
+}
+
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& formats,
                                                  const juce::PluginDescription& description,
                                                  double rate, int block)
@@ -64,12 +75,7 @@ void processAndCheck (juce::AudioPluginInstance& plugin, double rate, int block)
 
     for (int b = 0; b < blocks; ++b)
     {
-        for (int i = 0; i < block; ++i)
-        {
-            const double t = (double) (b * block + i) / rate;
-            buffer.setSample (0, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
-            buffer.setSample (1, i, 0.0f);
-        }
+        fillWithSine (buffer, rate, b * block);
         plugin.processBlock (buffer, midi);
 
         for (int i = 0; i < block; ++i)
@@ -117,12 +123,7 @@ bool processBlocks (juce::AudioPluginInstance& plugin, double rate, int block, i
     bool finite = true;
     for (int b = 0; b < blocks; ++b)
     {
-        for (int i = 0; i < block; ++i)
-        {
-            const double t = (double) (b * block + i) / rate;
-            buffer.setSample (0, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
-            buffer.setSample (1, i, 0.0f);
-        }
+        fillWithSine (buffer, rate, b * block);
         plugin.processBlock (buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < block; ++i)
@@ -416,12 +417,7 @@ int reportMemory (juce::AudioPluginFormatManager& formats, const juce::PluginDes
     const int blocks = (int) std::ceil (seconds * 48000.0 / 512.0);
     for (int b = 0; b < blocks; ++b)
     {
-        for (int i = 0; i < 512; ++i)
-        {
-            const double t = (double) (b * 512 + i) / 48000.0;
-            buffer.setSample (0, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
-            buffer.setSample (1, i, 0.0f);
-        }
+        fillWithSine (buffer, 48000.0, b * 512);
         plugin->processBlock (buffer, midi);
     }
     show ("after processing");

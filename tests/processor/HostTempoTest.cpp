@@ -46,6 +46,24 @@ void loadAndSettle (ZePluginAudioProcessor& processor, const juce::File& preset)
     ASSERT_TRUE (waitUntilReady (processor));
 }
 
+// A processor prepared under a host whose play head reports `bpm` (or no tempo), on the default
+// preset once it has settled.
+struct HostedProcessor
+{
+    explicit HostedProcessor (std::optional<double> bpm)
+    {
+        if (bpm.has_value())
+            playHead.info.setBpm (*bpm);
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (48000.0, 64);
+        loadAndSettle (processor, processor.getDefaultPresetFile());
+    }
+    ~HostedProcessor() { processor.setPlayHead (nullptr); }
+
+    ZePluginAudioProcessor processor;
+    harness::FixedPlayHead playHead;
+};
+
 class HostTempo : public testing::TestWithParam<TempoCase>
 {
 };
@@ -98,18 +116,13 @@ TEST (HostTempoFollowing, TheStandaloneProgramHasNoHostTempoToFollow)
 {
     ScopedHome home;
     harness::ScopedStandalone standalone;
-    ZePluginAudioProcessor processor;
-    harness::FixedPlayHead playHead;
-    playHead.info.setBpm (100.0);
-    processor.setPlayHead (&playHead);
-    processor.prepareToPlay (48000.0, 64);
-    loadAndSettle (processor, processor.getDefaultPresetFile());
+    HostedProcessor hosted (100.0);
+    auto& processor = hosted.processor;
 
     play (processor);
     EXPECT_EQ (valueOf (processor, "delayBpm"), presetTempo);
     EXPECT_FALSE (processor.isFollowingHostTempo());
     EXPECT_FALSE (processor.isPresetModified());
-    processor.setPlayHead (nullptr);
 }
 
 // With a host at 100 BPM, every factory preset loads unmodified however the follow falls against
@@ -117,11 +130,9 @@ TEST (HostTempoFollowing, TheStandaloneProgramHasNoHostTempoToFollow)
 TEST (HostTempoFollowing, SteppingThroughPresetsMarksNone)
 {
     ScopedHome home;
-    ZePluginAudioProcessor processor;
-    harness::FixedPlayHead playHead;
-    playHead.info.setBpm (100.0);
-    processor.setPlayHead (&playHead);
-    processor.prepareToPlay (48000.0, 64);
+    HostedProcessor hosted (100.0);
+    auto& processor = hosted.processor;
+    auto& playHead = hosted.playHead;
 
     for (const auto& path : factoryPresetFiles)
     {
@@ -146,7 +157,6 @@ TEST (HostTempoFollowing, SteppingThroughPresetsMarksNone)
     const float drive = valueOf (processor, "odDrive");
     harness::setParameter (processor, "odDrive", drive > 0.5f ? drive - 0.3f : drive + 0.3f);
     EXPECT_TRUE (processor.isPresetModified()) << "only the followed tempo is left out";
-    processor.setPlayHead (nullptr);
 }
 
 // A session saved while following restores unmodified in a host that reports a tempo; where
@@ -156,32 +166,20 @@ TEST (HostTempoFollowing, ARestoredSessionComparesWithoutTheFollowedTempo)
     ScopedHome home;
     juce::MemoryBlock state;
     {
-        ZePluginAudioProcessor source;
-        harness::FixedPlayHead playHead;
-        playHead.info.setBpm (100.0);
-        source.setPlayHead (&playHead);
-        source.prepareToPlay (48000.0, 64);
-        loadAndSettle (source, source.getDefaultPresetFile());
-        play (source);
-        ASSERT_EQ (valueOf (source, "delayBpm"), 100.0f);
-        source.getStateInformation (state);
-        source.setPlayHead (nullptr);
+        HostedProcessor source (100.0);
+        play (source.processor);
+        ASSERT_EQ (valueOf (source.processor, "delayBpm"), 100.0f);
+        source.processor.getStateInformation (state);
     }
 
     for (const bool hostReportsTempo : { true, false })
     {
         SCOPED_TRACE (hostReportsTempo);
-        ZePluginAudioProcessor target;
-        harness::FixedPlayHead playHead;
-        if (hostReportsTempo)
-            playHead.info.setBpm (100.0);
-        target.setPlayHead (&playHead);
-        target.prepareToPlay (48000.0, 64);
-        play (target, 1);
+        HostedProcessor target (hostReportsTempo ? std::optional<double> (100.0) : std::nullopt);
+        play (target.processor, 1);
 
-        target.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (target.getActivePresetFile(), target.getDefaultPresetFile());
-        EXPECT_EQ (target.isPresetModified(), ! hostReportsTempo);
-        target.setPlayHead (nullptr);
+        target.processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (target.processor.getActivePresetFile(), target.processor.getDefaultPresetFile());
+        EXPECT_EQ (target.processor.isPresetModified(), ! hostReportsTempo);
     }
 }
