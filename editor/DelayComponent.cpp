@@ -71,7 +71,6 @@ DelayComponent::DelayComponent (ZePluginAudioProcessor& p)
     auto& tree = audioProcessor.apvts;
 
     rawIsOn = tree.getRawParameterValue ("isDelayOn");
-    rawIsSyncOn = tree.getRawParameterValue ("isDelaySyncOn");
     rawIsDigitalAnalog = tree.getRawParameterValue ("isDelayDigitalAnalog");
     rawIsMonoStereo = tree.getRawParameterValue ("isDelayMonoStereo");
 
@@ -193,16 +192,9 @@ void DelayComponent::sliderValueChanged (juce::Slider* slider)
 
 void DelayComponent::timerCallback()
 {
-    if (readRaw (rawIsSyncOn) == 0.0f)
-    {
-        tempoSlider.setEnabled (true);
-        return;
-    }
-
-    tempoSlider.setEnabled (false);
-    const int hostTempo = audioProcessor.getHostBpm();
-    if (hostTempo != (int) tempoSlider.getValue())
-        tempoSlider.setValue ((double) hostTempo, juce::sendNotificationAsync);
+    // The processor sets the tempo while it follows the host; the knob would only fight it. With
+    // Sync on but no tempo from the host, the preset's or the typed tempo stands and stays movable.
+    tempoSlider.setEnabled (! audioProcessor.isFollowingHostTempo());
 }
 
 void DelayComponent::paint (juce::Graphics& g)

@@ -13,8 +13,8 @@ class ZePluginAudioProcessor;
 // The delay panel: level, feedback, note division and tempo knobs (the last two show their value
 // in the label under them; the tempo label takes typed tempos), the digital/analog and mono/stereo
 // toggles, the spill-over toggle and, in the plug-ins only, a Sync toggle with a once-a-second
-// timer that copies the host's tempo into the tempo parameter while Sync is on. The standalone
-// program has no host tempo, so it has neither.
+// timer that locks the tempo knob while the processor follows the host's tempo (it does so with
+// or without this panel). The standalone program has no host tempo, so it has neither.
 class DelayComponent : public juce::Component,
                        public juce::Button::Listener,
                        public juce::Slider::Listener,
@@ -86,7 +86,6 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> spillOverAttachment;
 
     std::atomic<float>* rawIsOn = nullptr;
-    std::atomic<float>* rawIsSyncOn = nullptr;
     std::atomic<float>* rawIsDigitalAnalog = nullptr;
     std::atomic<float>* rawIsMonoStereo = nullptr;
 

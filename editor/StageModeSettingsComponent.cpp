@@ -77,10 +77,21 @@ StageModeSettingsComponent::~StageModeSettingsComponent()
 //==================================================================================================
 void StageModeSettingsComponent::showSettings()
 {
-    oscAddressLabel.setText ("OSC Address: " + getLocalIpAddress() + "::" + juce::String (oscPort),
-                             juce::dontSendNotification);
+    oscAddressLabel.setText (getAddressLine(), juce::dontSendNotification);
     repaint();
     setVisible (true);
+}
+
+juce::String StageModeSettingsComponent::getAddressLine() const
+{
+    const auto port = juce::String (audioProcessor.getRemoteControlPort());
+
+    // The address of this machine would send the player's messages to the instance that holds
+    // the port, not to this one.
+    if (audioProcessor.isRemoteControlPortTaken())
+        return "OSC port " + port + " is used by another VARDO";
+
+    return "OSC Address: " + getLocalIpAddress() + "::" + port;
 }
 
 juce::String StageModeSettingsComponent::getLocalIpAddress()
@@ -90,26 +101,25 @@ juce::String StageModeSettingsComponent::getLocalIpAddress()
 
 juce::String StageModeSettingsComponent::chooseLocalIpAddress (const juce::Array<juce::IPAddress>& addresses)
 {
-    const auto loopback = juce::IPAddress::local();
+    const auto isIPv4 = [] (const juce::IPAddress& a) { return ! a.isIPv6 && ! a.isNull(); };
+    const auto isLoopback = [] (const juce::IPAddress& a) { return a.address[0] == 127; };
 
-    auto localAddress = loopback;
-    for (const auto& address : addresses)
+    // The private ranges of RFC 1918: home, studio and stage networks hand these out.
+    const auto isPrivate = [] (const juce::IPAddress& a)
     {
-        if (address != loopback)
-        {
-            localAddress = address;
-            break;
-        }
-    }
-
-    if (localAddress.toString().contains ("192"))
-        return localAddress.toString();
+        return a.address[0] == 10 || (a.address[0] == 172 && (a.address[1] & 0xf0) == 16)
+               || (a.address[0] == 192 && a.address[1] == 168);
+    };
 
     for (const auto& address : addresses)
-        if (address.toString().contains ("192"))
+        if (isIPv4 (address) && isPrivate (address))
             return address.toString();
 
-    return {};
+    for (const auto& address : addresses)
+        if (isIPv4 (address) && ! isLoopback (address))
+            return address.toString();
+
+    return juce::IPAddress::local().toString();
 }
 
 //==================================================================================================

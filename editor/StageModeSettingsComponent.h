@@ -30,6 +30,10 @@ public:
     // Writes the address line for the network as it is now, then shows the panel.
     void showSettings();
 
+    // "OSC Address: " with this machine's address, "::" and the port; or, while another program
+    // holds the port, that the port is used by another VARDO.
+    juce::String getAddressLine() const;
+
     // The text a cell shows: column 1 the action's name, 2 its OSC command, 3 its MIDI message
     // (without the controller/note detail), 4 "LEARN" or "LEARNING".
     juce::String getCellText (int rowNumber, int columnId) const;
@@ -39,13 +43,10 @@ public:
     static juce::String getLocalIpAddress();
 
     // The address rule on its own: `addresses` in the framework's order (127.0.0.1 first, then
-    // each adapter's addresses). The first address other than 127.0.0.1 is shown when its text
-    // holds "192"; otherwise the first address whose text holds "192"; otherwise nothing. Home
-    // and stage routers mostly hand out 192.168.x.x, which this favours over virtual adapters.
+    // each adapter's addresses). The first private IPv4 address (10/8, 172.16/12, 192.168/16),
+    // where a controller on the same network reaches this machine; else the first IPv4 address
+    // outside 127/8; else 127.0.0.1, for a controller on this machine.
     static juce::String chooseLocalIpAddress (const juce::Array<juce::IPAddress>& addresses);
-
-    // The UDP port the processor listens on for OSC.
-    static constexpr int oscPort = 9093;
 
     static constexpr int numRows = 20;
 

@@ -2,6 +2,8 @@
 
 #include <VardoResources.h>
 
+#include <functional>
+
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <sys/stat.h>
 #endif
@@ -92,6 +94,53 @@ bool nestsTooDeep (const juce::String& text)
     return false;
 }
 
+// Scene members are text; a number (a name typed without quotes) reads as its text.
+bool holdsText (const juce::var* member)
+{
+    return member != nullptr && (member->isString() || member->isInt() || member->isInt64() || member->isDouble());
+}
+
+// The members of a scene in the product's order.
+juce::StringArray sceneMemberKeys()
+{
+    juce::StringArray keys { "name" };
+    for (int m = 0; m < StageModeFile::slotCount; ++m)
+    {
+        keys.add (StageModeFile::slotNameKey (m));
+        keys.add (StageModeFile::slotPresetKey (m));
+    }
+    return keys;
+}
+
+// `kept` rebuilt with `keys` in order, each taken from `kept` when `keep` accepts it and from the
+// defaults otherwise, then every other member of `kept` as it was. Counts the members filled.
+juce::var rebuilt (juce::DynamicObject& kept, juce::DynamicObject& defaults, const juce::StringArray& keys,
+                   const std::function<bool (const juce::var*)>& keep, int& filled)
+{
+    auto* result = new juce::DynamicObject();
+    const auto& members = kept.getProperties();
+
+    for (const auto& key : keys)
+    {
+        const auto* member = members.getVarPointer (key);
+        if (keep (member))
+        {
+            result->setProperty (key, *member);
+        }
+        else
+        {
+            result->setProperty (key, defaults.getProperty (key).clone());
+            ++filled;
+        }
+    }
+
+    for (int i = 0; i < members.size(); ++i)
+        if (! keys.contains (members.getName (i).toString()))
+            result->setProperty (members.getName (i), members.getValueAt (i));
+
+    return juce::var (result);
+}
+
 void setMembers (juce::DynamicObject& object, std::initializer_list<std::pair<const char*, const char*>> members)
 {
     for (const auto& [key, text] : members)
@@ -119,6 +168,87 @@ bool StageModeFile::hasValidShape (const juce::var& data)
             return false;
 
     return true;
+}
+
+StageModeFile::Reading StageModeFile::read (const juce::String& text)
+{
+    Reading reading;
+    auto data = parse (text);
+    if (data.getDynamicObject() == nullptr)
+        return reading;
+
+    reading.repairs = repair (data);
+    reading.migrationSteps = migrate (data);
+    reading.usable = true;
+    reading.data = data;
+    return reading;
+}
+
+int StageModeFile::repair (juce::var& data)
+{
+    auto* top = data.getDynamicObject();
+    if (top == nullptr)
+        return 0;
+
+    // Parsed only when something is missing.
+    juce::var defaults;
+    const auto defaultObject = [&defaults]() -> juce::DynamicObject&
+    {
+        if (defaults.isVoid())
+            defaults = makeDefault();
+        return *defaults.getDynamicObject();
+    };
+    const auto defaultScenes = [&defaultObject]() -> juce::DynamicObject&
+    {
+        return *defaultObject().getProperties()["scenes"].getDynamicObject();
+    };
+
+    int filled = 0;
+    const auto isObject = [] (const juce::var* member) { return member != nullptr && member->getDynamicObject() != nullptr; };
+
+    juce::StringArray topKeys { "MIDI", "OSC", "scenes" };
+    bool topComplete = true;
+    for (const auto& key : topKeys)
+        topComplete = topComplete && isObject (top->getProperties().getVarPointer (key));
+
+    if (! topComplete)
+    {
+        data = rebuilt (*top, defaultObject(), topKeys, isObject, filled);
+        top = data.getDynamicObject();
+    }
+
+    auto* scenes = top->getProperty ("scenes").getDynamicObject();
+    juce::StringArray sceneKeys;
+    for (int s = 0; s < sceneCount; ++s)
+        sceneKeys.add (sceneKey (s));
+
+    bool scenesComplete = true;
+    for (const auto& key : sceneKeys)
+        scenesComplete = scenesComplete && isObject (scenes->getProperties().getVarPointer (key));
+
+    if (! scenesComplete)
+    {
+        top->setProperty ("scenes", rebuilt (*scenes, defaultScenes(), sceneKeys, isObject, filled));
+        scenes = top->getProperty ("scenes").getDynamicObject();
+    }
+
+    const auto memberKeys = sceneMemberKeys();
+    for (int s = 0; s < sceneCount; ++s)
+    {
+        auto* scene = scenes->getProperty (sceneKeys[s]).getDynamicObject();
+
+        bool sceneComplete = true;
+        for (const auto& key : memberKeys)
+            sceneComplete = sceneComplete && holdsText (scene->getProperties().getVarPointer (key));
+
+        if (! sceneComplete)
+        {
+            auto& defaultScene = *defaultScenes().getProperties()[juce::Identifier (sceneKeys[s])].getDynamicObject();
+            scenes->setProperty (sceneKeys[s], rebuilt (*scene, defaultScene, memberKeys, holdsText, filled));
+        }
+    }
+
+    return filled;
 }
 
 const char* StageModeFile::getDefaultFileData() noexcept { return VardoResources::StageMode_json; }

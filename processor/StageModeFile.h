@@ -20,6 +20,36 @@ public:
     // True when the top level, "MIDI", "OSC", "scenes" and "scene_1" to "scene_64" are objects.
     static bool hasValidShape (const juce::var& data);
 
+    // What a file's text gives the session.
+    struct Reading
+    {
+        // A complete stage set-up (hasValidShape) when `usable`; void otherwise.
+        juce::var data;
+        // False for a text that is not JSON, or whose top level is not an object: nothing in it
+        // can be told apart from damage, so the file is kept aside whole.
+        bool usable = false;
+        // Parts filled from the defaults, and migration steps applied.
+        int repairs = 0;
+        int migrationSteps = 0;
+
+        // The completed set-up differs from the file and is written back.
+        bool isCompleted() const noexcept { return usable && (repairs > 0 || migrationSteps > 0); }
+    };
+
+    // Reads the text of a StageMode.json: parses it, fills what is missing or damaged from the
+    // defaults (repair) and completes an older file (migrate). Touches no file: the caller writes
+    // the completed set-up back, or keeps an unusable file aside. Needs no processor.
+    static Reading read (const juce::String& text);
+
+    // Fills from the defaults whatever a hand-edited or cut-off file lost, keeping everything
+    // else: a "MIDI" or "OSC" map that is missing or not an object (whole), "scenes" that is not
+    // an object (all scenes), a scene that is missing or not an object, and a member of a scene
+    // that is missing or not text (a number reads as its text and stays). A repaired
+    // object gets its members in the product's order, the player's extra members after them.
+    // Single actions missing from a map stay missing: they read as no MIDI message and the bare
+    // "/VARDO" address. Needs a top level that is an object. Returns how many parts it filled.
+    static int repair (juce::var& data);
+
     // A fresh copy of the default content that every deliverable carries.
     static juce::var makeDefault();
     static const char* getDefaultFileData() noexcept;

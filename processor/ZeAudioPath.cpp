@@ -246,8 +246,41 @@ void ZePluginAudioProcessor::readHostPosition() noexcept
     wasPlaying = playing;
 
     if (const auto bpm = position->getBpm())
+    {
         if (*bpm > 0.0 && *bpm < 100000.0)
+        {
             hostBpm.store (static_cast<int> (*bpm), std::memory_order_relaxed);
+            hasHostTempo.store (true, std::memory_order_relaxed);
+        }
+    }
+
+    // Checked every block, so a tempo change, Sync switched on or a preset that brought its own
+    // tempo are all followed at the next block.
+    if (tempoNeedsFollowing())
+        messageThread.notify (tempoNotification);
+}
+
+bool ZePluginAudioProcessor::isFollowingHostTempo() const noexcept
+{
+    return ! isStandalone() && hasHostTempo.load (std::memory_order_relaxed) && isSwitchOn (rawDelaySyncOn);
+}
+
+float ZePluginAudioProcessor::followedTempo() const noexcept
+{
+    // The range of "delayBpm".
+    return (float) juce::jlimit (40, 180, hostBpm.load (std::memory_order_relaxed));
+}
+
+bool ZePluginAudioProcessor::tempoNeedsFollowing() const noexcept
+{
+    return isFollowingHostTempo() && readRaw (rawDelayBpm) != followedTempo();
+}
+
+void ZePluginAudioProcessor::followHostTempo()
+{
+    if (tempoNeedsFollowing())
+        if (auto* parameter = apvts.getParameter ("delayBpm"))
+            setParameterValueWithGesture ("delayBpm", parameter->convertTo0to1 (followedTempo()));
 }
 
 void ZePluginAudioProcessor::updateMeterLevel (const float* samples, int count, int meterIndex) noexcept

@@ -73,7 +73,7 @@ void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
             // Only a preset in the user's Presets folder can become active: a later save writes there.
             {
-                const auto preset = ZeUserFolder::resolveFullPath (presetFolder, state->getStringAttribute ("activePreset"));
+                const auto preset = ZeUserFolder::findPreset (presetFolder, state->getStringAttribute ("activePreset"));
                 const std::lock_guard<std::mutex> lock (activePresetLock);
                 activePresetFile = preset;
             }
@@ -82,10 +82,12 @@ void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
             ZePresetBlock::addMissingParameters (*state, *this);
             apvts.replaceState (juce::ValueTree::fromXml (*state));
+            publishRestoredValues();
             hasLoadedState.store (true);
 
             // Likewise only an impulse response in the IRs folder; anything else gives the default.
-            const auto impulseResponse = ZeUserFolder::resolveFullPath (irFolder, state->getStringAttribute ("cab_IRid"));
+            const auto impulseResponse = ZeUserFolder::findImpulseResponse (irFolder, state->getStringAttribute ("cab_IRid"),
+                                                                            ZeUserFolder::StoredAs::fullPath);
             cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
 
             presetModified.store (! isStateEqualToActivePreset());

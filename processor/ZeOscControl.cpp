@@ -6,10 +6,12 @@
 // read, and no part of a message reaches a file name or path.
 void ZePluginAudioProcessor::connectRemoteControl()
 {
-    // A port that cannot be bound leaves the product without OSC control, silently.
-    const int port = remoteControlPort.load();
-    if (port > 0)
-        oscReceiver.connect (port);
+    // A port held by another program (most often another VARDO: a second plug-in instance, or
+    // the standalone program) is not taken from it; this instance takes it once it is free. The
+    // stage-mode settings panel says so meanwhile.
+    oscPort = remoteControlPort.load();
+    if (oscPort > 0)
+        oscReceiver.connectOrWait (oscPort);
 }
 
 void ZePluginAudioProcessor::oscAddressReceived (const juce::String& address)

@@ -101,8 +101,14 @@ ZeOscReceiver::~ZeOscReceiver()
 bool ZeOscReceiver::connect (int port)
 {
     disconnect();
+    return bindAndStart (port);
+}
 
+bool ZeOscReceiver::bindAndStart (int port)
+{
+    // The framework's datagram socket allows address reuse from the start; off before binding.
     auto candidate = std::make_unique<juce::DatagramSocket> (false);
+    candidate->setEnablePortReuse (false);
     if (! candidate->bindToPort (port))
         return false;
 
@@ -111,8 +117,36 @@ bool ZeOscReceiver::connect (int port)
     return true;
 }
 
+void ZeOscReceiver::connectOrWait (int port)
+{
+    if (connect (port))
+        return;
+
+    waitingPort.store (port);
+    startTimer (retryMilliseconds);
+}
+
+void ZeOscReceiver::timerCallback()
+{
+    const int port = waitingPort.load();
+    if (port == 0)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (socket == nullptr && bindAndStart (port))
+    {
+        stopTimer();
+        waitingPort.store (0);
+    }
+}
+
 void ZeOscReceiver::disconnect()
 {
+    stopTimer();
+    waitingPort.store (0);
+
     if (socket == nullptr)
         return;
 
@@ -165,9 +199,11 @@ std::optional<juce::String> ZeOscReceiver::readMessageAddress (const void* data,
         bool ok = false;
         switch (tags->first[i])
         {
-            case 'i': case 'f': case 'r': ok = reader.skipWord(); break;
+            case 'i': case 'f': case 'r': case 'c': case 'm': ok = reader.skipWord(); break;
+            case 'h': case 'd': case 't': ok = reader.skipWord() && reader.skipWord(); break;
             case 's': ok = reader.string().has_value(); break;
             case 'b': ok = reader.skipBlob(); break;
+            case 'T': case 'F': case 'N': case 'I': ok = true; break;
             default: break;
         }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -12,35 +14,55 @@
 // valid UTF-8, so one datagram from anywhere on the stage network would take the host down. The
 // product needs nothing from a message but its address.
 //
-// Threads: connect and disconnect from one thread at a time (the message thread, or the owner's
-// constructor and destructor); the callback runs on the receiving thread.
-class ZeOscReceiver : private juce::Thread
+// The port is bound without address reuse. With reuse, every VARDO on the machine (two plug-in
+// instances, a plug-in and the standalone program) would bind it, and the system would hand each
+// datagram to the newest one only: the foot controller would silently drive whichever instance
+// was opened last. Without it the first instance keeps the port, and a later one waits for it.
+//
+// Threads: connect, connectOrWait and disconnect from one thread at a time (the message thread, or
+// the owner's constructor and destructor); the retries run on the message thread; the callback
+// runs on the receiving thread.
+class ZeOscReceiver : private juce::Thread,
+                      private juce::Timer
 {
 public:
     using AddressCallback = std::function<void (const juce::String& address)>;
+
+    // How often a waiting receiver tries the port again.
+    static constexpr int retryMilliseconds = 2000;
 
     explicit ZeOscReceiver (AddressCallback onMessageAddress);
     ~ZeOscReceiver() override;
 
     // Binds the port on every interface and starts receiving; false when the port cannot be bound.
     bool connect (int port);
+    // connect(); while the port is held by another program, tries again every retryMilliseconds
+    // on the message thread until it is bound or disconnect() is called.
+    void connectOrWait (int port);
     void disconnect();
     bool isConnected() const noexcept { return socket != nullptr; }
+    // True while connectOrWait waits for its port.
+    bool isWaitingForPort() const noexcept { return waitingPort.load() != 0; }
 
     // The address of a datagram holding exactly one well-formed OSC message: an address string,
     // a type-tag string starting with ',', and the arguments it names, strings zero-terminated and
-    // padded with zeros to 4 bytes, numbers big-endian. Only the argument types the framework's
-    // receiver knows are accepted (int32 'i', float32 'f', string 's', blob 'b', RGBA colour 'r'):
-    // senders and tests rely on anything else making the packet invalid. Nothing for a bundle
+    // padded with zeros to 4 bytes, numbers big-endian. The argument types of OSC 1.0 and its
+    // common extensions are accepted: 32-bit 'i', 'f', 'r' (RGBA colour), 'c' (character) and 'm'
+    // (MIDI message); 64-bit 'h', 'd' and 't' (time tag); 's' (string); 'b' (blob); and 'T', 'F',
+    // 'N', 'I' (true, false, nil, impulse), which carry no bytes. Any other tag
+    // makes the packet invalid: its arguments could not be told apart. Nothing for a bundle
     // (whose messages never performed actions), for any other packet, and for an address that is
     // not printable ASCII without blanks starting with '/', which no valid OSC address is.
     static std::optional<juce::String> readMessageAddress (const void* data, std::size_t size);
 
 private:
+    bool bindAndStart (int port);
     void run() override;
+    void timerCallback() override;
 
     AddressCallback onAddress;
     std::unique_ptr<juce::DatagramSocket> socket;
+    std::atomic<int> waitingPort { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeOscReceiver)
 };

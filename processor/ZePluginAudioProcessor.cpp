@@ -43,6 +43,10 @@ ZePluginAudioProcessor::ZePluginAudioProcessor()
             onPresetStateChanged();
     });
 
+    // The delay follows the host's tempo whether or not an editor is open: the audio thread sees
+    // the tempo and asks the message thread to set the parameter, as a host or the panel would.
+    tempoNotification = messageThread.addNotification ([this] { followHostTempo(); });
+
     installFactoryContent();
     loadStageModeFile();
 

@@ -91,6 +91,9 @@ public:
     void updateMeterLevel (const float* samples, int count, int meterIndex) noexcept;
     float getMeterLevel (int index) const noexcept { return meterLevels[(size_t) index].load (std::memory_order_relaxed); }
     int getHostBpm() const noexcept { return hostBpm.load (std::memory_order_relaxed); }
+    // True while the delay's tempo follows the host: Sync is on and the host has reported a tempo
+    // (plug-ins only). Meanwhile "delayBpm" is the host's and never marks the preset modified.
+    bool isFollowingHostTempo() const noexcept;
 
     // Parameters.
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -98,6 +101,8 @@ public:
     void bindParameters();
     // After a state or preset load: the page shown is the restored "fxVisible" (any thread).
     void followRestoredPage();
+    // After a state or preset load: what the host reads of each parameter is the loaded value.
+    void publishRestoredValues();
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // Presets.
@@ -142,6 +147,10 @@ public:
     // Remote control (message thread). A message's address picks the action; its arguments are
     // never read.
     void oscAddressReceived (const juce::String& address);
+    // The UDP port this instance listens on, or waits for; 0 when remote control is off.
+    int getRemoteControlPort() const noexcept { return oscPort; }
+    // True while another program holds the port and this instance waits for it.
+    bool isRemoteControlPortTaken() const noexcept { return oscReceiver.isWaitingForPort(); }
     void oscMessageReceived (const juce::OSCMessage& message);
     void handleAsyncUpdate() override;
     void assignLearnedMidi (const juce::MidiMessage& message, int index);
@@ -159,6 +168,8 @@ public:
     std::atomic<float> outputGainLinear { 1.0f };
     std::atomic<int> visibleFxTab { 1 };
     std::atomic<int> hostBpm { 80 };
+    // Set once the host has reported a tempo: until then 80 is no tempo of the host's.
+    std::atomic<bool> hasHostTempo { false };
 
     juce::StringArray presetParameterIds;
     juce::AudioProcessorValueTreeState apvts;
@@ -241,6 +252,11 @@ private:
     void resetForPlayback() noexcept;
     void processChain (juce::AudioBuffer<float>& buffer) noexcept;
     void readHostPosition() noexcept;
+    // The tempo "delayBpm" takes while following the host: the host's, within the knob's range.
+    float followedTempo() const noexcept;
+    bool tempoNeedsFollowing() const noexcept;
+    // Message thread: sets "delayBpm" to the host's tempo when it follows and differs.
+    void followHostTempo();
     static void applyGain (juce::AudioBuffer<float>& buffer, float gain) noexcept;
 
     void installFactoryContent();
@@ -248,6 +264,8 @@ private:
     void buildRemoteControlTables();
     void connectRemoteControl();
     juce::File findSlotPresetFile (const juce::String& name) const;
+    // The impulse response a preset names (cab_IRid), where it is found on this machine.
+    juce::File presetImpulseResponse (const juce::XmlElement& preset) const;
     void notifyStageModeListeners();
     void repaintEditor();
     void switchParameter (const juce::String& parameterId);
@@ -271,10 +289,15 @@ private:
     int programNotification = -1;
     int midiNotification = -1;
     int presetModifiedNotification = -1;
+    int tempoNotification = -1;
+    std::atomic<float>* rawDelaySyncOn = nullptr;
+    std::atomic<float>* rawDelayBpm = nullptr;
 
     // Set when a StageMode.json that could not be read could not be moved aside either: the
     // session then runs on the defaults and never writes over the user's file.
     bool stageModeFileLocked = false;
+
+    int oscPort = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZePluginAudioProcessor)
 };

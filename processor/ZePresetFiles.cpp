@@ -44,9 +44,15 @@ void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool l
         loadActivePreset();
 }
 
+juce::File ZePluginAudioProcessor::presetImpulseResponse (const juce::XmlElement& preset) const
+{
+    return ZeUserFolder::findImpulseResponse (irFolder, preset.getStringAttribute ("cab_IRid"), ZeUserFolder::StoredAs::relativePath);
+}
+
 void ZePluginAudioProcessor::loadActivePreset()
 {
     startSettleTimer();
+    bool fellBack = false;
 
     try
     {
@@ -59,17 +65,21 @@ void ZePluginAudioProcessor::loadActivePreset()
 
             ZePresetBlock::addMissingParameters (*state, *this);
             apvts.replaceState (juce::ValueTree::fromXml (*state));
+            publishRestoredValues();
             hasLoadedState.store (true);
 
-            const auto impulseResponse = ZeUserFolder::resolveRelativePath (irFolder, state->getStringAttribute ("cab_IRid"));
-            if (! impulseResponse.existsAsFile())
+            const auto impulseResponse = presetImpulseResponse (*state);
+            cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
+
+            // A response that cannot be found or read leaves the cabinet on its default: the sound
+            // is not what was saved, so the preset shows as modified at once and stays so.
+            fellBack = cabinet.getImpulseResponseFile() != impulseResponse.getFullPathName();
+            if (fellBack)
             {
-                // The top bar marks the preset at once: its sound is not what was saved.
                 presetReady.store (true);
                 markPresetModified();
             }
 
-            cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
             followRestoredPage();
 
             messageThread.call ([this]
@@ -80,7 +90,7 @@ void ZePluginAudioProcessor::loadActivePreset()
             repaintEditor();
         }
 
-        presetModified.store (false);
+        presetModified.store (fellBack);
     }
     catch (...)
     {
@@ -124,6 +134,10 @@ bool ZePluginAudioProcessor::isStateEqualToActivePreset()
         if (ranged == nullptr || presetExcludedParameterIds.contains (ranged->paramID))
             continue;
 
+        // The host's tempo is followed, not stored: it differs from the preset's by design.
+        if (ranged->paramID == "delayBpm" && isFollowingHostTempo())
+            continue;
+
         const auto* element = ZePresetBlock::findParameter (*state, ranged->paramID);
         // A value a load would not take counts as the default it gives.
         const float stored = element != nullptr && ZePresetBlock::hasUsableValue (*element)
@@ -135,6 +149,5 @@ bool ZePluginAudioProcessor::isStateEqualToActivePreset()
             return false;
     }
 
-    const auto impulseResponse = ZeUserFolder::resolveRelativePath (irFolder, state->getStringAttribute ("cab_IRid"));
-    return cabinet.getImpulseResponseFile() == impulseResponse.getFullPathName();
+    return cabinet.getImpulseResponseFile() == presetImpulseResponse (*state).getFullPathName();
 }

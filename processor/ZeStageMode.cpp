@@ -23,11 +23,11 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
         return StageModeFile::makeDefault();
     }
 
-    auto data = StageModeFile::parse (stageModeFile.loadFileAsString());
+    auto reading = StageModeFile::read (stageModeFile.loadFileAsString());
 
-    // A file that is not JSON, or lacks an object the stage mode needs, may still hold a player's
+    // A file that is not JSON, or whose top level is not an object, may still hold a player's
     // hand-made work: it is moved aside, never overwritten, and the session runs on the defaults.
-    if (! StageModeFile::hasValidShape (data))
+    if (! reading.usable)
     {
         const auto backup = stageModeFile.getParentDirectory()
                                 .getNonexistentChildFile (stageModeFile.getFileNameWithoutExtension() + "_unreadable",
@@ -40,18 +40,19 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
         return StageModeFile::makeDefault();
     }
 
-    // Older files are completed in memory and written once; when the write fails the session
-    // still runs on the completed data, and the next start simply completes the file again.
-    if (const int steps = StageModeFile::migrate (data); steps > 0)
+    // Parts that were missing or damaged are filled from the defaults and older files completed,
+    // in memory; the result is written once. When the write fails the session still runs on the
+    // completed data, and the next start simply completes the file again.
+    if (reading.isCompleted())
     {
-        stageModeData = data;
+        stageModeData = reading.data;
         saveStageModeFile();
 
-        for (int i = 0; i < steps; ++i)
+        for (int i = 0; i < reading.migrationSteps; ++i)
             std::cout << "--- UPDATE STAGE MODE JSON FILE DONE ---" << std::endl;
     }
 
-    return data;
+    return reading.data;
 }
 
 void ZePluginAudioProcessor::buildRemoteControlTables()

@@ -53,6 +53,37 @@ bool isHomeRelative (const juce::String& path)
 {
     return path.startsWithChar ('~');
 }
+
+// `candidate` normalised as text, when that lies strictly below `folder` as the product names it.
+// Nothing on the disk is asked: a link below the folder stays a name below the folder.
+juce::File namedInside (const juce::File& folder, const fs::path& candidate)
+{
+    if (folder.getFullPathName().isEmpty())
+        return {};
+
+    const auto relative = candidate.lexically_normal().lexically_relative (toPath (folder.getFullPathName()).lexically_normal());
+    if (relative.empty() || relative == "." || *relative.begin() == ".." || relative.is_absolute())
+        return {};
+
+    return folder.getChildFile (juce::String (relative.generic_u8string()));
+}
+
+// An impulse response's path as stored, judged as named below `folder`.
+juce::File impulseResponseNamed (const juce::File& folder, const juce::String& storedPath, ZeUserFolder::StoredAs storedAs)
+{
+    const auto path = withNativeSeparators (storedPath);
+    if (path.isEmpty() || isHomeRelative (path))
+        return {};
+
+    const auto candidate = toPath (path);
+    if (storedAs == ZeUserFolder::StoredAs::fullPath)
+        return candidate.is_absolute() ? namedInside (folder, candidate) : juce::File();
+
+    if (candidate.is_absolute() || candidate.has_root_path())
+        return {};
+
+    return namedInside (folder, toPath (folder.getFullPathName()) / candidate);
+}
 } // namespace
 
 juce::File ZeUserFolder::findDocumentsFolder()
@@ -95,6 +126,50 @@ juce::File ZeUserFolder::resolveRelativePath (const juce::File& folder, const ju
         return {};
 
     return resolveInside (folder, toPath (folder.getFullPathName()) / relative);
+}
+
+juce::String ZeUserFolder::pathBelowFolderName (const juce::File& folder, const juce::String& storedPath)
+{
+    const auto folderName = folder.getFileName();
+    const auto parentName = folder.getParentDirectory().getFileName();
+    if (folderName.isEmpty() || parentName.isEmpty())
+        return {};
+
+    const auto marker = parentName + "/" + folderName + "/";
+    const auto path = storedPath.replaceCharacter ('\\', '/');
+
+    // The names as whole folder names: "MYVARDO/IRs/" is not the product's folder.
+    for (int at = path.indexOf (marker); at >= 0; at = path.indexOf (at + 1, marker))
+        if (at == 0 || path[at - 1] == '/')
+            return path.substring (at + marker.length());
+
+    return {};
+}
+
+juce::File ZeUserFolder::findImpulseResponse (const juce::File& irFolder, const juce::String& storedPath, StoredAs storedAs)
+{
+    const auto named = impulseResponseNamed (irFolder, storedPath, storedAs);
+    if (named.existsAsFile())
+        return named;
+
+    const auto local = impulseResponseNamed (irFolder, pathBelowFolderName (irFolder, storedPath), StoredAs::relativePath);
+    if (local.existsAsFile())
+        return local;
+
+    return named;
+}
+
+juce::File ZeUserFolder::findPreset (const juce::File& presetFolder, const juce::String& storedPath)
+{
+    const auto named = resolveFullPath (presetFolder, storedPath);
+    if (named.existsAsFile())
+        return named;
+
+    const auto local = resolveRelativePath (presetFolder, pathBelowFolderName (presetFolder, storedPath));
+    if (local.existsAsFile())
+        return local;
+
+    return named;
 }
 
 juce::String ZeUserFolder::storedPathOf (const juce::File& folder, const juce::String& fullPath)

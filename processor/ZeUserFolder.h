@@ -4,10 +4,16 @@
 
 // Where the product's user folder lives, and which paths from outside may name files in it.
 //
-// Host states and preset files name impulse responses and presets by path. Such a path is only
-// taken when, with symbolic links and ".." resolved, it lies inside the folder it belongs to (IRs,
-// respectively Presets); anything else names nothing. So a crafted state or preset can never make
-// a later save or delete touch a file outside the user folder.
+// Host states and preset files name impulse responses and presets by path. A preset path is
+// only taken when, with symbolic links and ".." resolved, it lies inside the Presets folder: a
+// later save writes there. An impulse response is only ever read, so its path is judged as named
+// below the IRs folder, and a link in there (to an IR library on another disk, say) is followed
+// when the file is read. Either way a crafted state or preset never names a file outside the
+// user folder for a save, and the cabinet panel judges links on its own before it deletes.
+//
+// Sessions travel: a host state or preset from another user or machine names that user folder.
+// When the path as stored names no usable file, the part after "VARDO/IRs/" (respectively
+// "VARDO/Presets/") is tried below the local folder, under the same rules.
 class ZeUserFolder
 {
 public:
@@ -22,6 +28,27 @@ public:
     // A path relative to `folder`, as a preset stores it. Both "/" and "\" separate folders;
     // absolute and home-relative paths name nothing.
     static juce::File resolveRelativePath (const juce::File& folder, const juce::String& relativePath);
+
+    // How a stored path is written: a host state holds full paths, a preset paths relative to
+    // the folder.
+    enum class StoredAs
+    {
+        fullPath,
+        relativePath
+    };
+
+    // The impulse response a host state or a preset names: the path normalised as text ("." and
+    // ".." applied), strictly below `irFolder` as the product names it; a ".." that would climb
+    // out of it names nothing. Then the local copy of a file from another user folder. The first
+    // that is an existing file; else the path as named, which may be no file at all.
+    static juce::File findImpulseResponse (const juce::File& irFolder, const juce::String& storedPath, StoredAs storedAs);
+
+    // The active preset a host state names by full path (resolveFullPath), or its local copy.
+    static juce::File findPreset (const juce::File& presetFolder, const juce::String& storedPath);
+
+    // The part of a stored path after the folder's parent and its own name ("VARDO/IRs/" for the
+    // IRs folder), either separator; empty when the path does not pass through such a folder.
+    static juce::String pathBelowFolderName (const juce::File& folder, const juce::String& storedPath);
 
     // How a preset stores `file`: its path below `folder` with the platform's separator, or, for a
     // file elsewhere, its bare name (found again once the file is copied into the folder). Empty

@@ -1,5 +1,6 @@
 #include "editor/CabComponent.h"
 
+#include "EditorTestSupport.h"
 #include "PanelTestSupport.h"
 #include "processor/ZeConstants.h"
 
@@ -157,6 +158,58 @@ TEST_F (CabPanel, TheCallbackOutlivesNoPanel)
     cab.reset();
     processor.cabinet.onFileChanged();
     SUCCEED();
+}
+
+// A preset load as the player sees it in the editor: an impulse response in a linked library
+// plays and shows; one that cannot be found leaves the default playing, shown, and the preset
+// marked.
+TEST_F (CabPanel, APresetsImpulseResponseShowsAndAMissingOneIsVisible)
+{
+    const auto library = outside.getChildFile ("Library");
+    writeIr (library.getChildFile ("big.wav"), 2);
+    fs::create_directory_symlink (pathOf (library), pathOf (irs.getChildFile ("Library")));
+
+    const auto writePreset = [&] (const juce::String& name, const juce::String& impulseResponse)
+    {
+        auto xml = processor.apvts.copyState().createXml();
+        xml->setAttribute ("cab_IRid", impulseResponse);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        const auto file = processor.presetFolder.getChildFile ("User/" + name + ".xml");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (block.getData(), block.getSize());
+        return file;
+    };
+    const auto linked = writePreset ("Linked", "Library/big.wav");
+    const auto missing = writePreset ("Missing", "Gone.wav");
+
+    editortest::ScopedDisplay noDisplay { std::nullopt };
+    auto editor = editortest::openEditor (processor);
+    auto* cab = dynamic_cast<CabComponent*> (editor->getEffectPanels()[2]);
+    ASSERT_NE (cab, nullptr);
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.isPresetReady(); }));
+
+    processor.setActivePresetFile (linked, true, true);
+    harness::runMessageLoop();
+    EXPECT_EQ (current(), irs.getChildFile ("Library/big.wav").getFullPathName());
+    EXPECT_EQ (cab->getIrBox().getText(), "big");
+    EXPECT_FALSE (processor.isPresetModified());
+    EXPECT_FALSE (editor->getTopBar().getPresetBox().getText().startsWith ("*"));
+
+    processor.setActivePresetFile (missing, true, true);
+    harness::runMessageLoop();
+    EXPECT_EQ (current(), defaultIr.getFullPathName());
+    EXPECT_EQ (cab->getIrBox().getText(), "TKS_AmericanClassic");
+    EXPECT_TRUE (processor.isPresetModified());
+    EXPECT_TRUE (editor->getTopBar().getPresetBox().getText().startsWith ("*"));
+
+    // Still so once the load has settled, and after the editor is opened again.
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.isPresetReady(); }));
+    editor.reset();
+    editor = editortest::openEditor (processor);
+    EXPECT_EQ (editor->getTopBar().getPresetBox().getText(), "*Missing");
+    cab = dynamic_cast<CabComponent*> (editor->getEffectPanels()[2]);
+    EXPECT_EQ (cab->getIrBox().getText(), "TKS_AmericanClassic");
 }
 
 TEST_F (CabPanel, ImportingATakenNameAppendsCounters)

@@ -1,9 +1,13 @@
 #include "editor/DelayComponent.h"
 
 #include "PanelTestSupport.h"
+#include "EditorTestSupport.h"
 #include "processor/ZeConstants.h"
+#include "support/FixedPlayHead.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -85,38 +89,94 @@ TEST (DelayComponent, DivisionNames)
     EXPECT_EQ (delay.getBpmLabel().getText(), "133");
 }
 
-TEST (DelayComponent, SyncCopiesTheHostTempoInThePlugIns)
+// The processor follows the host's tempo; the panel shows it and locks the knob meanwhile.
+TEST (DelayComponent, TheKnobIsLockedOnlyWhileTheHostTempoIsFollowed)
 {
     ZePluginAudioProcessor processor;
     harness::setParameter (processor, "isDelaySyncOn", 1.0f);
     harness::setParameter (processor, "delayBpm", 100.0f);
+    harness::FixedPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (48000.0, 64);
     DelayComponent delay (processor);
     ASSERT_TRUE (delay.isTimerRunning());
     EXPECT_EQ (delay.getTimerInterval(), 1000);
     EXPECT_TRUE (delay.getSyncButton().isVisible());
     EXPECT_EQ (delay.getSyncButton().getParentComponent(), &delay);
 
-    processor.hostBpm.store (132);
-    delay.timerCallback();
-    harness::runMessageLoop();
+    const auto playAtTempo = [&] (std::optional<double> bpm)
+    {
+        if (bpm.has_value())
+            playHead.info.setBpm (*bpm);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        harness::processBlock (processor, buffer);
+        processor.messageThread.flush();
+        delay.timerCallback();
+        harness::runMessageLoop();
+    };
+
+    // A host without a tempo: the typed tempo stands, and the knob moves.
+    playAtTempo (std::nullopt);
+    EXPECT_TRUE (delay.getKnob (3).isEnabled());
+    EXPECT_EQ (paneltest::rawValue (processor, "delayBpm"), 100.0f);
+
+    playAtTempo (132.0);
     EXPECT_FALSE (delay.getKnob (3).isEnabled());
     EXPECT_EQ (paneltest::rawValue (processor, "delayBpm"), 132.0f);
     EXPECT_EQ (delay.getBpmLabel().getText(), "132");
 
-    processor.hostBpm.store (200);
-    delay.timerCallback();
-    harness::runMessageLoop();
+    playAtTempo (200.0);
     EXPECT_EQ (paneltest::rawValue (processor, "delayBpm"), 180.0f);
+    EXPECT_EQ (delay.getBpmLabel().getText(), "180");
 
     // The label stays editable while the knob is locked.
     EXPECT_TRUE (delay.getBpmLabel().isEditableOnSingleClick());
 
     harness::setParameter (processor, "isDelaySyncOn", 0.0f);
-    processor.hostBpm.store (90);
-    delay.timerCallback();
-    harness::runMessageLoop();
+    playAtTempo (90.0);
     EXPECT_TRUE (delay.getKnob (3).isEnabled());
     EXPECT_EQ (paneltest::rawValue (processor, "delayBpm"), 180.0f);
+    processor.setPlayHead (nullptr);
+}
+
+// Opening the editor in a host that reports no tempo (or one that does) leaves the default
+// preset as it is: no "*" at the preset's name, its 120 BPM kept or the host's followed.
+TEST (DelayComponent, OpeningTheEditorNeverMarksThePreset)
+{
+    for (const bool hostReportsTempo : { false, true })
+    {
+        SCOPED_TRACE (hostReportsTempo);
+        editortest::ScopedDisplay noDisplay { std::nullopt };
+        ZePluginAudioProcessor processor;
+        editortest::installFactoryPresets (processor);
+        harness::FixedPlayHead playHead;
+        if (hostReportsTempo)
+            playHead.info.setBpm (100.0);
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (48000.0, 64);
+
+        auto editor = editortest::openEditor (processor);
+        auto* delay = dynamic_cast<DelayComponent*> (editor->getEffectPanels()[5]);
+        ASSERT_NE (delay, nullptr);
+        ASSERT_TRUE (editortest::waitFor ([&] { return processor.isPresetReady(); }));
+
+        for (int i = 0; i < 3; ++i)
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            harness::processBlock (processor, buffer);
+            processor.messageThread.flush();
+            delay->timerCallback();
+            harness::runMessageLoop();
+        }
+
+        EXPECT_EQ (paneltest::rawValue (processor, "delayBpm"), hostReportsTempo ? 100.0f : 120.0f);
+        EXPECT_FALSE (processor.isPresetModified());
+        EXPECT_EQ (editor->getTopBar().getPresetBox().getText(), "Default");
+        editor.reset();
+        processor.setPlayHead (nullptr);
+    }
 }
 
 TEST (DelayComponent, TheStandaloneProgramHasNoSync)

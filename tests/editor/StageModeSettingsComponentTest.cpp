@@ -182,14 +182,38 @@ TEST_F (StageSettings, LearningAProgramChangeThroughTheTable)
     EXPECT_EQ (processor->currentSlot.load(), -1);
 }
 
-TEST_F (StageSettings, AddressLineShowsTheChosenAddressAndPort)
+TEST_F (StageSettings, AddressLineSitsBelowTheTable)
 {
     EXPECT_TRUE (panel->isVisible());
-    EXPECT_EQ (panel->oscAddressLabel.getText(),
-               "OSC Address: " + StageModeSettingsComponent::getLocalIpAddress() + "::9093");
+    EXPECT_EQ (panel->oscAddressLabel.getText(), panel->getAddressLine());
     EXPECT_FALSE (panel->oscAddressLabel.isEditable());
     EXPECT_EQ (panel->oscAddressLabel.getBounds().getBottom(), panel->getHeight());
     EXPECT_EQ (panel->oscAddressLabel.getY(), panel->table.getBottom());
+}
+
+// Two instances on one machine: the first shows where to send, the second that the port is
+// taken, until the first is gone and the second has the port.
+TEST (StageSettingsAddress, ALaterInstanceSaysThatAnotherVardoHasThePort)
+{
+    clearUserFolder();
+    const int port = harness::freeUdpPort();
+    harness::ScopedRemoteControlPort openPort (port);
+    auto first = std::make_unique<ZePluginAudioProcessor>();
+    ZePluginAudioProcessor second;
+
+    StageModeSettingsComponent firstPanel (*first);
+    StageModeSettingsComponent secondPanel (second);
+    firstPanel.showSettings();
+    secondPanel.showSettings();
+
+    const auto address = "OSC Address: " + StageModeSettingsComponent::getLocalIpAddress() + "::" + juce::String (port);
+    EXPECT_EQ (firstPanel.oscAddressLabel.getText(), address);
+    EXPECT_EQ (secondPanel.oscAddressLabel.getText(), "OSC port " + juce::String (port) + " is used by another VARDO");
+
+    first.reset();
+    ASSERT_TRUE (paneltest::runUntil ([&] { return second.oscReceiver.isConnected(); }, 20000));
+    secondPanel.showSettings();
+    EXPECT_EQ (secondPanel.oscAddressLabel.getText(), address);
 }
 
 TEST (StageSettingsAddress, ChoosesTheAddressToShow)
@@ -201,18 +225,22 @@ TEST (StageSettingsAddress, ChoosesTheAddressToShow)
         const char* expected;
     };
     const Case cases[] = {
-        { "no address at all", {}, "" },
-        { "loopback only", { "127.0.0.1" }, "" },
+        { "no address at all", {}, "127.0.0.1" },
+        { "loopback only", { "127.0.0.1" }, "127.0.0.1" },
         { "one home network", { "127.0.0.1", "192.168.1.20" }, "192.168.1.20" },
-        { "one office network", { "127.0.0.1", "10.0.0.5" }, "" },
-        { "office before home", { "127.0.0.1", "10.0.0.5", "192.168.1.20" }, "192.168.1.20" },
+        { "one office network", { "127.0.0.1", "10.0.0.5" }, "10.0.0.5" },
+        { "office before home", { "127.0.0.1", "10.0.0.5", "192.168.1.20" }, "10.0.0.5" },
         { "home before office", { "127.0.0.1", "192.168.0.7", "10.0.0.5" }, "192.168.0.7" },
         { "link-local before home", { "127.0.0.1", "169.254.12.7", "192.168.2.3" }, "192.168.2.3" },
-        { "link-local only", { "127.0.0.1", "169.254.12.7" }, "" },
-        { "first address holds 192 elsewhere", { "127.0.0.1", "10.1.192.4", "192.168.1.2" }, "10.1.192.4" },
-        { "private network before two home networks", { "127.0.0.1", "172.16.0.1", "192.168.5.1", "192.168.6.1" }, "192.168.5.1" },
-        { "loopback listed late", { "10.0.0.5", "127.0.0.1", "192.168.1.9" }, "192.168.1.9" },
-        { "multicast after unicast", { "127.0.0.1", "10.0.0.5", "239.192.0.1" }, "239.192.0.1" },
+        { "public before private", { "127.0.0.1", "203.0.113.9", "172.16.0.1" }, "172.16.0.1" },
+        { "link-local only", { "127.0.0.1", "169.254.12.7" }, "169.254.12.7" },
+        { "public only", { "127.0.0.1", "203.0.113.9" }, "203.0.113.9" },
+        { "192 elsewhere in a private address", { "127.0.0.1", "10.1.192.4", "192.168.1.2" }, "10.1.192.4" },
+        { "192 in a public address", { "127.0.0.1", "198.51.192.2", "192.168.1.2" }, "192.168.1.2" },
+        { "last of 172.16/12", { "127.0.0.1", "172.15.0.1", "172.32.0.1", "172.31.255.254" }, "172.31.255.254" },
+        { "next to 192.168/16", { "127.0.0.1", "192.169.0.1", "192.167.0.1" }, "192.169.0.1" },
+        { "loopback listed late", { "10.0.0.5", "127.0.0.1", "192.168.1.9" }, "10.0.0.5" },
+        { "another loopback address", { "127.0.1.1", "198.51.100.2" }, "198.51.100.2" },
     };
 
     for (const auto& c : cases)

@@ -1,14 +1,25 @@
 // Loads VARDO.vst3 through JUCE's VST3 hosting, as a DAW would: checks identity, parameters and
-// programs, prepares at several rates and block sizes, processes audio, and round-trips the
-// state into a second instance. Exits non-zero on the first failed check.
+// programs, prepares at several rates and block sizes, processes audio, round-trips the state
+// into a second instance, and does what the public plug-in validators and real hosts do: the
+// state-restoration check with parameters left at in-between values, rate and block-size changes
+// in random order with audio between them, and the editor opened and closed while audio runs on
+// another thread (which needs a display: ctest runs it on a virtual one). Exits non-zero when any
+// check failed.
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
+
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -27,6 +38,17 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin,
         if (p->getName (100) == name)
             return p;
     return nullptr;
+}
+
+// A 220 Hz sine in the first channel from sample `start` on, silence in the second.
+void fillWithSine (juce::AudioBuffer<float>& buffer, double rate, int start)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double t = (double) (start + i) / rate;
+        buffer.setSample (0, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
+        buffer.setSample (1, i, 0.0f);
+    }
 }
 
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& formats,
@@ -53,12 +75,7 @@ void processAndCheck (juce::AudioPluginInstance& plugin, double rate, int block)
 
     for (int b = 0; b < blocks; ++b)
     {
-        for (int i = 0; i < block; ++i)
-        {
-            const double t = (double) (b * block + i) / rate;
-            buffer.setSample (0, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
-            buffer.setSample (1, i, 0.0f);
-        }
+        fillWithSine (buffer, rate, b * block);
         plugin.processBlock (buffer, midi);
 
         for (int i = 0; i < block; ++i)
@@ -76,6 +93,285 @@ void processAndCheck (juce::AudioPluginInstance& plugin, double rate, int block)
     check (copied, "first input copied to both outputs at " + where);
     check (energy > 1.0, "signal passes at " + where);
 }
+
+// The product's own parameters, without those the wrapper adds (bypass, program, one per MIDI
+// controller and channel).
+std::vector<juce::AudioProcessorParameter*> productParameters (juce::AudioPluginInstance& plugin)
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+    for (auto* p : plugin.getParameters())
+    {
+        const auto name = p->getName (100);
+        if (name != "Bypass" && name != "Program" && ! name.startsWith ("MIDI CC "))
+            result.push_back (p);
+    }
+    return result;
+}
+
+// A two-state parameter, as a host sees it: two steps.
+bool isSwitch (const juce::AudioProcessorParameter& p)
+{
+    return p.isDiscrete() && p.getNumSteps() == 2;
+}
+
+// Blocks of a 220 Hz sine through the plug-in at its prepared rate; false when the output held
+// anything that is not a finite number.
+bool processBlocks (juce::AudioPluginInstance& plugin, double rate, int block, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    bool finite = true;
+    for (int b = 0; b < blocks; ++b)
+    {
+        fillWithSine (buffer, rate, b * block);
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                finite = finite && std::isfinite (buffer.getSample (ch, i));
+    }
+    return finite;
+}
+
+std::vector<float> hostReadings (const std::vector<juce::AudioProcessorParameter*>& parameters)
+{
+    std::vector<float> values;
+    for (auto* p : parameters)
+        values.push_back (p->getValue());
+    return values;
+}
+
+// Sets a parameter as a host does, and lets the value reach the plug-in: a block carries it to
+// the processor, the message loop to the edit controller.
+void setAndDeliver (juce::AudioPluginInstance& plugin, const std::vector<std::pair<juce::AudioProcessorParameter*, float>>& values)
+{
+    for (const auto& [parameter, value] : values)
+        parameter->setValueNotifyingHost (value);
+    processBlocks (plugin, 48000.0, 512, 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+// What a host reads after a state restore, for a switch left at an in-between value: exactly the
+// restored position. Two switches first, as a player's host leaves them; then every parameter at
+// odd values, as the public validators do (save, disturb, restore, compare with what a freshly
+// loaded instance reads from the same state).
+void checkStateRestoration (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                            juce::AudioPluginInstance& plugin)
+{
+    plugin.prepareToPlay (48000.0, 512);
+
+    auto* comp = findParameter (plugin, "IsCompOn");
+    auto* reverb = findParameter (plugin, "IsReverbOn");
+    check (comp != nullptr && reverb != nullptr && isSwitch (*comp) && isSwitch (*reverb), "switches found, two steps each");
+    if (comp == nullptr || reverb == nullptr)
+        return;
+
+    setAndDeliver (plugin, { { comp, 0.0f }, { reverb, 1.0f } });
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    setAndDeliver (plugin, { { comp, 0.3f }, { reverb, 0.7f } });
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+    check (comp->getValue() == 0.0f, "a switch left at 0.3 reads exactly 0 after a restore (" + juce::String (comp->getValue()) + ")");
+    check (reverb->getValue() == 1.0f, "a switch left at 0.7 reads exactly 1 after a restore (" + juce::String (reverb->getValue()) + ")");
+
+    const auto parameters = productParameters (plugin);
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> odd, disturbed;
+    int switches = 0;
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        auto* p = parameters[i];
+        if (isSwitch (*p))
+        {
+            // Half of them disturbed to the other position, half within the same one.
+            const bool on = (switches % 2) == 1;
+            odd.push_back ({ p, on ? 0.7f : 0.3f });
+            disturbed.push_back ({ p, (switches % 4) < 2 ? (on ? 0.9f : 0.1f) : (on ? 0.2f : 0.8f) });
+            ++switches;
+        }
+        else
+        {
+            const auto fraction = (float) std::fmod ((double) i * 0.6180339887, 1.0);
+            odd.push_back ({ p, 0.05f + 0.9f * fraction });
+            disturbed.push_back ({ p, 0.95f - 0.9f * fraction });
+        }
+    }
+    check (switches == 29, "29 switches (" + juce::String (switches) + ")");
+
+    setAndDeliver (plugin, odd);
+    plugin.getStateInformation (state);
+
+    auto fresh = load (formats, description, 48000.0, 512);
+    check (fresh != nullptr, "fresh instance for the reference reading");
+    if (fresh == nullptr)
+        return;
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    const auto reference = hostReadings (productParameters (*fresh));
+
+    setAndDeliver (plugin, disturbed);
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+    const auto restored = hostReadings (parameters);
+
+    int wrongSwitches = 0, wrongOthers = 0;
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        if (isSwitch (*parameters[i]))
+        {
+            const float expected = odd[i].second > 0.5f ? 1.0f : 0.0f;
+            if (restored[i] != expected || reference[i] != expected)
+            {
+                ++wrongSwitches;
+                std::cout << "      " << parameters[i]->getName (100) << ": set " << odd[i].second << ", restored " << restored[i]
+                          << ", fresh " << reference[i] << std::endl;
+            }
+        }
+        else if (std::abs (restored[i] - reference[i]) > 1.0e-4f)
+        {
+            ++wrongOthers;
+            std::cout << "      " << parameters[i]->getName (100) << ": restored " << restored[i] << ", fresh " << reference[i] << std::endl;
+        }
+    }
+    check (wrongSwitches == 0, "every switch reads its restored position exactly (" + juce::String (wrongSwitches) + " wrong)");
+    check (wrongOthers == 0, "every other parameter reads what a fresh instance reads (" + juce::String (wrongOthers) + " wrong)");
+
+    fresh.reset();
+    plugin.releaseResources();
+}
+
+// Rates and block sizes in the order a seeded random walk picks them, sometimes with a release in
+// between, every stage on and the tuner analysing, audio after each step.
+void checkRateAndBlockChanges (juce::AudioPluginInstance& plugin, juce::int64 seed)
+{
+    const double rates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+    const int blocks[] = { 1, 2, 3, 7, 16, 31, 64, 100, 128, 257, 441, 512, 1000, 1024, 2048, 4096, 8192 };
+
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> allOn;
+    for (auto* p : productParameters (plugin))
+        if (isSwitch (*p) && p->getName (100) != "IsTunerMuted")
+            allOn.push_back ({ p, 1.0f });
+    if (auto* page = findParameter (plugin, "FxVisible"))
+        allOn.push_back ({ page, 0.0f });
+    plugin.prepareToPlay (48000.0, 512);
+    setAndDeliver (plugin, allOn);
+
+    juce::Random random (seed);
+    int steps = 0, failedSteps = 0;
+    for (; steps < 40; ++steps)
+    {
+        const double rate = rates[random.nextInt ((int) std::size (rates))];
+        const int block = blocks[random.nextInt ((int) std::size (blocks))];
+        if (random.nextBool())
+            plugin.releaseResources();
+
+        // Without setPlayConfigDetails first: the hosted instance would take the new size as its
+        // current one and skip the plug-in's set-up while it is active.
+        plugin.prepareToPlay (rate, block);
+        // At least 4096 samples, and a few blocks of every size.
+        if (! processBlocks (plugin, rate, block, juce::jmax (3, 4096 / block)))
+        {
+            ++failedSteps;
+            std::cout << "      not finite at " << rate << " Hz, " << block << " samples" << std::endl;
+        }
+    }
+    plugin.releaseResources();
+    check (failedSteps == 0, juce::String (steps) + " random rate and block changes (seed " + juce::String (seed) + "), finite output after each");
+}
+
+// The editor opened and closed on the message thread, again and again, while another thread
+// keeps processing as a host's audio thread does.
+void checkEditorWhileAudioRuns (juce::AudioPluginInstance& plugin)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        check (false, "a display for the editor (run under xvfb-run)");
+        return;
+    }
+
+    plugin.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stop { false }, finite { true };
+    std::atomic<int> processed { 0 };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+        {
+            if (! processBlocks (plugin, 48000.0, 256, 1))
+                finite = false;
+            ++processed;
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+
+    int opened = 0, fullSize = 0, sawAudioWhileOpen = 0;
+    for (int round = 0; round < 5; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+        if (editor == nullptr)
+            break;
+
+        {
+            juce::DocumentWindow window ("VARDO", juce::Colours::black, 0);
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            ++opened;
+            if (editor->getWidth() >= 806 && editor->getHeight() >= 620)
+                ++fullSize;
+
+            // Shown for a third of a second, long enough for the editor's timers and painting,
+            // and until the audio thread has gone on for a while (with a deadline: a stalled
+            // thread fails below rather than hanging here).
+            const int before = processed.load();
+            const auto shownUntil = juce::Time::getMillisecondCounter() + 330;
+            for (int i = 0; i < 500 && (processed.load() < before + 20 || juce::Time::getMillisecondCounter() < shownUntil); ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            if (processed.load() >= before + 20)
+                ++sawAudioWhileOpen;
+
+            window.clearContentComponent();
+        }
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    stop = true;
+    audio.join();
+    plugin.releaseResources();
+
+    check (opened == 5, "editor opened and closed 5 times while audio runs (" + juce::String (opened) + ")");
+    check (fullSize == opened, "the editor's own size, at least 806 x 620, each time");
+    check (sawAudioWhileOpen == opened, "audio went on while the editor was open");
+    check (finite.load(), "finite output on the audio thread throughout");
+}
+
+// A bare virtual display has no window manager, and nobody has created the window-manager atoms
+// that JUCE only looks up (WM_PROTOCOLS, WM_STATE, _NET_WM_STATE ...): its windows would then set
+// properties named by atom 0 and die of a BadAtom error. Created before JUCE connects, as any
+// desktop's window manager would have done. The connection stays open while JUCE's does: the
+// display forgets its atoms whenever its last client leaves.
+class WindowManagerAtoms
+{
+public:
+    WindowManagerAtoms() : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display, name, False);
+        XSync (display, False);
+    }
+
+    ~WindowManagerAtoms()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    WindowManagerAtoms (const WindowManagerAtoms&) = delete;
+    WindowManagerAtoms& operator= (const WindowManagerAtoms&) = delete;
+
+private:
+    Display* display;
+};
 
 // VmHWM (peak) and VmRSS (now) of this process in KiB.
 std::pair<long, long> residentKiB()
@@ -121,12 +417,7 @@ int reportMemory (juce::AudioPluginFormatManager& formats, const juce::PluginDes
     const int blocks = (int) std::ceil (seconds * 48000.0 / 512.0);
     for (int b = 0; b < blocks; ++b)
     {
-        for (int i = 0; i < 512; ++i)
-        {
-            const double t = (double) (b * 512 + i) / 48000.0;
-            buffer.setSample (0, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
-            buffer.setSample (1, i, 0.0f);
-        }
+        fillWithSine (buffer, 48000.0, b * 512);
         plugin->processBlock (buffer, midi);
     }
     show ("after processing");
@@ -144,11 +435,12 @@ int main (int argc, char** argv)
     const int bundleArgument = memory ? 2 : 1;
     if (argc <= bundleArgument)
     {
-        std::cerr << "usage: vardo_vst3_host path/to/VARDO.vst3\n"
+        std::cerr << "usage: vardo_vst3_host path/to/VARDO.vst3 [seed]\n"
                      "       vardo_vst3_host --memory path/to/VARDO.vst3 [seconds]" << std::endl;
         return 2;
     }
 
+    const WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI juce;
     auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[bundleArgument]);
 
@@ -221,8 +513,12 @@ int main (int argc, char** argv)
     second->setStateInformation (state.getData(), (int) state.getSize());
     check (std::abs (findParameter (*second, "ReverbLevel")->getValue() - 0.73f) < 0.006f, "ReverbLevel restored");
     check (std::abs (findParameter (*second, "OdDrive")->getValue() - 0.21f) < 0.006f, "OdDrive restored");
-
     second.reset();
+
+    checkStateRestoration (formats, description, *plugin);
+    checkRateAndBlockChanges (*plugin, argc > 2 ? juce::String (argv[2]).getLargeIntValue() : 20240616);
+    checkEditorWhileAudioRuns (*plugin);
+
     plugin.reset();
 
     std::cout << (failures == 0 ? "all checks passed" : juce::String (failures) + " checks failed") << std::endl;

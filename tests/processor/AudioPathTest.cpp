@@ -1,3 +1,4 @@
+#include "support/FixedPlayHead.h"
 #include "support/ProcessorHarness.h"
 #include "support/TestSignals.h"
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+using harness::FixedPlayHead;
 using harness::processBlock;
 
 namespace
@@ -27,20 +29,6 @@ float follow (float level, const float* samples, int n)
         level = samples[i] > level ? samples[i] : (level > 0.001f ? level * 0.99992f : 0.0f);
     return level;
 }
-
-class FixedPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-        return info;
-    }
-
-    bool hasPosition = true;
-    PositionInfo info;
-};
 } // namespace
 
 TEST (AudioPath, SetUpRunsOnFirstCallAndOnlyWhenRateOrBlockChanges)

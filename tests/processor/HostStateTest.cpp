@@ -482,13 +482,16 @@ TEST (HostState, RestoreFromAnotherThreadSettlesOnTheMessageThread)
 }
 
 //==================================================================================================
-// Paths in a host state: only files inside the IRs, respectively Presets, folder are taken.
+// Paths in a host state: an impulse response is taken when it is named inside the IRs folder
+// (links there are followed), a preset only when it really lies inside the Presets folder; a path
+// from another user folder is found again below this one.
 struct PathCase
 {
     const char* name;
     std::function<juce::String (const ScopedHome&)> irPath;     // full path stored as cab_IRid
     std::function<juce::String (const ScopedHome&)> presetPath; // full path stored as activePreset
-    bool accepted;
+    const char* irTaken;      // the file below IRs the cabinet gets; null: the default
+    const char* presetTaken;  // the file below Presets that becomes active; null: none
 };
 
 void PrintTo (const PathCase& c, std::ostream* out) { *out << c.name; }
@@ -511,6 +514,7 @@ TEST_P (HostStatePath, OnlyPathsInsideTheUserFolderAreTaken)
     writeWav (home.root().getChildFile ("beside.wav"));
     writePreset (home.root().getChildFile ("beside.xml"));
     writeWav (home.irs().getChildFile ("Sub/Mine.wav"));
+    writePreset (home.presets().getChildFile ("User/Mine.xml"));
     outsideWav.createSymbolicLink (home.irs().getChildFile ("link.wav"), true);
     home.folder().getChildFile ("Elsewhere").createSymbolicLink (home.irs().getChildFile ("linkedFolder"), true);
     outsidePreset.createSymbolicLink (home.presets().getChildFile ("User/link.xml"), true);
@@ -529,15 +533,15 @@ TEST_P (HostStatePath, OnlyPathsInsideTheUserFolderAreTaken)
     restore (target, block);
 
     const auto defaultIr = home.irs().getChildFile ("TKS_AmericanClassic.wav").getFullPathName();
-    if (c.accepted)
+    EXPECT_EQ (target.cabinet.getImpulseResponseFile(),
+               c.irTaken != nullptr ? home.irs().getChildFile (c.irTaken).getFullPathName() : defaultIr);
+
+    if (c.presetTaken != nullptr)
     {
-        EXPECT_NE (target.cabinet.getImpulseResponseFile(), defaultIr);
-        EXPECT_TRUE (target.cabinet.getImpulseResponseFile().startsWith (home.irs().getFullPathName() + "/"));
-        EXPECT_TRUE (target.getActivePresetFile().isAChildOf (home.presets()));
+        EXPECT_EQ (target.getActivePresetFile(), home.presets().getChildFile (c.presetTaken));
         return;
     }
 
-    EXPECT_EQ (target.cabinet.getImpulseResponseFile(), defaultIr);
     EXPECT_EQ (target.getActivePresetFile(), juce::File());
     EXPECT_FALSE (target.isPresetModified()) << "no active preset, nothing to differ from";
 
@@ -549,39 +553,58 @@ TEST_P (HostStatePath, OnlyPathsInsideTheUserFolderAreTaken)
 
 juce::String backslashed (const juce::String& path) { return path.replaceCharacter ('/', '\\'); }
 
+PathCase bothAs (const char* name, const char* ir, const char* preset, const char* irTaken, const char* presetTaken)
+{
+    return { name, [ir] (const ScopedHome&) { return juce::String (ir); }, [preset] (const ScopedHome&) { return juce::String (preset); },
+             irTaken, presetTaken };
+}
+
 INSTANTIATE_TEST_SUITE_P (
     HostState, HostStatePath,
     testing::Values (
         PathCase { "inside", [] (const ScopedHome& h) { return h.irs().getChildFile ("TKS_BritClassic.wav").getFullPathName(); },
-                   [] (const ScopedHome& h) { return h.presets().getChildFile ("Factory/Jazz_Clean.xml").getFullPathName(); }, true },
+                   [] (const ScopedHome& h) { return h.presets().getChildFile ("Factory/Jazz_Clean.xml").getFullPathName(); },
+                   "TKS_BritClassic.wav", "Factory/Jazz_Clean.xml" },
         PathCase { "insideInASubfolder", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/Mine.wav"; },
-                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/Missing.xml"; }, true },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/Missing.xml"; }, "Sub/Mine.wav", "User/Missing.xml" },
         PathCase { "insideWithBackslashes", [] (const ScopedHome& h) { return backslashed (h.irs().getFullPathName() + "/Sub/Mine.wav"); },
-                   [] (const ScopedHome& h) { return backslashed (h.presets().getFullPathName() + "/Default.xml"); }, true },
+                   [] (const ScopedHome& h) { return backslashed (h.presets().getFullPathName() + "/Default.xml"); }, "Sub/Mine.wav", "Default.xml" },
         PathCase { "insideAfterDotDot", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/../TKS_BritClassic.wav"; },
-                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/../Default.xml"; }, true },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/../Default.xml"; }, "TKS_BritClassic.wav", "Default.xml" },
         PathCase { "dotDotOut", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/../../../outside.wav"; },
-                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/../../../outside.xml"; }, false },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/../../../outside.xml"; }, nullptr, nullptr },
         PathCase { "dotDotToTheVardoFolder", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/../beside.wav"; },
-                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/../beside.xml"; }, false },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/../beside.xml"; }, nullptr, nullptr },
         PathCase { "backslashDotDotOut", [] (const ScopedHome& h) { return backslashed (h.irs().getFullPathName() + "/../../../outside.wav"); },
-                   [] (const ScopedHome& h) { return backslashed (h.presets().getFullPathName() + "/../../../outside.xml"); }, false },
+                   [] (const ScopedHome& h) { return backslashed (h.presets().getFullPathName() + "/../../../outside.xml"); }, nullptr, nullptr },
         PathCase { "absoluteOutside", [] (const ScopedHome& h) { return h.folder().getChildFile ("outside.wav").getFullPathName(); },
-                   [] (const ScopedHome& h) { return h.folder().getChildFile ("outside.xml").getFullPathName(); }, false },
-        PathCase { "homeRelative", [] (const ScopedHome&) { return juce::String ("~/outside.wav"); },
-                   [] (const ScopedHome&) { return juce::String ("~/outside.xml"); }, false },
-        PathCase { "homeRelativeIntoTheFolder", [] (const ScopedHome&) { return juce::String ("~/Documents/VARDO/IRs/TKS_BritClassic.wav"); },
-                   [] (const ScopedHome&) { return juce::String ("~/Documents/VARDO/Presets/Default.xml"); }, false },
-        PathCase { "relative", [] (const ScopedHome&) { return juce::String ("TKS_BritClassic.wav"); },
-                   [] (const ScopedHome&) { return juce::String ("Default.xml"); }, false },
+                   [] (const ScopedHome& h) { return h.folder().getChildFile ("outside.xml").getFullPathName(); }, nullptr, nullptr },
+        bothAs ("homeRelative", "~/outside.wav", "~/outside.xml", nullptr, nullptr),
+        // Read as another user's folder.
+        bothAs ("homeRelativeIntoTheFolder", "~/Documents/VARDO/IRs/TKS_BritClassic.wav", "~/Documents/VARDO/Presets/Default.xml",
+                "TKS_BritClassic.wav", "Default.xml"),
+        bothAs ("relative", "TKS_BritClassic.wav", "Default.xml", nullptr, nullptr),
+        // Followed for the impulse response, which is only read; never for the preset, which a
+        // save writes.
         PathCase { "linkLeadingOut", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/link.wav"; },
-                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/link.xml"; }, false },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/link.xml"; }, "link.wav", nullptr },
         PathCase { "throughALinkedFolder", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/linkedFolder/outside.wav"; },
-                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/linkedFolder/outside.xml"; }, false },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/linkedFolder/outside.xml"; },
+                   "linkedFolder/outside.wav", nullptr },
         PathCase { "theFolderItself", [] (const ScopedHome& h) { return h.irs().getFullPathName(); },
-                   [] (const ScopedHome& h) { return h.presets().getFullPathName(); }, false },
-        PathCase { "windowsPath", [] (const ScopedHome&) { return juce::String ("C:\\Users\\x\\Documents\\VARDO\\IRs\\TKS_BritClassic.wav"); },
-                   [] (const ScopedHome&) { return juce::String ("C:\\Users\\x\\Documents\\VARDO\\Presets\\Default.xml"); }, false }),
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName(); }, nullptr, nullptr },
+        bothAs ("anotherMachine", "C:\\Users\\x\\Documents\\VARDO\\IRs\\Sub\\Mine.wav",
+                "C:\\Users\\x\\Documents\\VARDO\\Presets\\User\\Mine.xml", "Sub/Mine.wav", "User/Mine.xml"),
+        bothAs ("anotherUser", "/home/bob/Documents/VARDO/IRs/TKS_BritClassic.wav", "/home/bob/Documents/VARDO/Presets/Factory/Jazz_Clean.xml",
+                "TKS_BritClassic.wav", "Factory/Jazz_Clean.xml"),
+        bothAs ("anotherMachineButMissingHere", "C:\\Users\\x\\Documents\\VARDO\\IRs\\Gone.wav",
+                "C:\\Users\\x\\Documents\\VARDO\\Presets\\User\\Gone.xml", nullptr, nullptr),
+        bothAs ("anotherMachineClimbingOut", "C:\\Users\\x\\Documents\\VARDO\\IRs\\..\\beside.wav",
+                "C:\\Users\\x\\Documents\\VARDO\\Presets\\..\\beside.xml", nullptr, nullptr),
+        bothAs ("anotherUserIntoALinkOut", "/home/bob/Documents/VARDO/IRs/linkedFolder/outside.wav",
+                "/home/bob/Documents/VARDO/Presets/linkedFolder/outside.xml", "linkedFolder/outside.wav", nullptr),
+        bothAs ("notTheProductsFolder", "/home/bob/Documents/MYVARDO/IRs/TKS_BritClassic.wav",
+                "/home/bob/Documents/MYVARDO/Presets/Default.xml", nullptr, nullptr)),
     [] (const testing::TestParamInfo<PathCase>& info) { return std::string (info.param.name); });
 
 TEST (HostState, WithoutActivePresetTheRestoreIsUnmodified)

@@ -1,5 +1,7 @@
-// OSC remote control with real datagrams on 127.0.0.1:9093: messages from liblo's oscsend, and
-// raw bytes from a plain UDP socket for what no well-behaved client sends.
+// OSC remote control with real datagrams on 127.0.0.1: messages from liblo's oscsend, and raw
+// bytes from a plain UDP socket for what no well-behaved client sends. The port is one the system
+// finds free when a test starts, handed to the processor in place of 9093, so that a running
+// VARDO or another test run on the machine never collides with these tests.
 
 #include "StageTestFiles.h"
 #include "support/ProcessorHarness.h"
@@ -15,7 +17,8 @@ using namespace stagefiles;
 
 namespace
 {
-constexpr int port = 9093;
+// The port of the running test.
+int port = 0;
 
 bool hasOscsend()
 {
@@ -75,11 +78,11 @@ bool waitUntil (Predicate predicate)
     return predicate();
 }
 
-// Test programs keep the port closed (see support/TestMain.cpp); these tests open it.
+// Test programs keep the port closed (see support/TestMain.cpp); these tests open a free one.
 struct OpenRemoteControlPort
 {
-    OpenRemoteControlPort() { ZePluginAudioProcessor::remoteControlPort = port; }
-    ~OpenRemoteControlPort() { ZePluginAudioProcessor::remoteControlPort = 0; }
+    OpenRemoteControlPort() : scoped ((port = harness::freeUdpPort())) {}
+    harness::ScopedRemoteControlPort scoped;
 };
 
 class OscControl : public testing::Test
@@ -150,7 +153,10 @@ TEST_F (OscControl, AddressesAndCommandsFollowTheActions)
 
 TEST_F (OscControl, KnownAddressPerformsItsActionWhateverTheArguments)
 {
-    const juce::StringArray argumentSets[] = { {}, { "i", "1" }, { "i", "0" }, { "s", "hello" }, { "f", "0.5" }, { "isf", "7", "x", "2" } };
+    // Arguments are never read, whatever their types: those of OSC 1.0 and its usual extensions.
+    const juce::StringArray argumentSets[] = { {}, { "i", "1" }, { "i", "0" }, { "s", "hello" }, { "f", "0.5" }, { "isf", "7", "x", "2" },
+                                               { "T" }, { "F" }, { "N" }, { "I" }, { "d", "1.5" }, { "h", "-5" }, { "c", "x" },
+                                               { "m", "90407f00" }, { "TFNIdhcmisf", "1.5", "7", "y", "00000001", "2", "z", "0.5" } };
 
     int expectedPage = 1;
     for (const auto& arguments : argumentSets)
@@ -162,6 +168,11 @@ TEST_F (OscControl, KnownAddressPerformsItsActionWhateverTheArguments)
         EXPECT_TRUE (waitUntil ([&] { return processor->visibleFxTab.load() == expectedPage; }))
             << "arguments: " << arguments.joinIntoString (" ");
     }
+
+    // A time tag, which oscsend cannot send.
+    sendRaw (OscBytes().text ("/VARDO/tuner").text (",t").int32 (0).int32 (1).get());
+    expectedPage = expectedPage == 0 ? 1 : 0;
+    EXPECT_TRUE (waitUntil ([&] { return processor->visibleFxTab.load() == expectedPage; })) << "a time tag";
 
     oscsend ({ "/VARDO/delay" });
     EXPECT_TRUE (waitUntil ([&] { return isOn ("isDelayOn"); }));
@@ -180,9 +191,6 @@ TEST_F (OscControl, OtherCaseWildcardsAndStrangersDoNothing)
                                  "/VARDO/[d]elay", "/VARDO", "/VARDO/tuner/extra", "/OTHER/next_scene", "/VARDO/next_scene_" })
         oscsend ({ address });
 
-    // Argument types the framework does not read make the packet invalid: it is dropped.
-    oscsend ({ "/VARDO/tuner", "T" });
-    oscsend ({ "/VARDO/tuner", "d", "1.5" });
     sync();
     expectUntouched();
 }
@@ -206,6 +214,7 @@ TEST_F (OscControl, JunkDatagramsAreDroppedWithoutHarm)
     junk.push_back (OscBytes().text ("/VARDO/tuner").text (",s").raw ("abcd", 4).get());      // string not ended
     junk.push_back (OscBytes().text ("/VARDO/tuner").text (",b").int32 (0x100000).get());     // blob larger than the datagram
     junk.push_back (OscBytes().text ("/VARDO/tuner").text (",Z").get());                      // unknown type
+    junk.push_back (OscBytes().text ("/VARDO/tuner").text (",d").int32 (0).get());            // a double cut short
     junk.push_back (OscBytes().text ("VARDO/tuner").text (",").get());                        // no leading slash
     junk.push_back (OscBytes().text ("/VARDO/tu ner").text (",").get());                      // a blank
     junk.push_back (OscBytes().raw ("/VARDO/\xff\xfe\0\0", 12).text (",").get());             // not ASCII
@@ -320,29 +329,47 @@ TEST_F (OscControlEditedFile, TextsFromTheFileTakeEffectAndInvalidOnesFallBack)
     EXPECT_TRUE (waitUntil ([&] { return isOn ("isReverbOn"); }));
 }
 
-TEST (OscControlPort, ProcessorWorksWithoutOscWhenThePortIsTaken)
+//==================================================================================================
+// The port held by another program: the processor works without remote control, never takes the
+// port from the holder, and takes it once it is free.
+struct HolderCase
 {
-    if (! hasOscsend())
-        GTEST_SKIP() << "oscsend (liblo-tools) is not installed";
+    const char* name;
+    bool addressReuse;   // how the holder bound the port (the framework's sockets, and older
+                         // VARDOs, allow reuse)
+};
 
-    // A socket bound without address reuse keeps every later bind off the port.
+void PrintTo (const HolderCase& c, std::ostream* out) { *out << c.name; }
+
+class OscControlPortTaken : public testing::TestWithParam<HolderCase>
+{
+};
+
+TEST_P (OscControlPortTaken, ProcessorWorksWithoutOscWhenThePortIsTaken)
+{
+    // The holder takes any free port; the processor is given the same one.
     const int holder = ::socket (AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE (holder, 0);
+    const int reuse = GetParam().addressReuse ? 1 : 0;
+    ASSERT_EQ (::setsockopt (holder, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse)), 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
-    address.sin_port = htons (port);
+    address.sin_port = 0;
     address.sin_addr.s_addr = htonl (INADDR_ANY);
     ASSERT_EQ (::bind (holder, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    socklen_t length = sizeof (address);
+    ASSERT_EQ (::getsockname (holder, reinterpret_cast<sockaddr*> (&address), &length), 0);
+    port = ntohs (address.sin_port);
 
     clearUserFolder();
-    OpenRemoteControlPort openPort;
+    harness::ScopedRemoteControlPort openPort (port);
     auto processor = std::make_unique<ZePluginAudioProcessor>();
-
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { "oscsend", "127.0.0.1", juce::String (port), "/VARDO/tuner" }));
-    ASSERT_TRUE (child.waitForProcessToFinish (10000));
+    EXPECT_EQ (processor->getRemoteControlPort(), port);
+    EXPECT_TRUE (processor->isRemoteControlPortTaken());
+    EXPECT_FALSE (processor->oscReceiver.isConnected());
 
     // The holder receives the datagram; the processor never sees it.
+    sendRaw (message ("/VARDO/tuner"));
     char received[64] {};
     timeval timeout { 10, 0 };
     ::setsockopt (holder, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
@@ -353,6 +380,48 @@ TEST (OscControlPort, ProcessorWorksWithoutOscWhenThePortIsTaken)
     processor->performStageAction (10);
     EXPECT_EQ (processor->visibleFxTab.load(), 0) << "everything else works as usual";
 
-    processor.reset();
+    // Freed, the port is taken within a few seconds, and remote control works.
     ::close (holder);
+    EXPECT_TRUE (waitUntil ([&] { return processor->oscReceiver.isConnected(); }));
+    EXPECT_FALSE (processor->isRemoteControlPortTaken());
+    sendRaw (message ("/VARDO/tuner"));
+    EXPECT_TRUE (waitUntil ([&] { return processor->visibleFxTab.load() == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Holders, OscControlPortTaken,
+                          testing::Values (HolderCase { "withoutAddressReuse", false }, HolderCase { "withAddressReuse", true }),
+                          [] (const testing::TestParamInfo<HolderCase>& info) { return std::string (info.param.name); });
+
+// Two instances in one process, as two plug-in instances in one host: the first keeps the port,
+// the second leaves it alone and takes over once the first is gone.
+TEST (OscControlPort, TheFirstInstanceKeepsThePortAndTheNextTakesItOnceItIsFree)
+{
+    clearUserFolder();
+    OpenRemoteControlPort openPort;
+    auto first = std::make_unique<ZePluginAudioProcessor>();
+    auto second = std::make_unique<ZePluginAudioProcessor>();
+
+    EXPECT_TRUE (first->oscReceiver.isConnected());
+    EXPECT_FALSE (first->isRemoteControlPortTaken());
+    EXPECT_FALSE (second->oscReceiver.isConnected());
+    EXPECT_TRUE (second->isRemoteControlPortTaken());
+
+    // Every message reaches the first, none the second: each switches the first's delay.
+    for (int i = 1; i <= 3; ++i)
+    {
+        sendRaw (message ("/VARDO/delay"));
+        ASSERT_TRUE (waitUntil ([&] { return (first->apvts.getRawParameterValue ("isDelayOn")->load() != 0.0f) == (i % 2 == 1); }));
+    }
+    harness::runMessageLoop (50);
+    EXPECT_EQ (second->apvts.getRawParameterValue ("isDelayOn")->load(), 0.0f);
+
+    first.reset();
+    EXPECT_TRUE (waitUntil ([&] { return second->oscReceiver.isConnected(); })) << "taken within a few seconds";
+    EXPECT_FALSE (second->isRemoteControlPortTaken());
+    sendRaw (message ("/VARDO/delay"));
+    EXPECT_TRUE (waitUntil ([&] { return second->apvts.getRawParameterValue ("isDelayOn")->load() != 0.0f; }));
+
+    // A third instance now waits for the second.
+    auto third = std::make_unique<ZePluginAudioProcessor>();
+    EXPECT_TRUE (third->isRemoteControlPortTaken());
 }

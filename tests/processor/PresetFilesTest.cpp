@@ -379,7 +379,7 @@ class PresetImpulseResponse : public testing::TestWithParam<IrPathCase>
 {
 };
 
-TEST_P (PresetImpulseResponse, OnlyFilesInsideTheIrFolderAreLoaded)
+TEST_P (PresetImpulseResponse, OnlyFilesNamedInsideTheIrFolderAreLoaded)
 {
     ScopedHome home;
     const auto outside = writeWav (home.folder().getChildFile ("outside.wav"));
@@ -404,20 +404,25 @@ TEST_P (PresetImpulseResponse, OnlyFilesInsideTheIrFolderAreLoaded)
     processor.setActivePresetFile (file, true, true);
 
     EXPECT_EQ (fileChanges, 1);
-    EXPECT_FALSE (processor.isPresetModified());
     if (c.loaded != nullptr)
     {
         EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), home.irs().getChildFile (c.loaded).getFullPathName());
         EXPECT_EQ (calls, 0);
         EXPECT_FALSE (processor.isPresetReady());
+        EXPECT_FALSE (processor.isPresetModified());
         EXPECT_TRUE (processor.isStateEqualToActivePreset());
     }
     else
     {
-        // A missing response: the default plays, the top bar marks the preset at once.
+        // A missing response: the default plays, and the preset shows as modified at once and
+        // stays so, also once it has settled.
         EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), home.irs().getChildFile ("TKS_AmericanClassic.wav").getFullPathName());
         EXPECT_EQ (calls, 1);
         EXPECT_TRUE (processor.isPresetReady());
+        EXPECT_TRUE (processor.isPresetModified());
+        EXPECT_FALSE (processor.isStateEqualToActivePreset());
+        ASSERT_TRUE (waitUntilReady (processor));
+        EXPECT_TRUE (processor.isPresetModified());
     }
 }
 
@@ -434,10 +439,22 @@ INSTANTIATE_TEST_SUITE_P (
                      IrPathCase { "dotDotOut", "../../../outside.wav", nullptr },
                      IrPathCase { "backslashDotDotOut", "Sub\\..\\..\\beside.wav", nullptr },
                      IrPathCase { "absolute", "@/outside.wav", nullptr },
-                     IrPathCase { "absoluteIntoTheFolder", "@/Documents/VARDO/IRs/TKS_BritClassic.wav", nullptr },
                      IrPathCase { "homeRelative", "~/outside.wav", nullptr },
-                     IrPathCase { "linkLeadingOut", "link.wav", nullptr },
-                     IrPathCase { "throughALinkedFolder", "linkedFolder/outside.wav", nullptr }),
+                     // Links below the IRs folder are followed: the path is judged as named.
+                     IrPathCase { "linkToAFileElsewhere", "link.wav", "link.wav" },
+                     IrPathCase { "throughALinkedFolder", "linkedFolder/outside.wav", "linkedFolder/outside.wav" },
+                     IrPathCase { "throughALinkedFolderWithBackslash", "linkedFolder\\outside.wav", "linkedFolder/outside.wav" },
+                     IrPathCase { "dotDotAfterALinkedFolder", "linkedFolder/../TKS_BritClassic.wav", "TKS_BritClassic.wav" },
+                     IrPathCase { "dotDotOutThroughALinkedFolder", "linkedFolder/../../beside.wav", nullptr },
+                     IrPathCase { "linkedFolderItself", "linkedFolder", nullptr },
+                     // A path from another user folder is found again below this one.
+                     IrPathCase { "absoluteIntoTheFolder", "@/Documents/VARDO/IRs/TKS_BritClassic.wav", "TKS_BritClassic.wav" },
+                     IrPathCase { "anotherUsersFolder", "/home/bob/Documents/VARDO/IRs/Sub/Mine.wav", "Sub/Mine.wav" },
+                     IrPathCase { "anotherMachine", "C:\\Users\\bob\\Documents\\VARDO\\IRs\\Sub\\Mine.wav", "Sub/Mine.wav" },
+                     IrPathCase { "anotherMachineButMissingHere", "C:\\Users\\bob\\Documents\\VARDO\\IRs\\Gone.wav", nullptr },
+                     IrPathCase { "anotherMachineClimbingOut", "C:\\Users\\bob\\Documents\\VARDO\\IRs\\..\\beside.wav", nullptr },
+                     IrPathCase { "notTheProductsFolder", "/home/bob/Documents/MYVARDO/IRs/TKS_BritClassic.wav", nullptr },
+                     IrPathCase { "absoluteOutsideAnyUserFolder", "/usr/share/sounds/TKS_BritClassic.wav", nullptr }),
     [] (const testing::TestParamInfo<IrPathCase>& info) { return std::string (info.param.name); });
 
 //==================================================================================================

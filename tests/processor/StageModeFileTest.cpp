@@ -366,13 +366,172 @@ INSTANTIATE_TEST_SUITE_P (
         // Found by fuzzing: the framework's parser takes one call per level and ran out of stack.
         UnusableCase { "nestedTooDeep", [] {
             return textBytes ("{\"MIDI\": " + juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000) + "}"); } },
-        UnusableCase { "midiIsText", [] { return editedDefault ([] (juce::var& d) { d.getDynamicObject()->setProperty ("MIDI", "PC 1"); }); } },
-        UnusableCase { "oscMissing", [] { return editedDefault ([] (juce::var& d) { d.getDynamicObject()->removeProperty ("OSC"); }); } },
-        UnusableCase { "scenesMissing", [] { return editedDefault ([] (juce::var& d) { d.getDynamicObject()->removeProperty ("scenes"); }); } },
-        UnusableCase { "sceneMissing", [] { return editedDefault ([] (juce::var& d) { member (d, "scenes").removeProperty ("scene_17"); }); } },
-        UnusableCase { "sceneIsArray",
-                       [] { return editedDefault ([] (juce::var& d) { member (d, "scenes").setProperty ("scene_64", juce::Array<juce::var>()); }); } }),
+        UnusableCase { "topLevelText", [] { return textBytes ("\"MIDI\""); } }),
     [] (const testing::TestParamInfo<UnusableCase>& info) { return std::string (info.param.name); });
+
+//==================================================================================================
+// A file with a part missing or damaged: that part comes from the defaults, everything else of
+// the player's stays, and the completed file is written back.
+struct DamagedCase
+{
+    const char* name;
+    std::function<void (juce::var&)> damage;        // applied to the player's file
+    std::function<void (juce::var&)> whatComesBack; // applied to the player's file: the result
+};
+
+void PrintTo (const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+juce::var defaultPart (const char* key) { return StageModeFile::makeDefault().getProperty (key, {}); }
+juce::var defaultScene (int index) { return defaultPart ("scenes").getProperty ("scene_" + juce::String (index), {}); }
+
+// A player's file: a few edits in every part, and a member of their own.
+juce::var playersFile()
+{
+    auto d = StageModeFile::makeDefault();
+    member (d, "MIDI").setProperty ("delay", "CC CTRL 7");
+    member (d, "OSC").setProperty ("chorus", "/stage/chorus");
+    for (int s = 0; s < 64; ++s)
+        StageModeFile::getScene (d, s)->setProperty ("name", "Song " + juce::String (s + 1));
+    StageModeFile::getScene (d, 4)->setProperty ("slot_3_name", "Solo");
+    StageModeFile::getScene (d, 4)->setProperty ("slot_3_preset", "Hard_Rock_Lead");
+    StageModeFile::getScene (d, 0)->setProperty ("slot_2_name", "Clean");
+    d.getDynamicObject()->setProperty ("note", "set list of May");
+    return d;
+}
+
+class StageModeDamagedFile : public testing::TestWithParam<DamagedCase>
+{
+};
+
+TEST_P (StageModeDamagedFile, LosesOnlyTheDamagedPart)
+{
+    clearUserFolder();
+    auto damaged = playersFile();
+    GetParam().damage (damaged);
+    writeText (stageModeFile(), StageModeFile::toText (damaged));
+
+    auto expected = playersFile();
+    GetParam().whatComesBack (expected);
+    const auto expectedText = StageModeFile::toText (expected);
+
+    auto c = construct();
+    auto& p = *c.processor;
+    EXPECT_EQ (c.console, "") << "repairs print nothing";
+    EXPECT_TRUE (presetFolder().findChildFiles (juce::File::findFiles, false, "StageMode_unreadable*").isEmpty())
+        << "nothing is moved aside";
+
+    ASSERT_TRUE (StageModeFile::hasValidShape (p.stageModeData));
+    EXPECT_EQ (StageModeFile::toText (p.stageModeData), expectedText);
+    EXPECT_EQ (stageModeFile().loadFileAsString(), expectedText) << "the completed file is written back";
+
+    // The session runs on it: the remote-control tables come from what survived.
+    EXPECT_EQ (p.oscAddresses.size(), 20);
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto key = juce::String (StageAction::keys[i]);
+        EXPECT_EQ (p.oscAddresses[i], "/VARDO" + member (expected, "OSC").getProperty (key).toString()) << key;
+    }
+    EXPECT_EQ (p.midiMap.getMappingText (14, true),
+               member (expected, "MIDI").getProperty ("delay").toString().startsWith ("CC CTRL") ? "CC CTRL 7" : "PC 15");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, StageModeDamagedFile,
+    testing::Values (
+        DamagedCase { "sceneMissing",
+                      [] (juce::var& d) { member (d, "scenes").removeProperty ("scene_17"); },
+                      [] (juce::var& d) { member (d, "scenes").setProperty ("scene_17", defaultScene (17)); } },
+        DamagedCase { "sceneNotAnObject",
+                      [] (juce::var& d) { member (d, "scenes").setProperty ("scene_64", juce::Array<juce::var> { 1, 2 }); },
+                      [] (juce::var& d) { member (d, "scenes").setProperty ("scene_64", defaultScene (64)); } },
+        DamagedCase { "sceneIsText",
+                      [] (juce::var& d) { member (d, "scenes").setProperty ("scene_1", "SCENE 1"); },
+                      [] (juce::var& d) { member (d, "scenes").setProperty ("scene_1", defaultScene (1)); } },
+        DamagedCase { "slotFieldOfTheWrongType",
+                      [] (juce::var& d) { StageModeFile::getScene (d, 0)->setProperty ("slot_2_preset", juce::var (new juce::DynamicObject())); },
+                      [] (juce::var& d) { StageModeFile::getScene (d, 0)->setProperty ("slot_2_preset", "Dynamic_Overdrive"); } },
+        DamagedCase { "slotFieldTrue",
+                      [] (juce::var& d) { StageModeFile::getScene (d, 0)->setProperty ("slot_2_name", true); },
+                      [] (juce::var& d) { StageModeFile::getScene (d, 0)->setProperty ("slot_2_name", "SLOT 2"); } },
+        DamagedCase { "slotFieldNull",
+                      [] (juce::var& d) { StageModeFile::getScene (d, 4)->setProperty ("slot_3_name", juce::var()); },
+                      [] (juce::var& d) { StageModeFile::getScene (d, 4)->setProperty ("slot_3_name", "SLOT 3"); } },
+        DamagedCase { "slotFieldMissing",
+                      [] (juce::var& d) { StageModeFile::getScene (d, 4)->removeProperty ("slot_3_preset"); },
+                      [] (juce::var& d) { StageModeFile::getScene (d, 4)->setProperty ("slot_3_preset", ""); } },
+        DamagedCase { "sceneNameMissingAndAMemberOfTheirOwn",
+                      [] (juce::var& d)
+                      {
+                          StageModeFile::getScene (d, 9)->removeProperty ("name");
+                          StageModeFile::getScene (d, 9)->setProperty ("colour", "red");
+                      },
+                      [] (juce::var& d)
+                      {
+                          StageModeFile::getScene (d, 9)->setProperty ("name", "SCENE 10");
+                          StageModeFile::getScene (d, 9)->setProperty ("colour", "red");
+                      } },
+        DamagedCase { "midiMapMissing",
+                      [] (juce::var& d) { d.getDynamicObject()->removeProperty ("MIDI"); },
+                      [] (juce::var& d) { d.getDynamicObject()->setProperty ("MIDI", defaultPart ("MIDI")); } },
+        DamagedCase { "oscMapIsText",
+                      [] (juce::var& d) { d.getDynamicObject()->setProperty ("OSC", "/VARDO"); },
+                      [] (juce::var& d) { d.getDynamicObject()->setProperty ("OSC", defaultPart ("OSC")); } },
+        DamagedCase { "scenesMissing",
+                      [] (juce::var& d) { d.getDynamicObject()->removeProperty ("scenes"); },
+                      [] (juce::var& d) { d.getDynamicObject()->setProperty ("scenes", defaultPart ("scenes")); } },
+        DamagedCase { "everythingButTheTopLevelMissing",
+                      [] (juce::var& d) { d = juce::var (new juce::DynamicObject()); },
+                      [] (juce::var& d) { d = StageModeFile::makeDefault(); } }),
+    [] (const testing::TestParamInfo<DamagedCase>& info) { return std::string (info.param.name); });
+
+TEST (StageModeFile, NumbersInASceneReadAsTextAndAreNotRepaired)
+{
+    clearUserFolder();
+    writeStageMode ([] (juce::var& d)
+    {
+        StageModeFile::getScene (d, 2)->setProperty ("name", 42);
+        StageModeFile::getScene (d, 2)->setProperty ("slot_1_name", 1.5);
+    });
+    const auto before = bytesOf (stageModeFile());
+
+    auto c = construct();
+    EXPECT_EQ (bytesOf (stageModeFile()), before) << "nothing to complete, nothing written";
+    EXPECT_EQ (StageModeFile::getText (StageModeFile::getScene (c.processor->stageModeData, 2), "name"), "42");
+    EXPECT_EQ (StageModeFile::getText (StageModeFile::getScene (c.processor->stageModeData, 2), "slot_1_name"), "1.5");
+}
+
+// The reader on its own, as anything that has no processor uses it.
+TEST (StageModeFile, ReadingTellsWhatItCompleted)
+{
+    const auto defaultText = StageModeFile::toText (StageModeFile::makeDefault());
+
+    const auto complete = StageModeFile::read (defaultText);
+    EXPECT_TRUE (complete.usable);
+    EXPECT_FALSE (complete.isCompleted());
+    EXPECT_EQ (StageModeFile::toText (complete.data), defaultText);
+
+    const auto empty = StageModeFile::read ("{}");
+    EXPECT_TRUE (empty.usable);
+    EXPECT_EQ (empty.repairs, 3);
+    EXPECT_EQ (empty.migrationSteps, 0);
+    EXPECT_EQ (StageModeFile::toText (empty.data), defaultText);
+
+    auto older = StageModeFile::makeDefault();
+    removeMembers (older, { "chorus", "phaser" });
+    StageModeFile::getScene (older, 5)->removeProperty ("name");
+    const auto olderReading = StageModeFile::read (StageModeFile::toText (older));
+    EXPECT_EQ (olderReading.repairs, 1);
+    EXPECT_EQ (olderReading.migrationSteps, 1);
+    EXPECT_TRUE (olderReading.isCompleted());
+
+    for (const char* unusable : { "", "[]", "\"text\"", "12", "{\"MIDI\": ", "null" })
+    {
+        const auto reading = StageModeFile::read (unusable);
+        EXPECT_FALSE (reading.usable) << unusable;
+        EXPECT_FALSE (reading.isCompleted()) << unusable;
+        EXPECT_TRUE (reading.data.isVoid()) << unusable;
+    }
+}
 
 TEST (StageModeFile, ParsingStopsBeyondSixtyFourLevelsWhateverTheStringsHold)
 {
@@ -409,7 +568,6 @@ TEST (StageModeFile, OddMemberValuesReadAsTextOrNothing)
         member (d, "MIDI").removeProperty ("delay");                                       // missing
         member (d, "OSC").setProperty ("tuner", 42);                                       // a number
         member (d, "OSC").removeProperty ("delay");
-        StageModeFile::getScene (d, 0)->setProperty ("slot_1_preset", juce::Array<juce::var> { 1, 2 });
     });
 
     auto c = construct();
@@ -420,7 +578,4 @@ TEST (StageModeFile, OddMemberValuesReadAsTextOrNothing)
     EXPECT_EQ (p.midiMap.kinds[10], StageMidiKind::none);
     EXPECT_EQ (p.midiMap.getMappingText (10, true), "");
     EXPECT_EQ (p.midiMap.getMappingText (14, false), "");
-
-    p.selectSlot (0);
-    EXPECT_EQ (p.getActivePresetFile(), juce::File()) << "a slot preset that is not text loads nothing";
 }

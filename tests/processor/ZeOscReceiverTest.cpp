@@ -2,6 +2,7 @@
 // address they give.
 
 #include "processor/ZeOscReceiver.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,11 @@ const Case cases[] = {
     { "NoArguments", Packet().text (tuner).text (",").bytes, tuner },
     { "EveryKnownType", Packet().text (tuner).text (",ifsbr").word (1).word (0x3f000000).text ("abc").word (5).raw ("hello").raw (std::string (3, '\0')).word (0x11223344).bytes, tuner },
     { "EmptyBlobAndString", Packet().text (tuner).text (",bs").word (0).text ("").bytes, tuner },
+    { "TagsWithoutBytes", Packet().text (tuner).text (",TFNI").bytes, tuner },
+    { "SixtyFourBitTypes", Packet().text (tuner).text (",dht").word (0x3ff80000).word (0).word (0xffffffff).word (0xfffffffb).word (1).word (2).bytes, tuner },
+    { "CharacterAndMidi", Packet().text (tuner).text (",cm").word ('x').word (0x00904064).bytes, tuner },
+    { "EveryTypeAtOnce", Packet().text (tuner).text (",iTfsFdNhbItcmr").word (1).word (0x3f000000).text ("a").word (0).word (0).word (0).word (5)
+                              .word (3).raw (std::string ("xyz\0", 4)).word (0).word (1).word ('c').word (0x00b00740).word (0xff0000ff).bytes, tuner },
     { "WildcardsArePassedOnAsText", Packet().text ("/VARDO/*").text (",").bytes, std::string ("/VARDO/*") },
 
     { "TooShort", std::string ("/VA"), std::nullopt },
@@ -59,8 +65,11 @@ const Case cases[] = {
     { "StringNotEnded", Packet().text (tuner).text (",s").raw ("abcd").bytes, std::nullopt },
     { "BlobBeyondThePacket", Packet().text (tuner).text (",b").word (0x100000).bytes, std::nullopt },
     { "BlobLengthWithTopBit", Packet().text (tuner).text (",b").word (0xfffffffc).bytes, std::nullopt },
-    { "UnknownType", Packet().text (tuner).text (",T").bytes, std::nullopt },
-    { "DoubleType", Packet().text (tuner).text (",d").word (0).word (0).bytes, std::nullopt },
+    { "UnknownType", Packet().text (tuner).text (",Z").bytes, std::nullopt },
+    { "UnknownTypeAfterKnownOnes", Packet().text (tuner).text (",TiZ").word (1).bytes, std::nullopt },
+    { "DoubleCutShort", Packet().text (tuner).text (",d").word (0).bytes, std::nullopt },
+    { "TimeTagMissing", Packet().text (tuner).text (",it").word (1).bytes, std::nullopt },
+    { "BytesForATagWithoutBytes", Packet().text (tuner).text (",T").word (1).bytes, std::nullopt },
     { "BytesAfterTheMessage", Packet().text (tuner).text (",").word (0).bytes, std::nullopt },
     { "PaddingNotZero", Packet().raw (tuner).raw (std::string ("\0xyz", 4)).text (",").bytes, std::nullopt },
     { "NoLeadingSlash", Packet().text ("VARDO/tuner").text (",").bytes, std::nullopt },
@@ -96,12 +105,9 @@ TEST (ZeOscReceiver, DeliversTheAddressesOfDatagramsItReceives)
         arrived.signal();
     });
 
-    // Any free port: the processor's own may be in use by another test program.
-    int port = 0;
-    for (int candidate = 39093; candidate < 39193 && port == 0; ++candidate)
-        if (receiver.connect (candidate))
-            port = candidate;
-    ASSERT_NE (port, 0);
+    // Any free port: the processor's own may be in use by another program.
+    const int port = harness::freeUdpPort();
+    ASSERT_TRUE (receiver.connect (port));
 
     juce::DatagramSocket sender;
     const auto junk = Packet().text ("/VARD\xaf/tuner").text (",").bytes;
@@ -114,4 +120,43 @@ TEST (ZeOscReceiver, DeliversTheAddressesOfDatagramsItReceives)
 
     receiver.disconnect();
     EXPECT_FALSE (receiver.isConnected());
+}
+
+// A port held by another socket is never taken from it, whether that socket allows address reuse
+// (the framework's default) or not; a waiting receiver takes it once it is free.
+TEST (ZeOscReceiver, WaitsForAPortHeldElsewhereAndTakesItOnceFree)
+{
+    for (const bool holderAllowsReuse : { true, false })
+    {
+        SCOPED_TRACE (holderAllowsReuse);
+        const int port = harness::freeUdpPort();
+        auto holder = std::make_unique<juce::DatagramSocket> (false);
+        holder->setEnablePortReuse (holderAllowsReuse);
+        ASSERT_TRUE (holder->bindToPort (port));
+
+        juce::WaitableEvent arrived;
+        ZeOscReceiver receiver ([&] (const juce::String&) { arrived.signal(); });
+        EXPECT_FALSE (receiver.connect (port));
+        receiver.connectOrWait (port);
+        EXPECT_FALSE (receiver.isConnected());
+        EXPECT_TRUE (receiver.isWaitingForPort());
+
+        holder.reset();
+        for (int i = 0; i < 1000 && ! receiver.isConnected(); ++i)
+            harness::runMessageLoop (10);
+        ASSERT_TRUE (receiver.isConnected()) << "taken within a few seconds";
+        EXPECT_FALSE (receiver.isWaitingForPort());
+
+        juce::DatagramSocket sender;
+        const auto packet = Packet().text ("/VARDO/delay").text (",").bytes;
+        ASSERT_EQ (sender.write ("127.0.0.1", port, packet.data(), (int) packet.size()), (int) packet.size());
+        EXPECT_TRUE (arrived.wait (10000));
+
+        // Disconnecting ends a wait as well.
+        ZeOscReceiver later ([] (const juce::String&) {});
+        later.connectOrWait (port);
+        EXPECT_TRUE (later.isWaitingForPort());
+        later.disconnect();
+        EXPECT_FALSE (later.isWaitingForPort());
+    }
 }

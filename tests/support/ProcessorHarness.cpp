@@ -29,6 +29,15 @@ void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+int freeUdpPort()
+{
+    juce::DatagramSocket probe (false);
+    probe.setEnablePortReuse (false);
+    if (! probe.bindToPort (0))
+        return 0;
+    return probe.getBoundPort();
+}
+
 void processBlock (ZePluginAudioProcessor& processor, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
     juce::MidiBuffer copy (midi);

@@ -23,6 +23,19 @@ void setParameter (ZePluginAudioProcessor& processor, const juce::String& id, fl
 // Runs the message loop for a while so posted calls and async updates are delivered.
 void runMessageLoop (int milliseconds = 20);
 
+// A UDP port that is free right now, chosen by the system: tests that open the remote-control
+// port hand it to the processor (ZePluginAudioProcessor::remoteControlPort), so that nothing else
+// on the machine (a running VARDO, another test run) can collide with them.
+int freeUdpPort();
+
+// Sets the port the processors constructed while it lives open for remote control.
+class ScopedRemoteControlPort
+{
+public:
+    explicit ScopedRemoteControlPort (int port) { ZePluginAudioProcessor::remoteControlPort = port; }
+    ~ScopedRemoteControlPort() { ZePluginAudioProcessor::remoteControlPort = 0; }
+};
+
 // One block through processBlock with the given MIDI; the buffer holds two channels.
 void processBlock (ZePluginAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
                    const juce::MidiBuffer& midi = {});
