@@ -119,6 +119,10 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
         repaint();
     };
 
+    // Deleting impulse responses asks through the same dialog as deleting a preset.
+    cab.askToConfirm = [this] (const juce::String& question, std::function<void()> action)
+    { topBar.getConfirmDialog().showQuestion (question, std::move (action)); };
+
     for (size_t i = 0; i < pageButtons.size(); ++i)
     {
         auto& button = pageButtons[i];

@@ -57,6 +57,45 @@ TEST (ConfirmDialog, DeleteConfirmsAndBackOnlyCloses)
     EXPECT_EQ (confirmed, 1);
 }
 
+TEST (ConfirmDialog, AQuestionRunsItsOwnActionOnceAndBackForgetsIt)
+{
+    ConfirmComponent dialog;
+    dialog.setSize (910, 85);
+    int presets = 0, first = 0, second = 0;
+    dialog.onConfirm = [&] { ++presets; };
+
+    dialog.showQuestion ("DELETE IR \"A\" ?", [&] { ++first; });
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getMessage(), "DELETE IR \"A\" ?");
+    dialog.getBackButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_FALSE (dialog.isVisible());
+
+    // BACK forgot the action: a DELETE that somehow follows runs nothing.
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_EQ (first, 0);
+
+    // A later question replaces an open one; its action runs once, and the preset callback not at all.
+    dialog.showQuestion ("DELETE IR \"A\" ?", [&] { ++first; });
+    dialog.showQuestion ("DELETE FOLDER \"B\" WITH 2 FILES ?", [&] { ++second; });
+    EXPECT_EQ (dialog.getMessage(), "DELETE FOLDER \"B\" WITH 2 FILES ?");
+    dialog.getDeleteButton().triggerClick();
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (second, 1);
+    EXPECT_EQ (presets, 0);
+
+    // The preset question goes back to the preset callback.
+    dialog.showQuestion ("DELETE IR \"A\" ?", [&] { ++first; });
+    dialog.showDeletePreset ("Mine.xml");
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (presets, 1);
+}
+
 TEST (SaveAsDialog, ReturnSavesANameAndDoesNothingWhenEmpty)
 {
     SaveAsComponent dialog;
