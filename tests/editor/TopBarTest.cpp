@@ -276,6 +276,27 @@ TEST_F (TopBar, SaveAsWritesIntoTheUserFolderAndSelectsTheNewPreset)
     EXPECT_EQ (bar.getPresetBox().getText(), "Live");
 }
 
+TEST_F (TopBar, SaveAsKeepsPunctuationAndOtherScriptsInTheFileName)
+{
+    if (! presetFilesAreWritten())
+        GTEST_SKIP() << "preset files are not written in this build";
+
+    auto& bar = openTopBar();
+    auto& dialog = bar.getSaveAsDialog();
+    const juce::String name (juce::CharPointer_UTF8 ("Blues #2, (live) & more; 'take' @home ^up \xc3\x85\xe9\x9f\xb3"));
+
+    bar.showSaveAsDialog();
+    dialog.getNameEditor().setText (name, false);
+    dialog.save();
+
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_TRUE (dialog.getRefusal().isEmpty());
+    const auto target = userFolder.getChildFile (name + ".xml");
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (processor.getActivePresetFile(), target);
+    EXPECT_EQ (bar.getPresetBox().getText(), name);
+}
+
 TEST_F (TopBar, ANameThatWouldLeaveTheUserFolderIsRefusedVisibly)
 {
     auto& bar = openTopBar();
