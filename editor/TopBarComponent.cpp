@@ -4,6 +4,8 @@
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
 
+#include <cmath>
+
 namespace
 {
 juce::Array<juce::File> listPresetFilesByPath (const juce::File& folder)
@@ -395,10 +397,15 @@ void TopBarComponent::resized()
     }
     dynamicControlButton.setBounds (x - d - s, d, s, s);
 
+    // Under the right group, ending with it; wider to the left where "STAGE MODE" needs more room
+    // than the icons above it to be drawn at full size (in the plug-ins the group is two icons).
     const int e = d + s;
-    const int stageX = dynamicControlButton.getX();
-    stageModeButton.setBounds (stageX, (int) ((h - (float) e) * 0.2f + (float) e), getWidth() - d - stageX,
-                               (int) ((h - (float) e) * 0.6f));
+    const int stageHeight = (int) ((h - (float) e) * 0.6f);
+    const int stageRight = getWidth() - d;
+    const int captionWidth = (int) std::ceil (ZeLookAndFeel::getFullSizeCaptionWidth (stageModeButton.getButtonText(),
+                                                                                      (float) stageHeight, true));
+    const int stageX = juce::jmin (dynamicControlButton.getX(), stageRight - captionWidth);
+    stageModeButton.setBounds (stageX, (int) ((h - (float) e) * 0.2f + (float) e), stageRight - stageX, stageHeight);
 
     confirmDialog.setBounds (getLocalBounds());
     saveAsDialog.setBounds (getLocalBounds());

@@ -505,8 +505,19 @@ TEST_P (TopBarLayout, ButtonsSitAroundTheBoxAndInTheRightGroup)
         EXPECT_TRUE (sameRectangle (bar.findButton ("Audio Settings")->getBounds(), icon (c.audioSettingsX, c.rightY)));
     else
         EXPECT_EQ (bar.findButton ("Audio Settings"), nullptr);
-    EXPECT_TRUE (sameRectangle (bar.findButton ("STAGE MODE")->getBounds(), c.stage));
-    EXPECT_EQ (bar.findButton ("STAGE MODE")->getComponentID(), "stxt");
+    // Under the right group and ending with it; to the left as far as the caption needs to be
+    // drawn at full size, and never before the group's first icon.
+    auto* stage = bar.findButton ("STAGE MODE");
+    EXPECT_EQ (stage->getY(), c.stage.getY());
+    EXPECT_EQ (stage->getHeight(), c.stage.getHeight());
+    EXPECT_EQ (stage->getRight(), c.stage.getRight());
+    EXPECT_LE (stage->getX(), c.stage.getX());
+    const auto fullWidth = ZeLookAndFeel::getFullSizeCaptionWidth ("STAGE MODE", (float) c.stage.getHeight(), true);
+    EXPECT_LE (fullWidth, (float) stage->getWidth());
+    if (stage->getX() < c.stage.getX())
+        EXPECT_LT ((float) stage->getWidth() - fullWidth, 1.0f);
+    EXPECT_GT (stage->getX(), bar.findButton ("Search")->getRight());
+    EXPECT_EQ (stage->getComponentID(), "stxt");
     EXPECT_EQ (bar.findButton ("Save")->getComponentID(), "icn");
 
     EXPECT_TRUE (sameRectangle (bar.getConfirmDialog().getBounds(), { 0, 0, c.width, c.height }));
