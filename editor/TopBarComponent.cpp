@@ -3,6 +3,7 @@
 #include "editor/ZeColourVariants.h"
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZeUserManual.h"
 
 #include <cmath>
 
@@ -103,6 +104,10 @@ TopBarComponent::TopBarComponent (ZePluginAudioProcessor& p)
         styleIconButton (audioSettingsButton, ZeGlyph::audio_settings, "Audio Settings");
         audioSettingsButton.onClick = [this] { if (onShowAudioSettings != nullptr) onShowAudioSettings(); };
     }
+
+    // Written to the user folder with the factory content; the link stays empty without it.
+    if (const auto manual = ZeUserManual::pageIn (processor.rootFolder); manual.existsAsFile())
+        userGuideLink = juce::URL (ZeUserManual::fileUrlOf (manual));
 
     addChildComponent (confirmDialog);
     addChildComponent (saveAsDialog);
@@ -343,8 +348,15 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
 
 void TopBarComponent::openUserGuide()
 {
-    if (! userGuideLink.isEmpty())
-        userGuideLink.launchInDefaultBrowser();
+    if (userGuideLink.isEmpty())
+        return;
+
+    // Deleted since the program started: it comes back as at the next start.
+    if (! userGuideLink.getLocalFile().existsAsFile())
+        ZeUserManual::install (processor.rootFolder);
+
+    if (openInBrowser != nullptr)
+        openInBrowser (userGuideLink);
 }
 
 //==================================================================================================

@@ -4,7 +4,10 @@
 #include "EditorTestSupport.h"
 
 #include "processor/ZeConstants.h"
+#include "processor/ZeUserManual.h"
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 using editortest::openEditor;
@@ -349,6 +352,54 @@ TEST_F (TopBar, DeleteAsksFirstAndThenRemovesTheFile)
 }
 
 //==================================================================================================
+// The "User Manual" button hands the browser the manual in the user folder as a local file URL.
+TEST_F (TopBar, TheUserManualButtonOpensTheManualInTheUserFolder)
+{
+    auto& bar = openTopBar();
+    juce::Array<juce::URL> opened;
+    bar.openInBrowser = [&] (const juce::URL& url) { opened.add (url); };
+
+    bar.findButton ("User Manual")->triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return opened.size() == 1; }));
+    const auto& url = opened.getReference (0);
+    EXPECT_TRUE (url.toString (false).startsWith ("file:///")) << url.toString (false);
+    ASSERT_TRUE (url.isLocalFile());
+    const auto page = url.getLocalFile();
+    EXPECT_TRUE (page.existsAsFile()) << page.getFullPathName();
+    EXPECT_TRUE (page.isAChildOf (processor.rootFolder));
+    EXPECT_EQ (page.getFileName(), ZeUserManual::pageName);
+    EXPECT_EQ (page.loadFileAsString(), ZeUserManual::getEmbeddedPage());
+
+    // Deleted since the start, it is written again before the browser gets it.
+    page.getParentDirectory().deleteRecursively();
+    bar.findButton ("User Manual")->triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return opened.size() == 2; }));
+    EXPECT_EQ (opened.getReference (1).getLocalFile(), page);
+    EXPECT_TRUE (page.existsAsFile());
+}
+
+TEST (TopBarWithoutUserFolder, TheUserManualButtonStaysInert)
+{
+    const char* const previousHome = std::getenv ("HOME");
+    const std::string restore = previousHome != nullptr ? previousHome : "";
+    ::setenv ("HOME", "/nonexistent-vardo-home", 1);
+    {
+        ScopedDisplay noDisplay { std::nullopt };
+        ZePluginAudioProcessor processor;
+        ASSERT_EQ (processor.rootFolder, juce::File());
+        auto editor = openEditor (processor);
+        auto& bar = editor->getTopBar();
+        int opened = 0;
+        bar.openInBrowser = [&] (const juce::URL&) { ++opened; };
+
+        EXPECT_TRUE (bar.getUserGuideLink().isEmpty());
+        bar.findButton ("User Manual")->triggerClick();
+        harness::runMessageLoop (50);
+        EXPECT_EQ (opened, 0);
+    }
+    ::setenv ("HOME", restore.c_str(), 1);
+}
+
 TEST (TopBarImportNames, ACounterIsAppendedToTheNameAsItStands)
 {
     const struct
