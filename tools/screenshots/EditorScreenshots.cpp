@@ -16,9 +16,11 @@
 #include "processor/ZePluginAudioProcessor.h"
 #include "tools/screenshots/WindowManagerAtoms.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 
 namespace
@@ -44,12 +46,15 @@ bool save (const juce::Image& image, const juce::File& file)
     return ok;
 }
 
+// `beforeSnapshot` runs right before the picture is taken, after the message loop has run.
 bool shoot (juce::Component& editor, const juce::File& folder, const juce::String& name,
-            juce::Rectangle<int> area = {})
+            juce::Rectangle<int> area = {}, const std::function<void()>& beforeSnapshot = {})
 {
     pump();
     editor.repaint();
     pump();
+    if (beforeSnapshot != nullptr)
+        beforeSnapshot();
     return save (editor.createComponentSnapshot (area.isEmpty() ? editor.getLocalBounds() : area),
                  folder.getChildFile (name + ".png"));
 }
@@ -123,32 +128,60 @@ std::string makeTemporaryHome()
     return made != nullptr ? made : "";
 }
 
+bool hasDisplay (const char* whatIsTaken)
+{
+    if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return true;
+    std::cout << "No display: no " << whatIsTaken << " taken (run under xvfb-run).\n";
+    return false;
+}
+
+// A processor and its editor in a real window at (40, 40), its four meters at the given levels.
+struct EditorWindow
+{
+    explicit EditorWindow (const std::array<float, 4>& meterLevels)
+        : processor (std::make_unique<ZePluginAudioProcessor>())
+    {
+        for (size_t i = 0; i < meterLevels.size(); ++i)
+            processor->meterLevels[i].store (meterLevels[i]);
+
+        editor.reset (processor->createEditorIfNeeded());
+        vardo = dynamic_cast<ZePluginAudioProcessorEditor*> (editor.get());
+        if (vardo == nullptr)
+            return;
+
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pump (500);
+    }
+
+    ~EditorWindow()
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    std::unique_ptr<ZePluginAudioProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    ZePluginAudioProcessorEditor* vardo = nullptr;
+};
+
 int run (const juce::File& folder)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        std::cout << "No display: no screenshots taken (run under xvfb-run).\n";
+    if (! hasDisplay ("screenshots"))
         return 0;
-    }
 
     folder.createDirectory();
     bool ok = true;
 
-    auto processor = std::make_unique<ZePluginAudioProcessor>();
-    processor->meterLevels[0].store (0.1f);  // -20 dB: blue under green
-    processor->meterLevels[1].store (0.02f); // -34 dB
-    processor->meterLevels[2].store (0.5f);
-    processor->meterLevels[3].store (1.0f); // 0 dB: the clip box latches
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    auto* vardo = dynamic_cast<ZePluginAudioProcessorEditor*> (editor.get());
-    if (vardo == nullptr)
+    // Input at -20 dB (blue under green) and -34 dB; the right output at 0 dB latches its clip box.
+    EditorWindow window ({ 0.1f, 0.02f, 0.5f, 1.0f });
+    if (window.vardo == nullptr)
         return 1;
-
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pump (500);
+    auto& processor = window.processor;
+    auto& editor = window.editor;
+    auto* vardo = window.vardo;
 
     const juce::StringArray pageNames { "tuner", "home", "mod", "echo" };
     for (int page = 0; page < 4; ++page)
@@ -217,48 +250,36 @@ int run (const juce::File& folder)
     vardo->getStageMode().settingsPanel.showSettings();
     ok &= shoot (*editor, folder, "overlay-stage-mode-settings");
 
-    editor.reset();
-    processor.reset();
     return ok ? 0 : 1;
 }
-} // namespace
 
 // The user manual's pictures, at the smallest editor size, each cut to what its section shows.
 int runManual (const juce::File& folder)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        std::cout << "No display: no pictures taken (run under xvfb-run).\n";
+    if (! hasDisplay ("pictures"))
         return 0;
-    }
 
     folder.createDirectory();
     bool ok = true;
 
-    auto processor = std::make_unique<ZePluginAudioProcessor>();
-    processor->meterLevels[0].store (0.3f);
-    processor->meterLevels[1].store (0.25f);
-    processor->meterLevels[2].store (0.4f);
-    processor->meterLevels[3].store (0.35f);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-    auto* vardo = dynamic_cast<ZePluginAudioProcessorEditor*> (editor.get());
-    if (vardo == nullptr)
+    // Meters at a healthy playing level.
+    EditorWindow window ({ 0.3f, 0.25f, 0.4f, 0.35f });
+    if (window.vardo == nullptr)
         return 1;
-
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    auto& processor = window.processor;
+    auto& editor = window.editor;
+    auto* vardo = window.vardo;
     editor->setSize (ZePluginAudioProcessorEditor::minimumWidth, ZePluginAudioProcessorEditor::minimumHeight);
     pump (500);
 
     auto& topBar = vardo->getTopBar();
     vardo->getPageButton (1).triggerClick();
     pump();
-    // A settled preset, without the marker a change would add.
-    topBar.stageModeChanged();
-    ok &= shoot (*editor, folder, "window");
-    ok &= shoot (*editor, folder, "top-bar", topBar.getBounds());
+    // The pictures show the preset's name as it reads once saved: a change made by the timers
+    // meanwhile would add the marker at one run and not at the next.
+    const auto withoutMarker = [&topBar] { topBar.stageModeChanged(); };
+    ok &= shoot (*editor, folder, "window", {}, withoutMarker);
+    ok &= shoot (*editor, folder, "top-bar", topBar.getBounds(), withoutMarker);
 
     const auto margin = (int) vardo->getMargin();
     const auto lowerPart = [&]
@@ -286,7 +307,10 @@ int runManual (const juce::File& folder)
     showStageMode (*vardo);
     processor->selectSlot (0);
     ok &= shoot (*editor, folder, "stage-mode", overlayPart);
-    vardo->getStageMode().settingsPanel.showSettings();
+    // The address the manual's text uses, whatever network this machine is on.
+    auto& settings = vardo->getStageMode().settingsPanel;
+    settings.showSettings();
+    settings.oscAddressLabel.setText ("OSC Address: 192.168.1.20::9093", juce::dontSendNotification);
     ok &= shoot (*editor, folder, "stage-mode-settings", overlayPart);
     closeOverlays (*vardo);
 
@@ -307,10 +331,9 @@ int runManual (const juce::File& folder)
     ok &= shoot (*editor, folder, "delete-ir-folder", topBar.getBounds());
     topBar.getConfirmDialog().setVisible (false);
 
-    editor.reset();
-    processor.reset();
     return ok ? 0 : 1;
 }
+} // namespace
 
 int main (int argc, char** argv)
 {
