@@ -143,6 +143,14 @@ juce::Image BottomBarComponent::makeScreenshot() const
     return image;
 }
 
+void BottomBarComponent::keepMakerLabelBelow (int y)
+{
+    if (y == makerLabelLimit)
+        return;
+    makerLabelLimit = y;
+    resized();
+}
+
 juce::File BottomBarComponent::saveScreenshot()
 {
     if (! ctrlHeld)
@@ -185,15 +193,21 @@ void BottomBarComponent::resized()
     const int W = getWidth(), H = getHeight();
     const auto fW = (float) W, fH = (float) H;
 
-    const int e = (int) (0.4f * fW);
-    const int makerY = (int) (0.38f * fH);
-    makerLabel.setBounds ((int) ((float) (W - e) * 0.5f), makerY, e, H - makerY);
-    labelFont.setHeight (0.4f * fH);
-    makerLabel.setFont (labelFont);
-
     const int versionY = (int) (0.86f * fH);
+    const float versionHeight = 0.55f * (float) (H - versionY);
     versionLabel.setBounds (0, versionY, W, H - versionY);
-    versionLabel.setFont (juce::Font (0.55f * (float) (H - versionY)));
+    versionLabel.setFont (juce::Font (versionHeight));
+
+    // The maker's name, centred between the page buttons (or 0.38 of the bar down, when there are
+    // none) and the version's text; smaller than 0.4 of the bar only where that band is narrower.
+    const int e = (int) (0.4f * fW);
+    const int makerY = makerLabelLimit > 0 ? makerLabelLimit + (int) (0.03f * fH) : (int) (0.38f * fH);
+    const int versionTextTop = (int) ((float) versionY + 0.5f * ((float) (H - versionY) - versionHeight));
+    const int makerHeight = juce::jmax (1, versionTextTop - makerY);
+    makerLabel.setBounds ((int) ((float) (W - e) * 0.5f), makerY, e, makerHeight);
+    const auto border = makerLabel.getBorderSize();
+    labelFont.setHeight (juce::jmax (1.0f, juce::jmin (0.4f * fH, (float) (makerHeight - border.getTopAndBottom()))));
+    makerLabel.setFont (labelFont);
 
     const int u = (int) (0.011538f * fW), l = (int) (0.23078f * fW);
     const int m = (int) (0.06f * fH), g = (int) (0.015f * fH), t = (int) (0.28f * fH);

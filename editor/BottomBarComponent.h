@@ -33,6 +33,10 @@ public:
     // when this bar is not inside an editor.
     juce::Image makeScreenshot() const;
 
+    // The editor lays its page buttons over the bar's top; the maker label then sits between
+    // their bottom (in the bar's coordinates) and the version, never under them.
+    void keepMakerLabelBelow (int y);
+
     juce::Slider& getGateSlider() noexcept { return gateSlider; }
     juce::Slider& getLowCutSlider() noexcept { return lowCutSlider; }
     juce::Slider& getHighCutSlider() noexcept { return highCutSlider; }
@@ -57,6 +61,7 @@ private:
     juce::Font labelFont;
     ZeLookAndFeel lookAndFeel;
 
+    int makerLabelLimit = 0;
     juce::Label makerLabel { "ZELK", "ZELK" };
     juce::Label inputLabel { "INPUT", "INPUT" };
     juce::Label outputLabel { "OUTPUT", "OUTPUT" };

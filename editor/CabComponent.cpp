@@ -91,6 +91,21 @@ void copyFolder (const fs::path& source, const fs::path& target)
 {
     copyFolder (source, target, target);
 }
+
+// Everything but folders below `folder`, at any depth, as deleting it would remove them; links to
+// folders count as one entry and are not followed.
+int countFilesIn (const juce::File& folder)
+{
+    int count = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it (toPath (folder), error), end; ! error && it != end; it.increment (error))
+    {
+        std::error_code statusError;
+        if (! fs::is_directory (it->symlink_status (statusError)) && ! statusError)
+            ++count;
+    }
+    return count;
+}
 } // namespace
 
 CabComponent::CabComponent (ZePluginAudioProcessor& p)
@@ -321,35 +336,40 @@ void CabComponent::showManageIrsMenu()
 
     manageMenu.showMenuAsync (options, [safe = juce::Component::SafePointer<CabComponent> (this)] (int result)
     {
-        if (safe == nullptr || result == 0)
-            return;
-
-        if (result == 1)
-        {
-            const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-
-            // Linux's native dialogs cannot offer files and folders at once; JUCE's own can.
-           #if JUCE_LINUX || JUCE_BSD
-            constexpr bool useNativeDialog = false;
-           #else
-            constexpr bool useNativeDialog = true;
-           #endif
-
-            safe->fileChooser = std::make_unique<juce::FileChooser> ("Import IRs ...", desktop.isDirectory() ? desktop : juce::File(),
-                                                                     "*.wav", useNativeDialog);
-            safe->fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                                | juce::FileBrowserComponent::canSelectDirectories,
-                                            [safe] (const juce::FileChooser& chooser)
-                                            {
-                                                if (safe != nullptr)
-                                                    safe->importIrFiles (chooser);
-                                            });
-        }
-        else
-        {
-            safe->deleteIrOrFolder (result != 2);
-        }
+        if (safe != nullptr)
+            safe->handleManageMenuResult (result);
     });
+}
+
+void CabComponent::handleManageMenuResult (int result)
+{
+    if (result == 0)
+        return;
+
+    if (result != 1)
+    {
+        askDeleteIrOrFolder (result != 2);
+        return;
+    }
+
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+    // Linux's native dialogs cannot offer files and folders at once; JUCE's own can.
+   #if JUCE_LINUX || JUCE_BSD
+    constexpr bool useNativeDialog = false;
+   #else
+    constexpr bool useNativeDialog = true;
+   #endif
+
+    fileChooser = std::make_unique<juce::FileChooser> ("Import IRs ...", desktop.isDirectory() ? desktop : juce::File(),
+                                                       "*.wav", useNativeDialog);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::canSelectDirectories,
+                              [safe = juce::Component::SafePointer<CabComponent> (this)] (const juce::FileChooser& chooser)
+                              {
+                                  if (safe != nullptr)
+                                      safe->importIrFiles (chooser);
+                              });
 }
 
 void CabComponent::importIrFiles (const juce::FileChooser& chooser)
@@ -415,21 +435,21 @@ void CabComponent::importIrFiles (const juce::File& chosen)
     irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
 }
 
-void CabComponent::deleteIrOrFolder (bool folder)
+juce::File CabComponent::findDeletionTarget (bool folder) const
 {
-    auto& cabinet = audioProcessor.cabinet;
+    const auto& cabinet = audioProcessor.cabinet;
     const auto current = cabinet.getImpulseResponseFile();
     const auto defaultPath = cabinet.getDefaultImpulseResponseFile();
     const auto currentFile = fileOf (current);
     const auto realRoot = realPathOf (irRootFolder);
 
     if (currentFile == juce::File() || realRoot.empty())
-        return;
+        return {};
 
     if (! folder)
     {
         if (current == defaultPath)
-            return;
+            return {};
 
         // Only a plain WAV file whose real location lies inside the IRs folder, and never the
         // default under another spelling of its path.
@@ -440,25 +460,62 @@ void CabComponent::deleteIrOrFolder (bool folder)
             || ! fs::is_regular_file (fs::symlink_status (toPath (currentFile), error))
             || ! isStrictlyInside (realCurrent, realRoot)
             || realCurrent == realPathOf (fileOf (defaultPath)))
-            return;
+            return {};
 
-        currentFile.deleteFile();
+        return currentFile;
+    }
+
+    const auto holder = currentFile.getParentDirectory();
+    if (holder == audioProcessor.irFolder)
+        return {};
+
+    // The folder itself, not a link to one, and really inside the IRs folder: a link inside it
+    // must not lead the deletion elsewhere.
+    if (isSymbolicLink (holder) || ! isStrictlyInside (realPathOf (holder), realRoot))
+        return {};
+
+    return holder;
+}
+
+void CabComponent::askDeleteIrOrFolder (bool folder)
+{
+    const auto target = findDeletionTarget (folder);
+    if (target == juce::File() || askToConfirm == nullptr)
+        return;
+
+    juce::String question;
+    if (folder)
+    {
+        const int files = countFilesIn (target);
+        question << "DELETE FOLDER \"" << target.getRelativePathFrom (irRootFolder).toUpperCase() << "\" WITH " << files
+                 << (files == 1 ? " FILE ?" : " FILES ?");
     }
     else
     {
-        const auto holder = currentFile.getParentDirectory();
-        if (holder == audioProcessor.irFolder)
-            return;
-
-        // The folder itself, not a link to one, and really inside the IRs folder: a link inside it
-        // must not lead the deletion elsewhere.
-        if (isSymbolicLink (holder) || ! isStrictlyInside (realPathOf (holder), realRoot))
-            return;
-
-        holder.deleteRecursively (false);
+        question << "DELETE IR \"" << target.getFileNameWithoutExtension().toUpperCase() << "\" ?";
     }
 
-    cabinet.setImpulseResponseFile (defaultPath);
+    // What was asked about is what goes: should the current file change while the question is
+    // open (a preset load, a stage action), the answer deletes nothing.
+    askToConfirm (question, [safe = juce::Component::SafePointer<CabComponent> (this), folder, target]
+    {
+        if (safe != nullptr && safe->findDeletionTarget (folder) == target)
+            safe->deleteIrOrFolder (folder);
+    });
+}
+
+void CabComponent::deleteIrOrFolder (bool folder)
+{
+    const auto target = findDeletionTarget (folder);
+    if (target == juce::File())
+        return;
+
+    if (folder)
+        target.deleteRecursively (false);
+    else
+        target.deleteFile();
+
+    audioProcessor.cabinet.setImpulseResponseFile (audioProcessor.cabinet.getDefaultImpulseResponseFile());
     refreshIrList();
     irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
     markPresetModified();

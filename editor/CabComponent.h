@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "editor/ZeLookAndFeel.h"
@@ -36,8 +37,19 @@ public:
     void importIrFiles (const juce::FileChooser& chooser);
     // Copies a chosen file or folder into the IRs folder under a free name.
     void importIrFiles (const juce::File& chosen);
+    // What a choice in the manage menu does: 1 import, 2 delete the IR, 3 delete its folder (both
+    // asked first), 0 nothing.
+    void handleManageMenuResult (int result);
+    // Asks through `askToConfirm` about deleting the current file (false) or the folder that holds
+    // it (true), naming it, and for a folder how many files it holds; deletes only once confirmed,
+    // and only what the question named. Nothing is asked when there is nothing it may delete.
+    void askDeleteIrOrFolder (bool folder);
     // false: deletes the current file; true: the folder that holds it. Then the default returns.
     void deleteIrOrFolder (bool folder);
+
+    // Shows a question and runs the action when the player confirms it (the editor hands it to
+    // the top bar's confirm dialog). Without it nothing is ever deleted from the menu.
+    std::function<void (const juce::String& question, std::function<void()> onConfirm)> askToConfirm;
 
     void selectPrevious();
     void selectNext();
@@ -55,6 +67,8 @@ public:
     juce::Colour getGlyphColour() const;
 
 private:
+    // The current file, or the folder that holds it, when the panel may delete it; else none.
+    juce::File findDeletionTarget (bool folder) const;
     void step (int direction);
     void reselectCurrentFile();
     void markPresetModified();

@@ -4,6 +4,8 @@
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
 
+#include <utility>
+
 ConfirmComponent::ConfirmComponent()
 {
     for (auto* button : buttons)
@@ -18,11 +20,17 @@ ConfirmComponent::ConfirmComponent()
 
     deleteButton.onClick = [this]
     {
-        if (onConfirm != nullptr)
-            onConfirm();
+        // Taken out first, so a second click can never run it again.
+        const auto action = std::exchange (pendingAction, nullptr);
+        if (action != nullptr)
+            action();
         setVisible (false);
     };
-    backButton.onClick = [this] { setVisible (false); };
+    backButton.onClick = [this]
+    {
+        pendingAction = nullptr;
+        setVisible (false);
+    };
 }
 
 ConfirmComponent::~ConfirmComponent()
@@ -33,7 +41,18 @@ ConfirmComponent::~ConfirmComponent()
 
 void ConfirmComponent::showDeletePreset (const juce::String& presetPath)
 {
-    message = "DELETE PRESET \"" + zeFileDisplayName (presetPath).toUpperCase() + "\" ?";
+    showQuestion ("DELETE PRESET \"" + zeFileDisplayName (presetPath).toUpperCase() + "\" ?",
+                  [this]
+                  {
+                      if (onConfirm != nullptr)
+                          onConfirm();
+                  });
+}
+
+void ConfirmComponent::showQuestion (const juce::String& question, std::function<void()> action)
+{
+    message = question;
+    pendingAction = std::move (action);
     repaint();
     setVisible (true);
 }

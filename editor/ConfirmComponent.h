@@ -7,7 +7,9 @@
 #include <functional>
 
 // The delete-confirmation dialog over the top bar: a question with DELETE and BACK. The owner
-// places it, sets `onConfirm` and shows it through showDeletePreset; the dialog hides itself.
+// places it, sets `onConfirm` and shows it through showDeletePreset; other deletions (impulse
+// responses, their folders) ask through showQuestion with an action of their own. The dialog
+// hides itself.
 class ConfirmComponent : public juce::Component
 {
 public:
@@ -17,8 +19,13 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // Asks about deleting the preset at this path (or of this file name) and shows the dialog.
+    // Asks about deleting the preset at this path (or of this file name) and shows the dialog;
+    // DELETE then runs `onConfirm`.
     void showDeletePreset (const juce::String& presetPath);
+
+    // Shows the question; DELETE runs `action` (once), BACK forgets it. A question asked while
+    // another is shown replaces it.
+    void showQuestion (const juce::String& question, std::function<void()> action);
 
     std::function<void()> onConfirm;
 
@@ -33,6 +40,7 @@ private:
     juce::TextButton deleteButton { "DELETE" };
     juce::TextButton backButton { "BACK" };
     juce::String message;
+    std::function<void()> pendingAction;
     std::array<juce::TextButton*, 2> buttons { &deleteButton, &backButton };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmComponent)

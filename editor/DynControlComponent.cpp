@@ -88,8 +88,8 @@ DynControlComponent::DynControlComponent (ZePluginAudioProcessor& p)
         label.setJustificationType (juce::Justification::centredLeft);
         label.setEditable (false);
         label.setText (controlNames[i], juce::dontSendNotification);
-        // The longest names ("CH1 VOLUME") are squeezed to fit their column rather than cut short.
-        label.setMinimumHorizontalScale (0.5f);
+        // Never squeezed: resized gives all names one size at which the longest fits.
+        label.setMinimumHorizontalScale (1.0f);
         rowArea.addAndMakeVisible (label);
 
         rhythmAttachments[i] = std::make_unique<SliderAttachment> (tree, "dynRhytmVal_" + suffix, rhythmSliders[i]);
@@ -238,7 +238,16 @@ void DynControlComponent::resized()
     const int ip = (int) ((float) (cw - sl) * 0.5f);
     const int sh = (int) (0.5f * (float) rh * 0.6f);
     const int inset = (int) ((float) (rh - sh) * 0.5f);
-    const juce::Font rowFont (0.5f * (float) rh);
+    // Every row name in one size: half the row height, or less where the longest name ("CH1
+    // VOLUME") would not fit its column at that size. A pixel is kept spare: a name that fills
+    // its column exactly would be broken onto two lines.
+    juce::String longestName;
+    const juce::Font fullSizeRowFont (0.5f * (float) rh);
+    for (const auto& name : controlNames)
+        if (fullSizeRowFont.getStringWidthFloat (name) > fullSizeRowFont.getStringWidthFloat (longestName))
+            longestName = name;
+    const auto rowFont = ZePanel::fontToFit (fullSizeRowFont, longestName,
+                                             (float) (pw - rowLabels[0].getBorderSize().getLeftAndRight() - 1));
 
     for (int n = 0; n < numRows; ++n)
     {

@@ -4,7 +4,8 @@
 #include "processor/ZeConstants.h"
 
 SaveAsComponent::SaveAsComponent()
-    : editorFont (juce::Font (textTypeface()).withHeight (14.0f))
+    : editorFont (juce::Font (textTypeface()).withHeight (14.0f)),
+      hintColour (textColour.withAlpha ((juce::uint8) 0xCC))
 {
     for (auto* button : buttons)
     {
@@ -28,17 +29,17 @@ SaveAsComponent::SaveAsComponent()
     nameEditor.applyColourToAllText (textColour);
     nameEditor.setColour (juce::TextEditor::textColourId, textColour);
     nameEditor.setColour (juce::CaretComponent::caretColourId, textColour);
-    nameEditor.setTextToShowWhenEmpty ("Type preset name ...", textColour.withAlpha ((juce::uint8) 0xCC));
+    // Kept as the field's hint, drawn by paintOverChildren.
+    nameEditor.setTextToShowWhenEmpty ("Type preset name ...", juce::Colours::transparentBlack);
     nameEditor.setWantsKeyboardFocus (true);
     nameEditor.onReturnKey = [this] { save(); };
     nameEditor.onTextChange = [this]
     {
-        if (refusal.isNotEmpty())
-        {
-            refusal.clear();
-            repaint();
-        }
+        refusal.clear();
+        updateCaret();
+        repaint();
     };
+    updateCaret();
     addAndMakeVisible (nameEditor);
 }
 
@@ -53,25 +54,38 @@ juce::String SaveAsComponent::findNameProblem (const juce::String& name)
 {
     if (name.isEmpty())
         return {};
-    if (name.trim().isEmpty())
+    if (name.containsOnly (" "))
         return "TYPE A NAME";
     if (name.startsWithChar ('.'))
         return "A NAME CANNOT START WITH A DOT";
+    if (name.containsOnly (". "))
+        return "A NAME CANNOT BE ONLY DOTS AND SPACES";
 
-    // What JUCE removes from a legal file name, "/" and "\" among it, plus control characters.
+    // The characters no common file system takes in a file name (Windows refuses the printable
+    // ones, every system the separators), and control characters. Everything else is the
+    // player's choice: '#', ',', '&', brackets, apostrophes and letters of any script.
+    const juce::String forbidden ("/\\:*?\"<>|");
     juce::String refused;
+    bool hasControlCharacter = false;
     for (auto c : name)
     {
-        const auto character = juce::String::charToString (c);
-        const bool illegal = c < 0x20 || juce::File::createLegalFileName (character).isEmpty();
-        if (illegal && ! refused.contains (character))
-            refused << (c < 0x20 ? juce::String ("control characters") : character) << " ";
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            hasControlCharacter = true;
+        else if (forbidden.containsChar (c) && ! refused.containsChar (c))
+            refused << juce::String::charToString (c) << " ";
     }
+    if (hasControlCharacter)
+        refused << "control characters";
     if (refused.isNotEmpty())
         return "NOT ALLOWED IN A NAME: " + refused.trimEnd();
 
-    if (juce::File::createLegalFileName (name) != name)
-        return "NAME TOO LONG (128 CHARACTERS AT MOST)";
+    if (name.length() > maxNameLength)
+        return "NAME TOO LONG (" + juce::String (maxNameLength) + " CHARACTERS AT MOST)";
+
+    // Most file systems stop at 255 bytes for a file name, ".xml" included: 128 characters of a
+    // script that takes three or four bytes each would not fit.
+    if (name.getNumBytesAsUTF8() + 4 > 255)
+        return "NAME TOO LONG";
 
     return {};
 }
@@ -116,6 +130,27 @@ void SaveAsComponent::paint (juce::Graphics& g)
         g.setFont (g.getCurrentFont().withHeight (0.2f * (float) getHeight()));
         g.drawFittedText (refusal, getRefusalArea(), juce::Justification::centredRight, 2);
     }
+}
+
+void SaveAsComponent::updateCaret()
+{
+    nameEditor.setCaretVisible (! nameEditor.isEmpty());
+}
+
+void SaveAsComponent::visibilityChanged()
+{
+    updateCaret();
+}
+
+void SaveAsComponent::paintOverChildren (juce::Graphics& g)
+{
+    // Whether or not the field has the focus: the player sees what to type as the dialog opens.
+    if (! nameEditor.isEmpty())
+        return;
+
+    g.setColour (hintColour);
+    g.setFont (nameEditor.getFont());
+    g.drawText (nameEditor.getTextToShowWhenEmpty(), nameEditor.getBounds(), juce::Justification::centred, true);
 }
 
 void SaveAsComponent::resized()

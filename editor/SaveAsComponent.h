@@ -9,10 +9,10 @@
 // The save-as dialog over the top bar: a preset-name field with SAVE and BACK. SAVE (or Return)
 // runs `onSave` and closes the dialog; the owner reads the name from getNameEditor.
 //
-// The name becomes a file name in the user's preset folder, so a name that would leave that
-// folder or make an unusable file (a path separator, a leading dot, only spaces, a character that
-// file names cannot hold, more than 128 characters) is refused: the dialog stays open and says
-// why, and `onSave` is not run.
+// The name becomes a file name in the user's preset folder. Only what no common file system
+// takes is refused: the characters / \ : * ? " < > |, control characters, a leading dot, a name
+// of only dots or spaces, more than 128 characters (or more than a file name's 255 bytes). The
+// dialog then stays open and says why, and `onSave` is not run.
 class SaveAsComponent : public juce::Component
 {
 public:
@@ -20,9 +20,15 @@ public:
     ~SaveAsComponent() override;
 
     void paint (juce::Graphics& g) override;
+    // The hint of the empty name field. The dialog draws it itself: JUCE's own hides while the
+    // field has the keyboard focus, which the dialog gives it as it opens.
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
 
     std::function<void()> onSave;
+
+    static constexpr int maxNameLength = 128;
 
     // Why a name cannot be a preset name, or an empty string when it can.
     static juce::String findNameProblem (const juce::String& name);
@@ -38,6 +44,9 @@ public:
 
 private:
     juce::Rectangle<int> getRefusalArea() const;
+    // The caret shows once there is a name: in the empty field it would stand in the middle of the
+    // centred hint.
+    void updateCaret();
 
     ZeLookAndFeel lookAndFeel;
     juce::Font editorFont;
@@ -46,6 +55,7 @@ private:
     juce::TextEditor nameEditor;
     std::array<juce::TextButton*, 2> buttons { &saveButton, &backButton };
     juce::String refusal;
+    const juce::Colour hintColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaveAsComponent)
 };

@@ -3,6 +3,9 @@
 #include "editor/ZeColourVariants.h"
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZeUserManual.h"
+
+#include <cmath>
 
 namespace
 {
@@ -101,6 +104,10 @@ TopBarComponent::TopBarComponent (ZePluginAudioProcessor& p)
         styleIconButton (audioSettingsButton, ZeGlyph::audio_settings, "Audio Settings");
         audioSettingsButton.onClick = [this] { if (onShowAudioSettings != nullptr) onShowAudioSettings(); };
     }
+
+    // Written to the user folder with the factory content; the link stays empty without it.
+    if (const auto manual = ZeUserManual::pageIn (processor.rootFolder); manual.existsAsFile())
+        userGuideLink = juce::URL (ZeUserManual::fileUrlOf (manual));
 
     addChildComponent (confirmDialog);
     addChildComponent (saveAsDialog);
@@ -341,8 +348,15 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
 
 void TopBarComponent::openUserGuide()
 {
-    if (! userGuideLink.isEmpty())
-        userGuideLink.launchInDefaultBrowser();
+    if (userGuideLink.isEmpty())
+        return;
+
+    // Deleted since the program started: it comes back as at the next start.
+    if (! userGuideLink.getLocalFile().existsAsFile())
+        ZeUserManual::install (processor.rootFolder);
+
+    if (openInBrowser != nullptr)
+        openInBrowser (userGuideLink);
 }
 
 //==================================================================================================
@@ -395,10 +409,15 @@ void TopBarComponent::resized()
     }
     dynamicControlButton.setBounds (x - d - s, d, s, s);
 
+    // Under the right group, ending with it; wider to the left where "STAGE MODE" needs more room
+    // than the icons above it to be drawn at full size (in the plug-ins the group is two icons).
     const int e = d + s;
-    const int stageX = dynamicControlButton.getX();
-    stageModeButton.setBounds (stageX, (int) ((h - (float) e) * 0.2f + (float) e), getWidth() - d - stageX,
-                               (int) ((h - (float) e) * 0.6f));
+    const int stageHeight = (int) ((h - (float) e) * 0.6f);
+    const int stageRight = getWidth() - d;
+    const int captionWidth = (int) std::ceil (ZeLookAndFeel::getFullSizeCaptionWidth (stageModeButton.getButtonText(),
+                                                                                      (float) stageHeight, true));
+    const int stageX = juce::jmin (dynamicControlButton.getX(), stageRight - captionWidth);
+    stageModeButton.setBounds (stageX, (int) ((h - (float) e) * 0.2f + (float) e), stageRight - stageX, stageHeight);
 
     confirmDialog.setBounds (getLocalBounds());
     saveAsDialog.setBounds (getLocalBounds());

@@ -49,6 +49,10 @@ public:
     void loadPresetFile (const juce::Array<juce::File>& chosenFiles);
     void openUserGuide();
 
+    // Hands a URL to the system's default browser; tests put a launcher of their own here.
+    std::function<void (const juce::URL&)> openInBrowser { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };
+    const juce::URL& getUserGuideLink() const noexcept { return userGuideLink; }
+
     // The name an imported preset gets: its base name, with "_1", "_2", ... appended in turn while
     // the name is taken. The new name is added to `takenNames`, so several files of one import
     // that share a base name each get their own.
@@ -90,7 +94,8 @@ private:
 
     ConfirmComponent confirmDialog;
     SaveAsComponent saveAsDialog;
-    // No user guide ships with the product yet; the button does nothing while this is empty.
+    // The user manual in the user folder, as a local file URL; empty (the button does nothing)
+    // without a user folder or when the manual could not be written there.
     juce::URL userGuideLink;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBarComponent)

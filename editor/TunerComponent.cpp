@@ -171,18 +171,26 @@ void TunerComponent::resized()
     scaleWidth = (float) m;
     scaleThickness = (float) t;
 
+    const int e = (int) (0.5f * (float) h);
+    const int gy = (int) ((float) t * 0.5f + (float) s - (float) e * 0.5f);
+    // Half a sphere height beyond each end of the scale, so the disc is drawn whole at ±50.
+    sphere.setBounds (o - e / 2, gy, m + 2 * (e / 2), e);
+    centreCircle = { (float) m * 0.5f + (float) o - (float) e * 0.5f, (float) gy, (float) e, (float) e };
+
+    // The -50 and +50 labels sit outside the scale's ends, clear of the disc when it stands on a
+    // mark: centred in what is left between the disc's outer edge and the panel's edge.
     const int v = (int) ((float) t * 0.5f + (float) s - (float) o * 0.5f - 1.5f);
-    minusLabel.setBounds (0, v, o, o);
-    plusLabel.setBounds (m + o, v, o, o);
+    const int clearance = (int) std::ceil (0.5f * sphere.getDiscBounds().getWidth()) + (int) (0.1f * (float) o);
+    const int markLabelWidth = juce::jmax (0, o - clearance);
+    minusLabel.setBounds (0, v, markLabelWidth, o);
+    plusLabel.setBounds (w - markLabelWidth, v, markLabelWidth, o);
     for (auto* label : { &minusLabel, &plusLabel })
+    {
+        label->setBorderSize ({});
         label->setFont (juce::Font (0.25f * (float) o));
+    }
 
     const int centsHeight = (int) (0.2f * (float) h);
     centsLabel.setBounds (0, h - centsHeight, (int) (0.995f * (float) w), centsHeight);
     centsLabel.setFont (juce::Font (0.5f * (float) centsHeight));
-
-    const int e = (int) (0.5f * (float) h);
-    const int gy = (int) ((float) t * 0.5f + (float) s - (float) e * 0.5f);
-    sphere.setBounds (o, gy, m, e);
-    centreCircle = { (float) m * 0.5f + (float) o - (float) e * 0.5f, (float) gy, (float) e, (float) e };
 }

@@ -2,6 +2,8 @@
 
 #include "processor/ZeConstants.h"
 
+#include <cmath>
+
 TunerSphereComponent::TunerSphereComponent()
     : noteLabel ({}, "B"), sharpLabel ({}, "#"), ringColour (textColour), discColour (greenColour)
 {
@@ -62,7 +64,11 @@ void TunerSphereComponent::resized()
     const float discDiameter = h - 4.0f * ringThickness;
     discBounds = juce::Rectangle<float> (discDiameter, discDiameter).withCentre (centre);
 
-    centsToPixels = (0.75f * w - discDiameter) * 0.01f;
+    // The tuner makes this component reach half its height (rounded down) beyond each end of the
+    // scale, so ±50 cents put the disc's centre on the scale's ends, the -50 and +50 marks, and
+    // the disc is still drawn whole there.
+    const float scaleWidth = w - 2.0f * std::floor (0.5f * h);
+    centsToPixels = scaleWidth * 0.01f;
 
     noteLabel.setBounds (0, 0, getWidth(), getHeight());
     noteLabel.setFont (juce::Font (0.65f * h));

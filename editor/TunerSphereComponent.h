@@ -3,7 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The tuner's note indicator: the note letter (with a sharp sign) inside a ring, over a disc that
-// moves sideways with the deviation in cents and turns green within three cents.
+// moves sideways with the deviation in cents and turns green within three cents. Its width is the
+// scale's plus its own height: the disc's centre moves in proportion to the cents, from the
+// scale's left end at -50 to its right end at +50.
 class TunerSphereComponent : public juce::Component
 {
 public:

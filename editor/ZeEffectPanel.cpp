@@ -95,7 +95,9 @@ void ZeEffectPanel::resized()
 
     const int t = (int) (0.25f * h);
     titleLabel.setBounds (0, 0, getWidth(), t);
-    titleLabel.setFont (juce::Font (0.7f * (float) t));
+    // Centred between the power toggle's square and the same room on the left; a title too long
+    // for that at the usual size ("COMPRESSOR" in a side column) is drawn smaller.
+    titleLabel.setFont (ZePanel::fontToFit (juce::Font (0.7f * (float) t), titleLabel.getText(), w - 2.0f * (float) t));
     powerButton.setBounds (getWidth() - t, 0, t, t);
 
     const int e = (int) (0.2f * h);

@@ -30,6 +30,11 @@ void fillDot (juce::Graphics& g, float cx, float cy, float diameter)
 
 bool hasId (const juce::Component& c, const char* id) { return c.getComponentID() == id; }
 
+// Captions of "txt" and "stxt" buttons: their height as a part of the button's, and the room kept
+// free beside them, in button heights.
+float captionHeightFactor (bool small) { return small ? 0.64f : 0.7f; }
+constexpr float captionPadding = 0.3f;
+
 bool isHorizontal (juce::Slider::SliderStyle style)
 {
     return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
@@ -72,6 +77,11 @@ void ZeLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butto
     drawOutlinedButtonBackground (g, button, shouldDrawButtonAsDown);
 }
 
+float ZeLookAndFeel::getFullSizeCaptionWidth (const juce::String& caption, float buttonHeight, bool small)
+{
+    return juce::Font (captionHeightFactor (small) * buttonHeight).getStringWidthFloat (caption) + captionPadding * buttonHeight;
+}
+
 void ZeLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown)
 {
     const auto h = (float) button.getHeight();
@@ -83,8 +93,8 @@ void ZeLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
     {
         // A caption wider than its outline is drawn smaller instead of being cut short: the text
         // face's widths differ from one font file to the next, and "STAGE MODE" must stay whole.
-        auto font = g.getCurrentFont().withHeight ((hasId (button, "txt") ? 0.7f : 0.64f) * h);
-        const auto room = (float) button.getWidth() - 0.3f * h;
+        auto font = g.getCurrentFont().withHeight (captionHeightFactor (hasId (button, "stxt")) * h);
+        const auto room = (float) button.getWidth() - captionPadding * h;
         const auto needed = font.getStringWidthFloat (button.getButtonText());
         if (needed > room && room > 0.0f)
             font = font.withHeight (font.getHeight() * room / needed);

@@ -93,6 +93,10 @@ public:
     // small look-and-feel: an outline in the button's text colour for its pressed state.
     static void drawOutlinedButtonBackground (juce::Graphics&, juce::Button&, bool shouldDrawButtonAsDown);
 
+    // The width a "txt" ("small" false) or "stxt" button of this height needs to draw `caption` at
+    // its full size; a narrower button draws it smaller. The caption is in the default text face.
+    static float getFullSizeCaptionWidth (const juce::String& caption, float buttonHeight, bool small);
+
 private:
     void drawVerticalSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, juce::Slider&);
     void drawSlimSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, juce::Slider&);

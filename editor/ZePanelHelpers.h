@@ -63,6 +63,16 @@ inline juce::Colour halfAlpha (juce::Colour colour)
     return colour.withAlpha ((juce::uint8) 0x80);
 }
 
+// `font`, or the same face made smaller so that `text` fits `room` pixels on one line: a text
+// then neither runs into its neighbours nor gets squeezed narrower.
+inline juce::Font fontToFit (const juce::Font& font, const juce::String& text, float room)
+{
+    const auto needed = font.getStringWidthFloat (text);
+    if (needed <= room || room <= 0.0f)
+        return font;
+    return font.withHeight (font.getHeight() * room / needed);
+}
+
 // A read-only slider without a text box whose value shows in a bubble inside `panel` while it is
 // dragged or hovered (for two seconds).
 inline void showValueInBubble (juce::Slider& slider, juce::Component& panel)

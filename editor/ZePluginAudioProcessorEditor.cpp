@@ -99,6 +99,8 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
         addAndMakeVisible (overlay);
         overlay->setVisible (false);
     }
+    stageMode.addComponentListener (this);
+    dynControl.addComponentListener (this);
 
     topBar.onShowDynamicControl = [this]
     {
@@ -118,6 +120,10 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
             ioSettings.showAudioSettings();
         repaint();
     };
+
+    // Deleting impulse responses asks through the same dialog as deleting a preset.
+    cab.askToConfirm = [this] (const juce::String& question, std::function<void()> action)
+    { topBar.getConfirmDialog().showQuestion (question, std::move (action)); };
 
     for (size_t i = 0; i < pageButtons.size(); ++i)
     {
@@ -143,6 +149,8 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
 ZePluginAudioProcessorEditor::~ZePluginAudioProcessorEditor()
 {
     stopTimer();
+    stageMode.removeComponentListener (this);
+    dynControl.removeComponentListener (this);
     audioProcessor.editorWidth.store (getWidth());
     audioProcessor.editorHeight.store (getHeight());
     tooltipWindow.setLookAndFeel (nullptr);
@@ -240,6 +248,11 @@ void ZePluginAudioProcessorEditor::buttonClicked (juce::Button* button)
             pageSlider.setValue ((double) i, juce::sendNotificationAsync);
 }
 
+void ZePluginAudioProcessorEditor::componentVisibilityChanged (juce::Component&)
+{
+    topBar.getProductLabel().setVisible (! stageMode.isVisible() && ! dynControl.isVisible());
+}
+
 void ZePluginAudioProcessorEditor::updatePageVisibility()
 {
     const int page = currentPage();
@@ -317,6 +330,7 @@ void ZePluginAudioProcessorEditor::resized()
         pageButtonAreas[i] = { firstX + (int) i * (S + G), buttonY, S, S };
         pageButtons[i].setBounds (pageButtonAreas[i]);
     }
+    bottomBar.keepMakerLabelBelow (pageButtonAreas.front().getBottom() - bottomBar.getY());
 
     const int overlayHeight = (amp.getY() + amp.getHeight()) - mi;
     stageMode.setBounds (mi, mi, A, overlayHeight);

@@ -36,7 +36,8 @@ class ZePluginAudioProcessor;
 class ZePluginAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Timer,
                                      public juce::Slider::Listener,
-                                     public juce::Button::Listener
+                                     public juce::Button::Listener,
+                                     private juce::ComponentListener
 {
 public:
     static constexpr int minimumWidth = 806, minimumHeight = 620;
@@ -92,6 +93,10 @@ private:
         std::vector<juce::Component*> panels;
         std::vector<juce::String> powerParameterIds;
     };
+
+    // The stage-mode and dynamic-control overlays cover the top bar inside the editor's margin;
+    // the product name, wider than its column at the edge, would show beside them.
+    void componentVisibilityChanged (juce::Component& component) override;
 
     int currentPage() const;
     bool isParameterOn (const juce::String& parameterId) const;

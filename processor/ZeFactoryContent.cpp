@@ -3,6 +3,7 @@
 #include "processor/StageModeFile.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZeUserFolder.h"
+#include "processor/ZeUserManual.h"
 
 namespace
 {
@@ -62,6 +63,8 @@ void ZePluginAudioProcessor::installFactoryContent()
         for (size_t j = 0; j < factoryIrFiles.size(); ++j)
             restoreFactoryFile (irFolder.getChildFile (juce::String (factoryIrFiles[j])),
                                 factoryIrData[j], factoryIrSizes[j], cutOff);
+
+        ZeUserManual::install (rootFolder);
     }
 
     // Also when writing it failed: the cabinet then falls back to its built-in copy of the same

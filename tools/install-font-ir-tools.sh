@@ -4,26 +4,8 @@
 # fontTools for the fonts, and the two font packages the text fonts are derived from.
 # Run as root (or with sudo available). Safe to run again.
 set -euo pipefail
-
-packages=(
-    python3-numpy python3-scipy python3-matplotlib
-    python3-fontforge python3-fonttools
+root="$(cd "$(dirname "$0")/.." && pwd)"
+exec "$root/scripts/install-packages.sh" \
+    python3-numpy python3-scipy python3-matplotlib \
+    python3-fontforge python3-fonttools \
     fonts-texgyre fonts-dejavu-core
-)
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-    sudo_cmd=(sudo)
-fi
-
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

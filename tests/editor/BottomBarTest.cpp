@@ -20,17 +20,18 @@ struct BottomBarCase
 };
 
 // Worked out by hand from the bar's fractions at the heights the editor gives it at 910 x 700,
-// 806 x 620 and 1560 x 1200.
+// 806 x 620 and 1560 x 1200. The maker label reaches down to the top of the version's text (its
+// font 0.55 of the version label, centred there).
 const BottomBarCase bottomBarCases[] = {
-    { 910, 122, { 273, 46, 364, 76 }, { 0, 104, 910, 18 }, { 10, 34, 210, 7 }, { 10, 42, 210, 7 }, { 10, 65, 41, 41 },
+    { 910, 122, { 273, 46, 364, 62 }, { 0, 104, 910, 18 }, { 10, 34, 210, 7 }, { 10, 42, 210, 7 }, { 10, 65, 41, 41 },
       { 859, 65, 41, 41 }, { 57, 78, 163, 14 }, { 230, 83, 172, 35 }, { 284, 20, 63, 63 }, { 690, 34, 210, 7 },
       { 690, 42, 210, 7 }, { 690, 65, 41, 41 }, { 795, 78, 58, 14 }, { 737, 78, 58, 14 }, { 508, 83, 172, 35 },
       { 562, 20, 63, 63 } },
-    { 806, 109, { 242, 41, 322, 68 }, { 0, 93, 806, 16 }, { 9, 30, 186, 6 }, { 9, 37, 186, 6 }, { 9, 57, 37, 37 },
+    { 806, 109, { 242, 41, 322, 55 }, { 0, 93, 806, 16 }, { 9, 30, 186, 6 }, { 9, 37, 186, 6 }, { 9, 57, 37, 37 },
       { 760, 57, 37, 37 }, { 50, 69, 145, 12 }, { 204, 74, 153, 31 }, { 252, 18, 56, 56 }, { 611, 30, 186, 6 },
       { 611, 37, 186, 6 }, { 611, 57, 37, 37 }, { 704, 69, 52, 12 }, { 652, 69, 52, 12 }, { 449, 74, 153, 31 },
       { 497, 18, 56, 56 } },
-    { 1560, 208, { 468, 79, 624, 129 }, { 0, 178, 1560, 30 }, { 17, 58, 360, 12 }, { 17, 73, 360, 12 },
+    { 1560, 208, { 468, 79, 624, 105 }, { 0, 178, 1560, 30 }, { 17, 58, 360, 12 }, { 17, 73, 360, 12 },
       { 17, 111, 70, 70 }, { 1473, 111, 70, 70 }, { 97, 134, 280, 24 }, { 394, 141, 296, 60 }, { 488, 33, 108, 108 },
       { 1183, 58, 360, 12 }, { 1183, 73, 360, 12 }, { 1183, 111, 70, 70 }, { 1363, 134, 100, 24 },
       { 1263, 134, 100, 24 }, { 870, 141, 296, 60 }, { 964, 33, 108, 108 } },
@@ -68,6 +69,17 @@ TEST_P (BottomBarLayout, EveryControlSitsAtItsFraction)
 
     EXPECT_NEAR (bar.getMakerLabel().getFont().getHeight(), 0.4f * (float) c.height, 1e-3f);
     EXPECT_NEAR (bar.getInputLabel().getFont().getHeight(), 0.6f * (float) c.inputLabel.getHeight(), 1e-3f);
+
+    // Below page buttons laid over the bar the maker label starts a little lower, ends at the same
+    // place and gets smaller only where the band is narrower than its usual size.
+    const int pageButtonsBottom = c.maker.getY() + c.maker.getHeight() / 4;
+    bar.keepMakerLabelBelow (pageButtonsBottom);
+    const auto maker = bar.getMakerLabel().getBounds();
+    EXPECT_EQ (maker.getY(), pageButtonsBottom + (int) (0.03f * (float) c.height));
+    EXPECT_EQ (maker.getBottom(), c.maker.getBottom());
+    EXPECT_NEAR (bar.getMakerLabel().getFont().getHeight(),
+                 juce::jmin (0.4f * (float) c.height, (float) (maker.getHeight() - 2)), 1e-3f);
+    EXPECT_TRUE (sameRectangle (bar.getScreenshotButton().getBounds(), maker));
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, BottomBarLayout, ::testing::ValuesIn (bottomBarCases),

@@ -1,4 +1,5 @@
 #include "editor/CabComponent.h"
+#include "editor/ConfirmComponent.h"
 
 #include "EditorTestSupport.h"
 #include "PanelTestSupport.h"
@@ -434,6 +435,127 @@ TEST_F (CabPanel, DeleteFolderRefusesTheIrsFolderAndFoldersOutsideIt)
     }
     EXPECT_TRUE (ext.existsAsFile());
     EXPECT_TRUE (inRoom.existsAsFile());
+}
+
+// The manage menu's delete items go through the confirm dialog: nothing is removed until DELETE,
+// BACK keeps everything, and the question names what goes.
+TEST_F (CabPanel, DeletingFromTheMenuAsksFirstAndNamesWhatGoes)
+{
+    const auto room = irs.getChildFile ("Room");
+    const auto c = writeIr (room.getChildFile ("c.wav"));
+    writeIr (room.getChildFile ("deep/d.wav"), 1);
+    room.getChildFile ("notes.txt").replaceWithText ("kept with the folder");
+    const auto single = writeIr (irs.getChildFile ("Cabs/Single/s.wav"), 2);
+    const auto x = writeIr (irs.getChildFile ("Other/x.wav"), 3);
+
+    CabComponent cab (processor);
+    ConfirmComponent dialog;
+    cab.askToConfirm = [&] (const juce::String& question, std::function<void()> action)
+    { dialog.showQuestion (question, std::move (action)); };
+
+    const struct
+    {
+        juce::File current;
+        int menuResult;
+        const char* question;
+        juce::File doomed;
+    } cases[] = {
+        { x, 2, "DELETE IR \"X\" ?", x },
+        { c, 3, "DELETE FOLDER \"ROOM\" WITH 3 FILES ?", room },
+        { single, 3, "DELETE FOLDER \"CABS/SINGLE\" WITH 1 FILE ?", single.getParentDirectory() },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.question);
+        makeCurrent (k.current);
+        processor.presetModified.store (false);
+
+        cab.handleManageMenuResult (k.menuResult);
+        ASSERT_TRUE (dialog.isVisible());
+        EXPECT_EQ (dialog.getMessage(), k.question);
+        EXPECT_TRUE (k.doomed.exists());
+
+        dialog.getBackButton().triggerClick();
+        harness::runMessageLoop (20);
+        EXPECT_FALSE (dialog.isVisible());
+        EXPECT_TRUE (k.doomed.exists());
+        EXPECT_EQ (current(), k.current.getFullPathName());
+        EXPECT_FALSE (processor.presetModified.load());
+
+        cab.handleManageMenuResult (k.menuResult);
+        dialog.getDeleteButton().triggerClick();
+        harness::runMessageLoop (20);
+        EXPECT_FALSE (dialog.isVisible());
+        EXPECT_FALSE (k.doomed.exists());
+        EXPECT_EQ (current(), defaultIr.getFullPathName());
+        EXPECT_TRUE (processor.presetModified.load());
+    }
+    EXPECT_TRUE (defaultIr.existsAsFile());
+}
+
+TEST_F (CabPanel, NothingIsAskedWhenNothingMayGoAndAnOutdatedAnswerDeletesNothing)
+{
+    const auto a = writeIr (irs.getChildFile ("Room/a.wav"));
+    const auto b = writeIr (irs.getChildFile ("Room/b.wav"), 1);
+    CabComponent cab (processor);
+    ConfirmComponent dialog;
+    int questions = 0;
+    cab.askToConfirm = [&] (const juce::String& question, std::function<void()> action)
+    {
+        ++questions;
+        dialog.showQuestion (question, std::move (action));
+    };
+
+    // The default file, and the IRs folder itself: nothing to ask about.
+    cab.handleManageMenuResult (2);
+    cab.handleManageMenuResult (3);
+    EXPECT_EQ (questions, 0);
+    EXPECT_FALSE (dialog.isVisible());
+
+    // The current file changes while the question is open: the answer removes neither file.
+    makeCurrent (a);
+    cab.handleManageMenuResult (2);
+    ASSERT_EQ (questions, 1);
+    makeCurrent (b);
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_TRUE (a.existsAsFile());
+    EXPECT_TRUE (b.existsAsFile());
+    EXPECT_EQ (current(), b.getFullPathName());
+
+    // Without anyone to ask, the menu deletes nothing.
+    cab.askToConfirm = nullptr;
+    cab.handleManageMenuResult (2);
+    cab.handleManageMenuResult (3);
+    EXPECT_TRUE (b.existsAsFile());
+}
+
+TEST_F (CabPanel, InTheEditorTheQuestionAppearsInTheTopBarsConfirmDialog)
+{
+    const auto doomed = writeIr (irs.getChildFile ("Room/doomed.wav"), 1);
+    editortest::ScopedDisplay noDisplay (std::nullopt);
+    auto editor = editortest::openEditor (processor);
+    makeCurrent (doomed);
+    auto* cab = dynamic_cast<CabComponent*> (editor->getEffectPanels()[2]);
+    ASSERT_NE (cab, nullptr);
+    auto& dialog = editor->getTopBar().getConfirmDialog();
+
+    cab->handleManageMenuResult (2);
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getMessage(), "DELETE IR \"DOOMED\" ?");
+    EXPECT_TRUE (doomed.existsAsFile());
+
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_FALSE (doomed.exists());
+
+    // The preset question still deletes the preset: the dialog's own callback is untouched.
+    int presetDeletions = 0;
+    dialog.onConfirm = [&] { ++presetDeletions; };
+    dialog.showDeletePreset ("Mine.xml");
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_EQ (presetDeletions, 1);
 }
 
 TEST_F (CabPanel, ColoursFollowThePowerParameter)

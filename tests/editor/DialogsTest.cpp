@@ -1,6 +1,7 @@
 // The confirm and save-as dialogs over the top bar.
 
 #include "EditorTestSupport.h"
+#include "PanelTestSupport.h"
 
 #include "editor/ConfirmComponent.h"
 #include "editor/SaveAsComponent.h"
@@ -57,6 +58,45 @@ TEST (ConfirmDialog, DeleteConfirmsAndBackOnlyCloses)
     EXPECT_EQ (confirmed, 1);
 }
 
+TEST (ConfirmDialog, AQuestionRunsItsOwnActionOnceAndBackForgetsIt)
+{
+    ConfirmComponent dialog;
+    dialog.setSize (910, 85);
+    int presets = 0, first = 0, second = 0;
+    dialog.onConfirm = [&] { ++presets; };
+
+    dialog.showQuestion ("DELETE IR \"A\" ?", [&] { ++first; });
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getMessage(), "DELETE IR \"A\" ?");
+    dialog.getBackButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_FALSE (dialog.isVisible());
+
+    // BACK forgot the action: a DELETE that somehow follows runs nothing.
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_EQ (first, 0);
+
+    // A later question replaces an open one; its action runs once, and the preset callback not at all.
+    dialog.showQuestion ("DELETE IR \"A\" ?", [&] { ++first; });
+    dialog.showQuestion ("DELETE FOLDER \"B\" WITH 2 FILES ?", [&] { ++second; });
+    EXPECT_EQ (dialog.getMessage(), "DELETE FOLDER \"B\" WITH 2 FILES ?");
+    dialog.getDeleteButton().triggerClick();
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (second, 1);
+    EXPECT_EQ (presets, 0);
+
+    // The preset question goes back to the preset callback.
+    dialog.showQuestion ("DELETE IR \"A\" ?", [&] { ++first; });
+    dialog.showDeletePreset ("Mine.xml");
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (presets, 1);
+}
+
 TEST (SaveAsDialog, ReturnSavesANameAndDoesNothingWhenEmpty)
 {
     SaveAsComponent dialog;
@@ -73,14 +113,15 @@ TEST (SaveAsDialog, ReturnSavesANameAndDoesNothingWhenEmpty)
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_TRUE (dialog.getRefusal().isEmpty());
 
-    name.setText ("Blues in E, take #2 (live)", false);
+    name.setText ("Blues in E: take 2", false);
     name.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     harness::runMessageLoop (30); // the editor hands Return on asynchronously
-    // '#' and ',' are among what JUCE keeps out of file names: refused, with the reason shown.
+    // ':' cannot be in a file name on every system: refused, with the reason shown.
     EXPECT_EQ (saved, 0);
-    EXPECT_TRUE (dialog.getRefusal().contains ("#"));
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (dialog.getRefusal().contains (":"));
 
-    const juce::String accepted (juce::CharPointer_UTF8 ("Blues in E take 2 (live) - \xc3\x85\xc3\x84\xc3\x96"));
+    const juce::String accepted (juce::CharPointer_UTF8 ("Blues in E, take #2 (live) - \xc3\x85\xc3\x84\xc3\x96"));
     name.setText (accepted, true);
     harness::runMessageLoop (30);
     EXPECT_TRUE (dialog.getRefusal().isEmpty()); // a new name clears the refusal
@@ -91,32 +132,102 @@ TEST (SaveAsDialog, ReturnSavesANameAndDoesNothingWhenEmpty)
     EXPECT_EQ (name.getText(), accepted);
 }
 
-TEST (SaveAsDialog, NamesThatCannotBeAPresetFileAreRefused)
+TEST (SaveAsDialog, OnlyNamesThatCannotBeAPortableFileNameAreRefused)
 {
+    const auto utf8 = [] (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); };
     const struct
     {
         juce::String name;
-        bool refused;
+        const char* refusalHolds; // nullptr: accepted
     } cases[] = {
-        { "Live", false },
-        { "Live Set 2", false },
-        { "  padded  ", false },
-        { "..", true },
-        { ".", true },
-        { ".hidden", true },
-        { "    ", true },
-        { "../Escape", true },
-        { "a/b", true },
-        { "a\\b", true },
-        { "what?", true },
-        { "tab\there", true },
-        { juce::String::repeatedString ("x", 128), false },
-        { juce::String::repeatedString ("x", 129), true },
+        { "Live", nullptr },
+        { "Live Set 2", nullptr },
+        { "  padded  ", nullptr },
+        { "# , @ ; ^ & ( ) '", nullptr },
+        { "Blues #2, (live) & more; 'take' @home ^up", nullptr },
+        { "Rock'n'Roll", nullptr },
+        { "v1.2", nullptr },
+        { "Ending.", nullptr },
+        { "a .", nullptr },
+        { "[x] {y} = 100% ~ $ !", nullptr },
+        { utf8 ("\xc3\x85ngstr\xc3\xb6m \xe9\x9f\xb3"), nullptr },
+        { juce::String::repeatedString ("x", 128), nullptr },
+        { juce::String::repeatedString ("x", 129), "128" },
+        // Two bytes each: 256 bytes and ".xml" make more than a file name's 255.
+        { juce::String::repeatedString (utf8 ("\xc3\x85"), 128), "TOO LONG" },
+        { juce::String::repeatedString (utf8 ("\xc3\x85"), 125), nullptr },
+        { "    ", "NAME" },
+        { ".", "DOT" },
+        { "..", "DOT" },
+        { ".hidden", "DOT" },
+        { " . .", "DOTS AND SPACES" },
+        { "../Escape", "DOT" },
+        { "a/b", "/" },
+        { "a\\b", "\\" },
+        { "a:b", ":" },
+        { "a*b", "*" },
+        { "what?", "?" },
+        { "say \"hi\"", "\"" },
+        { "<b>", "<" },
+        { "a>b", ">" },
+        { "a|b", "|" },
+        { "tab\there", "control characters" },
+        { "line\nbreak", "control characters" },
+        { "del\x7f", "control characters" },
+        { utf8 ("c1\xc2\x85"), "control characters" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (SaveAsComponent::findNameProblem (c.name).isNotEmpty(), c.refused) << c.name;
+    {
+        const auto problem = SaveAsComponent::findNameProblem (c.name);
+        if (c.refusalHolds == nullptr)
+            EXPECT_TRUE (problem.isEmpty()) << c.name << ": " << problem;
+        else
+            EXPECT_TRUE (problem.contains (c.refusalHolds)) << c.name << ": \"" << problem << "\"";
+    }
 
     EXPECT_TRUE (SaveAsComponent::findNameProblem ({}).isEmpty());
+}
+
+// JUCE hides a text editor's hint while it has the keyboard focus, which the dialog gives it as it
+// opens: the dialog draws the hint itself whenever the field is empty, and shows the caret only
+// once a name is typed (in the empty field it would stand in the middle of the hint).
+TEST (SaveAsDialog, TheEmptyFieldShowsItsHint)
+{
+    const paneltest::ScopedEditorTypeface typeface (textTypeface());
+    SaveAsComponent dialog;
+    dialog.setSize (910, 85);
+    dialog.setVisible (true);
+    auto& name = dialog.getNameEditor();
+
+    // Pixels of the hint's colour (0xCC of the text colour over the field's dark fill).
+    const auto hintPixels = [&]
+    {
+        const auto image = editortest::snapshot (dialog);
+        int count = 0;
+        const auto field = name.getBounds();
+        for (int y = field.getY(); y < field.getBottom(); ++y)
+            for (int x = field.getX(); x < field.getRight(); ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        return count;
+    };
+
+    ASSERT_TRUE (name.isEmpty());
+    const int hint = hintPixels();
+    EXPECT_GT (hint, 200);
+    EXPECT_FALSE (name.isCaretVisible());
+
+    name.insertTextAtCaret ("Li");
+    harness::runMessageLoop (20); // the editor reports the change asynchronously
+    EXPECT_TRUE (name.isCaretVisible());
+    EXPECT_LT (hintPixels(), hint / 3); // only the short name is drawn
+
+    // The player deletes the name again.
+    name.selectAll();
+    name.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+    harness::runMessageLoop (20);
+    EXPECT_TRUE (name.isEmpty());
+    EXPECT_EQ (hintPixels(), hint);
+    EXPECT_FALSE (name.isCaretVisible());
 }
 
 TEST (SaveAsDialog, LayoutPutsTheNameAboveTheButtons)

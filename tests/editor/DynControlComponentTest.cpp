@@ -145,7 +145,24 @@ TEST (DynControlComponent, LayoutAtTheDefaultSize)
     expectBounds (panel.getRowLabel (2), { 54, 132, 132, 66 }, "label 2");
     expectBounds (panel.getRhythmSlider (9), { 210, 617, 189, 19 }, "rhythm 9");
     expectBounds (panel.getLeadSlider (9), { 447, 617, 189, 19 }, "lead 9");
-    EXPECT_FLOAT_EQ (panel.getRowLabel (0).getFont().getHeight(), 33.0f);
+
+    // Every row name in one size, at most half the row height, at which the longest fits whole.
+    const paneltest::ScopedEditorTypeface typeface (textTypeface());
+    panel.resized();
+    const float rowFontHeight = panel.getRowLabel (0).getFont().getHeight();
+    EXPECT_LE (rowFontHeight, 33.0f);
+    EXPECT_GT (rowFontHeight, 20.0f);
+    float widest = 0.0f;
+    for (int n = 0; n < DynControlComponent::numRows; ++n)
+    {
+        auto& label = panel.getRowLabel (n);
+        EXPECT_FLOAT_EQ (label.getFont().getHeight(), rowFontHeight) << label.getText();
+        const auto room = (float) (label.getWidth() - label.getBorderSize().getLeftAndRight());
+        EXPECT_LT (label.getFont().getStringWidthFloat (label.getText()), room) << label.getText();
+        widest = juce::jmax (widest, label.getFont().getStringWidthFloat (label.getText()) / room);
+    }
+    // Not smaller than it must be: the longest name fills its column.
+    EXPECT_GT (widest, 0.98f);
 }
 
 TEST (DynControlComponent, RowsScrollOnAShortPanel)

@@ -76,6 +76,82 @@ inline ::testing::AssertionResult sameRectangle (juce::Rectangle<int> actual, ju
     return ::testing::AssertionFailure() << "got " << actual.toString() << ", expected " << expected.toString();
 }
 
+// What a label draws of its text, in the coordinates of `reference` (one of its ancestors): the
+// outlines of its glyphs at the label's font, placed by the label's justification inside the
+// label less its border and condensed to that area when wider, as the look-and-feel draws it.
+// `squeezed` tells that the text does not fit that area on one line, so JUCE draws it condensed,
+// cut or broken onto a second line (it keeps a line whole only when narrower than the area).
+struct DrawnText
+{
+    juce::Path glyphs;
+    bool squeezed = false;
+    float naturalWidth = 0.0f, room = 0.0f;
+};
+
+inline DrawnText drawnText (const juce::Label& label, const juce::Component& reference)
+{
+    const auto font = label.getFont();
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+    const float width = font.getStringWidthFloat (label.getText());
+    const juce::Rectangle<float> line (juce::jmin (width, area.getWidth()), font.getHeight());
+    const auto placed = label.getJustificationType().appliedToRectangle (line, area);
+
+    juce::GlyphArrangement arrangement;
+    arrangement.addLineOfText (font, label.getText(), placed.getX(), placed.getY() + font.getAscent());
+    if (width > area.getWidth() && width > 0.0f)
+        arrangement.stretchRangeOfGlyphs (0, -1, area.getWidth() / width);
+
+    juce::Path glyphs;
+    arrangement.createPath (glyphs);
+    const auto origin = reference.getLocalPoint (&label, juce::Point<float>());
+    glyphs.applyTransform (juce::AffineTransform::translation (origin));
+    return { glyphs, width >= area.getWidth(), width, area.getWidth() };
+}
+
+// A shape as it shows: its outline cut to a rectangle (the area its component and the components
+// holding it let show).
+struct ShownShape
+{
+    juce::Path outline;
+    juce::Rectangle<float> clip;
+
+    juce::Rectangle<float> getBounds() const { return outline.getBounds().getIntersection (clip); }
+};
+
+inline ShownShape shownRectangle (juce::Rectangle<float> area)
+{
+    juce::Path outline;
+    outline.addRectangle (area);
+    return { outline, area };
+}
+
+// The number of pixels that both shapes cover (each drawn alone, anti-aliased, counted where it
+// covers at least half a pixel).
+inline int sharedPixels (const ShownShape& a, const ShownShape& b)
+{
+    const auto area = a.getBounds().getIntersection (b.getBounds()).getSmallestIntegerContainer();
+    if (area.isEmpty())
+        return 0;
+
+    const auto draw = [&area] (const ShownShape& shape)
+    {
+        juce::Image image (juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
+        g.reduceClipRegion (shape.clip.getSmallestIntegerContainer());
+        g.setColour (juce::Colours::white);
+        g.fillPath (shape.outline);
+        return image;
+    };
+    const auto imageA = draw (a), imageB = draw (b);
+
+    int shared = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            shared += imageA.getPixelAt (x, y).getAlpha() >= 128 && imageB.getPixelAt (x, y).getAlpha() >= 128 ? 1 : 0;
+    return shared;
+}
+
 // Runs the message loop until the condition holds or a generous time has passed.
 template <typename Condition>
 bool waitFor (Condition condition, int timeoutMs = 5000)

@@ -211,6 +211,237 @@ TEST (EditorPages, TheCurrentPageGlyphSitsOnAFilledCircle)
 }
 
 //==================================================================================================
+namespace
+{
+enum class View
+{
+    tunerPage,
+    homePage,
+    modulationPage,
+    echoPage,
+    stageMode,
+    stageModeSettings,
+    dynamicControl
+};
+
+struct TextCase
+{
+    int width, height;
+    View view;
+};
+
+std::vector<TextCase> allTextCases()
+{
+    std::vector<TextCase> cases;
+    for (const auto& size : { juce::Point<int> (806, 620), juce::Point<int> (910, 700), juce::Point<int> (1560, 1200) })
+        for (auto view : { View::tunerPage, View::homePage, View::modulationPage, View::echoPage, View::stageMode,
+                           View::stageModeSettings, View::dynamicControl })
+            cases.push_back ({ size.x, size.y, view });
+    return cases;
+}
+
+const char* viewName (View view)
+{
+    switch (view)
+    {
+        case View::tunerPage: return "TunerPage";
+        case View::homePage: return "HomePage";
+        case View::modulationPage: return "ModulationPage";
+        case View::echoPage: return "EchoPage";
+        case View::stageMode: return "StageMode";
+        case View::stageModeSettings: return "StageModeSettings";
+        case View::dynamicControl: return "DynamicControl";
+    }
+    return "";
+}
+
+// What shows in the editor of an area (in the editor's coordinates) that `c` draws: cut by `c`
+// and by every component that holds it, as drawing is.
+Rectangle<float> shownPart (const juce::Component& c, Rectangle<float> area, const juce::Component& editor)
+{
+    for (const auto* holder = &c; holder != nullptr && holder != &editor; holder = holder->getParentComponent())
+        area = area.getIntersection (editor.getLocalArea (holder, holder->getLocalBounds().toFloat()));
+    return area;
+}
+
+Rectangle<float> shownBounds (const juce::Component& c, const juce::Component& editor)
+{
+    return shownPart (c, editor.getLocalArea (&c, c.getLocalBounds().toFloat()), editor);
+}
+
+// The visible labels that show a text, and the visible controls their texts must keep clear of.
+// A combo box counts as a control only: the name it shows may be longer than it.
+void collectTextsAndControls (juce::Component& c, std::vector<juce::Label*>& labels, std::vector<juce::Component*>& controls)
+{
+    if (! c.isVisible())
+        return;
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+    {
+        if (label->getText().isNotEmpty())
+            labels.push_back (label);
+        return;
+    }
+    if (dynamic_cast<juce::ComboBox*> (&c) != nullptr || dynamic_cast<juce::Button*> (&c) != nullptr
+        || dynamic_cast<juce::Slider*> (&c) != nullptr)
+    {
+        // The page buttons and the screenshot area are see-through: what they cover is drawn below.
+        if (c.getAlpha() > 0.0f)
+            controls.push_back (&c);
+        return;
+    }
+    for (auto* child : c.getChildren())
+        collectTextsAndControls (*child, labels, controls);
+}
+
+class EditorText : public ::testing::TestWithParam<TextCase>
+{
+};
+} // namespace
+
+// No text runs into another, into a control or into the page buttons, or leaves the editor, on any
+// page or overlay at the three reference sizes: glyphs are compared as drawn, pixel by pixel.
+TEST_P (EditorText, NoTextRunsIntoItsNeighbours)
+{
+    const auto& c = GetParam();
+    ScopedDisplay noDisplay (std::nullopt);
+    ZePluginAudioProcessor processor;
+    processor.editorWidth = c.width;
+    processor.editorHeight = c.height;
+    const int page = c.view <= View::echoPage ? (int) c.view : 1;
+    harness::setParameter (processor, "fxVisible", (float) page);
+    auto editor = openEditor (processor);
+    ASSERT_EQ (editor->getWidth(), c.width);
+
+    std::vector<juce::Component*> roots;
+    switch (c.view)
+    {
+        case View::stageMode:
+        case View::stageModeSettings:
+            editor->getTopBar().findButton ("STAGE MODE")->triggerClick();
+            harness::runMessageLoop (30);
+            if (c.view == View::stageModeSettings)
+                editor->getStageMode().settingsPanel.showSettings();
+            roots = { &editor->getStageMode() };
+            break;
+        case View::dynamicControl:
+            editor->getTopBar().findButton ("Dynamic Control")->triggerClick();
+            harness::runMessageLoop (30);
+            roots = { &editor->getDynControl() };
+            break;
+        default:
+            roots = { &editor->getTopBar(), &editor->getAmp() };
+            break;
+    }
+    roots.push_back (&editor->getBottomBar());
+    for (auto* panel : editor->getEffectPanels())
+        if (panel->isVisible())
+            roots.push_back (panel);
+
+    std::vector<juce::Label*> labels;
+    std::vector<juce::Component*> controls;
+    for (auto* root : roots)
+    {
+        ASSERT_TRUE (root->isVisible());
+        collectTextsAndControls (*root, labels, controls);
+    }
+    ASSERT_FALSE (labels.empty());
+
+    const auto& firstPage = editor->getPageButtonArea (0);
+    const auto pageBar = firstPage.getUnion (editor->getPageButtonArea (3)).toFloat();
+
+    // The glyphs each label shows, cut to what it and its holders let show.
+    std::vector<editortest::ShownShape> texts;
+    for (auto* label : labels)
+        texts.push_back ({ editortest::drawnText (*label, *editor).glyphs, shownBounds (*label, *editor) });
+
+    const auto pageBarShape = editortest::shownRectangle (pageBar);
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        const auto& text = texts[i];
+        if (text.getBounds().isEmpty())
+            continue;
+        const auto name = "\"" + labels[i]->getText() + "\" " + text.getBounds().toString();
+
+        EXPECT_TRUE (editor->getLocalBounds().toFloat().contains (text.getBounds())) << name << " leaves the editor";
+        EXPECT_EQ (editortest::sharedPixels (text, pageBarShape), 0) << name << " runs under the page buttons " << pageBar.toString();
+        for (auto* control : controls)
+        {
+            const auto controlArea = shownBounds (*control, *editor);
+            EXPECT_EQ (editortest::sharedPixels (text, editortest::shownRectangle (controlArea)), 0)
+                << name << " runs into " << control->getName() << " " << control->getComponentID() << " " << controlArea.toString();
+        }
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_EQ (editortest::sharedPixels (text, texts[j]), 0) << name << " and \"" << labels[j]->getText() << "\" "
+                                                                      << texts[j].getBounds().toString();
+    }
+
+    // "STAGE MODE" is drawn at its full size, not shrunk into a narrow outline.
+    if (c.view <= View::echoPage)
+    {
+        auto* stage = editor->getTopBar().findButton ("STAGE MODE");
+        EXPECT_LE (ZeLookAndFeel::getFullSizeCaptionWidth (stage->getButtonText(), (float) stage->getHeight(), true),
+                   (float) stage->getWidth());
+        for (auto* control : controls)
+            if (control != stage)
+                EXPECT_FALSE (editor->getLocalArea (stage, stage->getLocalBounds()).intersects (
+                                  editor->getLocalArea (control, control->getLocalBounds())))
+                    << control->getName() << " " << control->getComponentID();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SizesAndViews, EditorText, ::testing::ValuesIn (allTextCases()),
+                          [] (const ::testing::TestParamInfo<TextCase>& info)
+                          {
+                              return std::to_string (info.param.width) + "x" + std::to_string (info.param.height) + "_"
+                                     + viewName (info.param.view);
+                          });
+
+// The overlays cover the top bar inside the editor's margin: nothing of the product name shows
+// beside them, and it returns when they close.
+TEST (EditorOverlays, NothingOfTheTopBarShowsBesideAnOverlay)
+{
+    ScopedDisplay noDisplay (std::nullopt);
+    for (const auto size : { juce::Point<int> (806, 620), juce::Point<int> (910, 700), juce::Point<int> (1560, 1200) })
+    {
+        SCOPED_TRACE (size.x);
+        ZePluginAudioProcessor processor;
+        processor.editorWidth = size.x;
+        processor.editorHeight = size.y;
+        auto editor = openEditor (processor);
+        auto& topBar = editor->getTopBar();
+
+        for (const auto* name : { "STAGE MODE", "Dynamic Control" })
+        {
+            SCOPED_TRACE (name);
+            topBar.findButton (name)->triggerClick();
+            harness::runMessageLoop (30);
+            juce::Component& overlay = juce::String (name) == "STAGE MODE" ? (juce::Component&) editor->getStageMode()
+                                                                        : (juce::Component&) editor->getDynControl();
+            ASSERT_TRUE (overlay.isVisible());
+
+            // Every pixel of the top bar that the overlay leaves uncovered (its margin, its rounded
+            // corners) is no lighter than the editor's background: no trace of a letter.
+            const auto image = editortest::snapshot (*editor);
+            const auto overlayImage = editortest::snapshot (overlay);
+            int lightPixels = 0;
+            for (int y = 0; y < topBar.getBottom(); ++y)
+                for (int x = 0; x < editor->getWidth(); ++x)
+                {
+                    const auto local = juce::Point<int> (x, y) - overlay.getPosition();
+                    const bool covered = overlayImage.getBounds().contains (local)
+                                         && overlayImage.getPixelAt (local.x, local.y).getAlpha() == 255;
+                    if (! covered && image.getPixelAt (x, y).getBrightness() > 0.3f)
+                        ++lightPixels;
+                }
+            EXPECT_EQ (lightPixels, 0);
+
+            overlay.setVisible (false);
+            EXPECT_TRUE (topBar.getProductLabel().isVisible());
+        }
+    }
+}
+
+//==================================================================================================
 TEST (EditorSize, ALargeStoredSizeShrinksToTheDisplay)
 {
     ScopedDisplay display (900);

@@ -4,7 +4,10 @@
 #include "EditorTestSupport.h"
 
 #include "processor/ZeConstants.h"
+#include "processor/ZeUserManual.h"
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 using editortest::openEditor;
@@ -276,6 +279,27 @@ TEST_F (TopBar, SaveAsWritesIntoTheUserFolderAndSelectsTheNewPreset)
     EXPECT_EQ (bar.getPresetBox().getText(), "Live");
 }
 
+TEST_F (TopBar, SaveAsKeepsPunctuationAndOtherScriptsInTheFileName)
+{
+    if (! presetFilesAreWritten())
+        GTEST_SKIP() << "preset files are not written in this build";
+
+    auto& bar = openTopBar();
+    auto& dialog = bar.getSaveAsDialog();
+    const juce::String name (juce::CharPointer_UTF8 ("Blues #2, (live) & more; 'take' @home ^up \xc3\x85\xe9\x9f\xb3"));
+
+    bar.showSaveAsDialog();
+    dialog.getNameEditor().setText (name, false);
+    dialog.save();
+
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_TRUE (dialog.getRefusal().isEmpty());
+    const auto target = userFolder.getChildFile (name + ".xml");
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (processor.getActivePresetFile(), target);
+    EXPECT_EQ (bar.getPresetBox().getText(), name);
+}
+
 TEST_F (TopBar, ANameThatWouldLeaveTheUserFolderIsRefusedVisibly)
 {
     auto& bar = openTopBar();
@@ -328,6 +352,54 @@ TEST_F (TopBar, DeleteAsksFirstAndThenRemovesTheFile)
 }
 
 //==================================================================================================
+// The "User Manual" button hands the browser the manual in the user folder as a local file URL.
+TEST_F (TopBar, TheUserManualButtonOpensTheManualInTheUserFolder)
+{
+    auto& bar = openTopBar();
+    juce::Array<juce::URL> opened;
+    bar.openInBrowser = [&] (const juce::URL& url) { opened.add (url); };
+
+    bar.findButton ("User Manual")->triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return opened.size() == 1; }));
+    const auto& url = opened.getReference (0);
+    EXPECT_TRUE (url.toString (false).startsWith ("file:///")) << url.toString (false);
+    ASSERT_TRUE (url.isLocalFile());
+    const auto page = url.getLocalFile();
+    EXPECT_TRUE (page.existsAsFile()) << page.getFullPathName();
+    EXPECT_TRUE (page.isAChildOf (processor.rootFolder));
+    EXPECT_EQ (page.getFileName(), ZeUserManual::pageName);
+    EXPECT_EQ (page.loadFileAsString(), ZeUserManual::getEmbeddedPage());
+
+    // Deleted since the start, it is written again before the browser gets it.
+    page.getParentDirectory().deleteRecursively();
+    bar.findButton ("User Manual")->triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return opened.size() == 2; }));
+    EXPECT_EQ (opened.getReference (1).getLocalFile(), page);
+    EXPECT_TRUE (page.existsAsFile());
+}
+
+TEST (TopBarWithoutUserFolder, TheUserManualButtonStaysInert)
+{
+    const char* const previousHome = std::getenv ("HOME");
+    const std::string restore = previousHome != nullptr ? previousHome : "";
+    ::setenv ("HOME", "/nonexistent-vardo-home", 1);
+    {
+        ScopedDisplay noDisplay { std::nullopt };
+        ZePluginAudioProcessor processor;
+        ASSERT_EQ (processor.rootFolder, juce::File());
+        auto editor = openEditor (processor);
+        auto& bar = editor->getTopBar();
+        int opened = 0;
+        bar.openInBrowser = [&] (const juce::URL&) { ++opened; };
+
+        EXPECT_TRUE (bar.getUserGuideLink().isEmpty());
+        bar.findButton ("User Manual")->triggerClick();
+        harness::runMessageLoop (50);
+        EXPECT_EQ (opened, 0);
+    }
+    ::setenv ("HOME", restore.c_str(), 1);
+}
+
 TEST (TopBarImportNames, ACounterIsAppendedToTheNameAsItStands)
 {
     const struct
@@ -484,8 +556,19 @@ TEST_P (TopBarLayout, ButtonsSitAroundTheBoxAndInTheRightGroup)
         EXPECT_TRUE (sameRectangle (bar.findButton ("Audio Settings")->getBounds(), icon (c.audioSettingsX, c.rightY)));
     else
         EXPECT_EQ (bar.findButton ("Audio Settings"), nullptr);
-    EXPECT_TRUE (sameRectangle (bar.findButton ("STAGE MODE")->getBounds(), c.stage));
-    EXPECT_EQ (bar.findButton ("STAGE MODE")->getComponentID(), "stxt");
+    // Under the right group and ending with it; to the left as far as the caption needs to be
+    // drawn at full size, and never before the group's first icon.
+    auto* stage = bar.findButton ("STAGE MODE");
+    EXPECT_EQ (stage->getY(), c.stage.getY());
+    EXPECT_EQ (stage->getHeight(), c.stage.getHeight());
+    EXPECT_EQ (stage->getRight(), c.stage.getRight());
+    EXPECT_LE (stage->getX(), c.stage.getX());
+    const auto fullWidth = ZeLookAndFeel::getFullSizeCaptionWidth ("STAGE MODE", (float) c.stage.getHeight(), true);
+    EXPECT_LE (fullWidth, (float) stage->getWidth());
+    if (stage->getX() < c.stage.getX())
+        EXPECT_LT ((float) stage->getWidth() - fullWidth, 1.0f);
+    EXPECT_GT (stage->getX(), bar.findButton ("Search")->getRight());
+    EXPECT_EQ (stage->getComponentID(), "stxt");
     EXPECT_EQ (bar.findButton ("Save")->getComponentID(), "icn");
 
     EXPECT_TRUE (sameRectangle (bar.getConfirmDialog().getBounds(), { 0, 0, c.width, c.height }));

@@ -1,5 +1,6 @@
 #include "editor/TunerComponent.h"
 
+#include "EditorTestSupport.h"
 #include "PanelTestSupport.h"
 #include "processor/ZeConstants.h"
 #include "support/TestSignals.h"
@@ -93,24 +94,63 @@ TEST (TunerComponent, ExactlyThreeCentsIsInTune)
     }
 }
 
-TEST (TunerComponent, DiscMovesWithTheDeviation)
+// The disc's centre is the needle: it stands on the -50 mark (the scale's left end) at -50 cents,
+// in the centre circle at 0 and on the +50 mark at +50, in proportion in between, at every editor
+// size; it is drawn whole on the marks and never covers their labels.
+TEST (TunerComponent, TheNeedleReadsOnTheScaleMarks)
 {
-    TunerSphereComponent sphere;
-    sphere.setBounds (0, 0, 729, 77);
-    const float disc = sphere.getDiscBounds().getWidth();
-    EXPECT_NEAR (disc, 0.84f * 77.0f, 1e-3f);
-    EXPECT_NEAR (sphere.getRingBounds().getWidth(), 0.96f * 77.0f, 1e-3f);
+    ZePluginAudioProcessor processor;
+    const paneltest::ScopedEditorTypeface typeface (textTypeface());
 
-    sphere.setNote ("A", false, 0.0f);
-    EXPECT_NEAR (sphere.getDiscBounds().getCentreX(), 364.5f, 1e-3f);
+    // The tuner panel at 806 x 620, 910 x 700 and 1560 x 1200.
+    for (const auto bounds : { juce::Rectangle<int> (0, 0, 788, 136), paneltest::tunerBounds,
+                               juce::Rectangle<int> (0, 0, 1526, 264) })
+    {
+        SCOPED_TRACE (bounds.toString());
+        TunerComponent tuner (processor);
+        tuner.setBounds (bounds);
+        auto& sphere = tuner.getSphere();
+        const auto scale = tuner.getScaleBounds();
+        const auto sphereBounds = sphere.getBounds().toFloat();
 
-    // Fifty cents move the disc's centre by half of (0.75 W - D).
-    const float travel = 0.5f * (0.75f * 729.0f - disc);
-    sphere.setNote ("A", false, 50.0f);
-    EXPECT_NEAR (sphere.getDiscBounds().getCentreX(), 364.5f + travel, 1e-3f);
-    sphere.setNote ("A", false, -50.0f);
-    EXPECT_NEAR (sphere.getDiscBounds().getCentreX(), 364.5f - travel, 1e-3f);
-    EXPECT_NEAR (sphere.getDiscBounds().getCentreY(), 38.5f, 1e-3f);
+        const auto needle = [&]
+        { return sphereBounds.getX() + sphere.getDiscBounds().getCentreX(); };
+        const auto markFor = [&] (double cents)
+        { return scale.getX() + scale.getWidth() * (float) (0.5 + cents / 100.0); };
+
+        for (const double cents : { -50.0, -49.9, -46.6, -25.0, -10.0, -3.0, 0.0, 3.0, 10.0, 25.0, 46.6, 49.9 })
+        {
+            const double frequency = 440.0 * std::pow (2.0, cents / 1200.0);
+            tuner.showFrequency (frequency);
+            const double shown = TunerComponent::readingFor (frequency, 440.0).cents;
+            EXPECT_NEAR (needle(), markFor (shown), 0.5f) << cents << " cents";
+        }
+
+        // The marks: -50 and +50 at the scale's ends, 0 at the centre circle's centre.
+        tuner.showFrequency (440.0);
+        EXPECT_NEAR (needle(), tuner.getCentreCircle().getCentreX(), 0.5f);
+        EXPECT_NEAR (sphereBounds.getX() + sphere.getRingBounds().getCentreX(), tuner.getCentreCircle().getCentreX(), 0.5f);
+
+        for (const float cents : { -50.0f, 50.0f })
+        {
+            sphere.setNote ("A", false, cents);
+            EXPECT_NEAR (needle(), cents < 0 ? scale.getX() : scale.getRight(), 0.5f) << cents;
+
+            // Drawn whole, and clear of the text of both mark labels.
+            const auto disc = sphere.getDiscBounds() + sphereBounds.getPosition();
+            EXPECT_TRUE (sphereBounds.contains (disc)) << disc.toString() << " in " << sphereBounds.toString();
+            for (auto* label : { &tuner.getMinusLabel(), &tuner.getPlusLabel() })
+            {
+                const auto text = editortest::drawnText (*label, tuner);
+                const auto ink = text.glyphs.getBounds();
+                EXPECT_FALSE (text.squeezed) << label->getText();
+                EXPECT_FALSE (ink.intersects (disc)) << label->getText() << " " << ink.toString() << " under " << disc.toString();
+                EXPECT_TRUE (ink.getRight() < scale.getX() || ink.getX() > scale.getRight()) << label->getText();
+                EXPECT_GE (ink.getX(), 0.0f);
+                EXPECT_LE (ink.getRight(), (float) bounds.getWidth());
+            }
+        }
+    }
 }
 
 TEST (TunerComponent, StartsWithBSharpInGreen)
@@ -209,10 +249,13 @@ TEST (TunerComponent, LayoutAtTheDefaultSize)
     expectBounds (tuner.getLowerPitchButton(), { 770, 0, 38, 38 }, "lower");
     expectBounds (tuner.getHigherPitchButton(), { 852, 0, 38, 38 }, "higher");
     expectBounds (tuner.getMuteButton(), { 0, 0, 38, 38 }, "mute");
-    expectBounds (tuner.getMinusLabel(), { 0, 41, 80, 80 }, "-50");
-    expectBounds (tuner.getPlusLabel(), { 809, 41, 80, 80 }, "+50");
+    // The mark labels leave room for the disc standing on a mark: half its width (33) and a tenth
+    // of the scale's inset (8) off the 80 pixels beside the scale.
+    expectBounds (tuner.getMinusLabel(), { 0, 41, 39, 80 }, "-50");
+    expectBounds (tuner.getPlusLabel(), { 851, 41, 39, 80 }, "+50");
     expectBounds (tuner.getCentsLabel(), { 0, 124, 885, 30 }, "cents");
-    expectBounds (tuner.getSphere(), { 80, 44, 729, 77 }, "sphere");
+    // The scale's 729 pixels and 38 beyond each end.
+    expectBounds (tuner.getSphere(), { 42, 44, 805, 77 }, "sphere");
     EXPECT_EQ (tuner.getScaleBounds(), juce::Rectangle<float> (80.0f, 81.0f, 729.0f, 3.0f));
     EXPECT_EQ (tuner.getCentreCircle(), juce::Rectangle<float> (406.0f, 44.0f, 77.0f, 77.0f));
     EXPECT_TRUE (tuner.getReferenceSlider().getBounds().isEmpty());
