@@ -6,7 +6,7 @@
 namespace
 {
 // The anti-alias cascade ahead of the decimation: Chebyshev type I around 3 kHz, whose transition
-// band JUCE centres on the cut-off.
+// band JUCE centres on the cut-off (see ZeTuner::cutOffFor below 7.5 kHz).
 constexpr float cutOffHz = 3000.0f;
 constexpr float passbandRippleDb = -0.05f;
 constexpr float stopbandDb = -150.0f;
@@ -45,6 +45,26 @@ void ZeTuner::bindParameters (juce::AudioProcessorValueTreeState& apvts)
         apvts.addParameterListener (id, this);
 }
 
+int ZeTuner::decimationFor (double rate) noexcept
+{
+    if (rate >= 96000.0)
+        return 12;
+    if (rate >= 44100.0)
+        return 6;
+
+    // Below 44.1 kHz a factor of 6 would put the decimated rate under 7350 Hz, where the top
+    // notes fall to four or five samples per period and the peak search takes the second period
+    // (an octave low at 22.05 and 32 kHz).
+    return std::max (1, static_cast<int> (rate / 7350.0));
+}
+
+float ZeTuner::cutOffFor (double rate) noexcept
+{
+    // JUCE's design needs the whole transition band below Nyquist; 0.4 of the rate keeps it there
+    // with room, and only rates below 7.5 kHz are affected.
+    return std::min (cutOffHz, static_cast<float> (0.4 * rate));
+}
+
 void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
 {
     sampleRate = newSampleRate;
@@ -52,7 +72,7 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
 
     filters.clear();
     const auto sections = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderChebyshev1Method (
-        cutOffHz, filterSampleRate, transitionWidthFor (filterSampleRate), passbandRippleDb, stopbandDb);
+        cutOffFor (filterSampleRate), filterSampleRate, transitionWidthFor (filterSampleRate), passbandRippleDb, stopbandDb);
     for (auto& coefficients : sections)
         filters.add (new juce::dsp::IIR::Filter<float> (coefficients))->reset();
 
@@ -62,7 +82,7 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
     // From 96 kHz on, twice the decimation keeps the decimated rate at 8 kHz and up, and twice the
     // window keeps its length in time.
     const bool highRate = newSampleRate >= 96000.0;
-    decimation = highRate ? 12 : 6;
+    decimation = decimationFor (newSampleRate);
     windowSize = highRate ? 2048 : 1024;
     fftOrder = highRate ? 12 : 11;
     activeFft = highRate ? &fft12 : &fft11;
@@ -75,6 +95,10 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
     collectBuffer.clear();
     windowBuffer.setSize (1, windowSize);
     windowBuffer.clear();
+
+    // The collection restarts with the new window: a fill level kept from a longer collection
+    // would write past the end of this one.
+    writePosition = 0;
 
     // Lags up to two periods of the lowest note; never beyond the window, whose squares the
     // normalisation walks backwards from its end (88.2 kHz would otherwise ask for 1133 lags of a

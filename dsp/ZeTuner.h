@@ -54,6 +54,13 @@ public:
     double getDecimatedRate() const noexcept { return sampleRate; }
     int getNumFilterSections() const noexcept { return filters.size(); }
 
+    // The decimation for a rate: 12 from 96 kHz, 6 from 44.1 kHz, and below that the largest
+    // factor that keeps the decimated rate at 7350 Hz or more (the 44.1 kHz figure), so every
+    // rate the detector is given lies where its lags and threshold were tuned.
+    static int decimationFor (double sampleRate) noexcept;
+    // The anti-alias cut-off: 3000 Hz, lowered below 7.5 kHz so the design stays under Nyquist.
+    static float cutOffFor (double sampleRate) noexcept;
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
 private:
