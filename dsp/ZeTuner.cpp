@@ -70,11 +70,30 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
     sampleRate = newSampleRate;
     filterSampleRate = newSampleRate;
 
-    filters.clear();
-    const auto sections = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderChebyshev1Method (
+    sections.clear();
+    const auto designs = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderChebyshev1Method (
         cutOffFor (filterSampleRate), filterSampleRate, transitionWidthFor (filterSampleRate), passbandRippleDb, stopbandDb);
-    for (auto& coefficients : sections)
-        filters.add (new juce::dsp::IIR::Filter<float> (coefficients))->reset();
+    for (auto& coefficients : designs)
+    {
+        const float* raw = coefficients->getRawCoefficients();
+        Section section;
+        if (coefficients->getFilterOrder() == 1)
+        {
+            section.b0 = raw[0];
+            section.b1 = raw[1];
+            section.a1 = raw[2];
+        }
+        else
+        {
+            jassert (coefficients->getFilterOrder() == 2);
+            section.b0 = raw[0];
+            section.b1 = raw[1];
+            section.b2 = raw[2];
+            section.a1 = raw[3];
+            section.a2 = raw[4];
+        }
+        sections.push_back (section);
+    }
 
     inputBuffer.setSize (1, static_cast<int> (maximumBlockSize));
     inputBuffer.clear();
@@ -91,7 +110,7 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
 
     sampleRate = newSampleRate / decimation;
 
-    collectBuffer.setSize (1, decimation * windowSize);
+    collectBuffer.setSize (1, windowSize);
     collectBuffer.clear();
     windowBuffer.setSize (1, windowSize);
     windowBuffer.clear();
@@ -153,13 +172,31 @@ void ZeTuner::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void ZeTuner::analyse (const float* samples, int count) noexcept
 {
-    float* filtered = inputBuffer.getWritePointer (0);
-    std::copy (samples, samples + count, filtered);
+    float* const filtered = inputBuffer.getWritePointer (0);
+    Section* const cascade = sections.data();
+    const size_t numSections = sections.size();
 
-    juce::dsp::AudioBlock<float> block (&filtered, 1, static_cast<size_t> (count));
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-    for (auto* filter : filters)
-        filter->process (context);
+    // JUCE's IIR filter arithmetic, every section on each sample in turn (a first-order section
+    // has b2 = a2 = 0 and lv2 = 0, so its extra terms add nothing).
+    for (int i = 0; i < count; ++i)
+    {
+        float x = samples[i];
+        for (size_t k = 0; k < numSections; ++k)
+        {
+            Section& f = cascade[k];
+            const float y = (x * f.b0) + f.lv1;
+            f.lv1 = (x * f.b1) - (y * f.a1) + f.lv2;
+            f.lv2 = (x * f.b2) - (y * f.a2);
+            x = y;
+        }
+        filtered[i] = x;
+    }
+
+    // Like JUCE's filter, each stretch ends with tiny (and NaN) state values snapped to 0.
+    for (size_t k = 0; k < numSections; ++k)
+        for (float* v : { &cascade[k].lv1, &cascade[k].lv2 })
+            if (! (*v < -1.0e-8f || *v > 1.0e-8f))
+                *v = 0.0f;
 
     // A NaN or infinity in the input would stay in the filters' state for good and blind the
     // detector; the stretch's last output shows it, so one check per stretch finds it. The
@@ -171,18 +208,20 @@ void ZeTuner::analyse (const float* samples, int count) noexcept
         return;
     }
 
-    float* collect = collectBuffer.getWritePointer (0);
-    const int collectLength = collectBuffer.getNumSamples();
+    float* const collect = collectBuffer.getWritePointer (0);
+    const int collectLength = decimation * windowSize;
 
     // Windows are counted in input samples, so they complete at the same sample whatever the
-    // block boundaries.
-    while (count > 0)
+    // block boundaries; of each window's input only every decimation-th sample is kept.
+    for (int done = 0; done < count;)
     {
-        const int take = std::min (count, collectLength - writePosition);
-        std::copy (filtered, filtered + take, collect + writePosition);
+        const int take = std::min (count - done, collectLength - writePosition);
+        const int remainder = writePosition % decimation;
+        for (int j = remainder == 0 ? 0 : decimation - remainder; j < take; j += decimation)
+            collect[(writePosition + j) / decimation] = filtered[done + j];
+
         writePosition += take;
-        filtered += take;
-        count -= take;
+        done += take;
 
         if (writePosition == collectLength)
         {
@@ -200,7 +239,7 @@ void ZeTuner::completeWindow() noexcept
     double sumOfSquares = 0.0;
     for (int k = 0; k < windowSize; ++k)
     {
-        window[k] = collect[k * decimation];
+        window[k] = collect[k];
         sumOfSquares += static_cast<double> (window[k]) * static_cast<double> (window[k]);
     }
 
@@ -276,8 +315,8 @@ void ZeTuner::detectPitch() noexcept
 
 void ZeTuner::clearState() noexcept
 {
-    for (auto* filter : filters)
-        filter->reset();
+    for (auto& f : sections)
+        f.lv1 = f.lv2 = 0.0f;
 
     inputBuffer.clear();
     collectBuffer.clear();
