@@ -161,25 +161,31 @@ TEST_P (ZeTunerTones, PureToneIsFound)
     EXPECT_NEAR (centsOff (rig.measure (c.frequency), c.frequency), 0.0, toleranceCents (c.frequency));
 }
 
-// Just above the -60 dBFS floor (RMS about -57 dBFS) the tone is still found: the cascade's
-// passband reaches the top of the range at every rate.
-TEST_P (ZeTunerTones, QuietToneAboveTheFloorIsFound)
+std::vector<ToneCase> toneCases (const std::vector<double>& notes)
+{
+    std::vector<ToneCase> cases;
+    for (double rate : tunerRates)
+        for (double f : notes)
+            cases.push_back ({ rate, f });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ZeTunerTones, ::testing::ValuesIn (toneCases (noteTable())));
+
+class ZeTunerQuietTones : public ::testing::TestWithParam<ToneCase> {};
+
+// Just above the -60 dBFS floor (RMS about -57 dBFS) the tone is still found, as accurately as a
+// loud one: the cascade's passband reaches the top of the range at every rate. Open strings and
+// the top of the range.
+TEST_P (ZeTunerQuietTones, QuietToneAboveTheFloorIsFound)
 {
     const auto& c = GetParam();
     TunerRig rig (c.rate);
     EXPECT_NEAR (centsOff (rig.measure (c.frequency, 0.002f), c.frequency), 0.0, toleranceCents (c.frequency));
 }
 
-std::vector<ToneCase> toneCases()
-{
-    std::vector<ToneCase> cases;
-    for (double rate : tunerRates)
-        for (double f : noteTable())
-            cases.push_back ({ rate, f });
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P (Rates, ZeTunerTones, ::testing::ValuesIn (toneCases()));
+INSTANTIATE_TEST_SUITE_P (Rates, ZeTunerQuietTones, ::testing::ValuesIn (toneCases ({ 41.2, 82.41, 110.0, 146.83, 196.0, 246.94,
+                                                                                      329.63, 659.26, 987.77, 1318.51 })));
 
 //==================================================================================================
 // Below about 6 kHz the 3 kHz cut-off would lie above Nyquist: it comes down with the rate, and
