@@ -11,7 +11,7 @@ namespace
 {
 constexpr double twoPi = 2.0 * testsignals::pi;
 
-constexpr double tunerRates[] = { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+constexpr double tunerRates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 
 // How far an estimate lies from a frequency, in cents; a "no pitch" or missing estimate lies
 // thousands of cents away.
@@ -233,9 +233,13 @@ INSTANTIATE_TEST_SUITE_P (Rates, ZeTunerNoPitch, ::testing::Combine (::testing::
     NoPitchCase { "below the range", 20.0, 0.5f },
     NoPitchCase { "above the range", 2000.0, 0.5f },
     NoPitchCase { "below -60 dBFS", 196.0, 0.001f },
-    NoPitchCase { "silence", 0.0, 0.0f },
-    // 1 kHz below the decimated rate: would alias to 1 kHz without the anti-alias cascade.
-    NoPitchCase { "alias of 1 kHz", -1000.0, 0.5f })));
+    NoPitchCase { "silence", 0.0, 0.0f })));
+
+// 1 kHz below the decimated rate: would alias to 1 kHz without the anti-alias cascade. Only where
+// the tuner decimates (below 14.7 kHz nothing aliases, and that tone would lie above Nyquist).
+INSTANTIATE_TEST_SUITE_P (DecimatedRates, ZeTunerNoPitch, ::testing::Combine (
+    ::testing::Values (16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
+    ::testing::Values (NoPitchCase { "alias of 1 kHz", -1000.0, 0.5f })));
 
 //==================================================================================================
 TEST (ZeTuner, EstimateChangesOnlyWhenAWindowCompletes)
