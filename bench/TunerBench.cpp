@@ -54,6 +54,38 @@ void BM_TunerShown (benchmark::State& state)
 }
 BENCHMARK (BM_TunerShown)->Args ({ 48000, 128 })->Args ({ 96000, 128 })->Args ({ 192000, 512 });
 
+// The anti-alias cascade and the collection alone: windows below -60 dBFS are not analysed, so no
+// FFT runs.
+void BM_TunerShownQuiet (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int block = 128;
+
+    std::atomic<float> muted { 0.0f }, pitch { 440.0f }, page { 0.0f };
+    ZeTuner tuner;
+    tuner.bind ({ &muted, &pitch, &page });
+    tuner.prepare (rate, (juce::uint32) block);
+
+    const int collection = tuner.getDecimation() * tuner.getWindowSize();
+    const int blocks = collection / block;
+    const std::vector<float> signal ((size_t) (blocks * block), 1.0e-5f);
+    juce::AudioBuffer<float> buffer (2, block);
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.copyFrom (0, 0, signal.data() + b * block, block);
+            buffer.copyFrom (1, 0, signal.data() + b * block, block);
+            tuner.process (buffer);
+        }
+        benchmark::DoNotOptimize (tuner.detectedFrequency());
+    }
+    state.SetItemsProcessed (state.iterations() * blocks * block);
+    state.counters["sections"] = tuner.getNumFilterSections();
+}
+BENCHMARK (BM_TunerShownQuiet)->Arg (48000)->Arg (96000);
+
 // The page not shown: the call returns at once.
 void BM_TunerHidden (benchmark::State& state)
 {

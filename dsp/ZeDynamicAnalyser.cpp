@@ -23,6 +23,7 @@ ZeDynamicAnalyser::ZeDynamicAnalyser()
     lowSquares.assign (static_cast<size_t> (bandWindowFor (1.0f, sampleRate)), 0.0f);
     highSquares.assign (lowSquares.size(), 0.0f);
     leadSquares.assign (static_cast<size_t> (decisionWindowFor (1.0f, sampleRate)), 0.0f);
+    reset();
 }
 
 int ZeDynamicAnalyser::bandWindowFor (float smoothing, float rate) noexcept
@@ -84,32 +85,63 @@ void ZeDynamicAnalyser::setBalance (float balance) noexcept
     highWeight = 2.0f + 1.5f * balance;
 }
 
+int ZeDynamicAnalyser::indexBehind (int writeIndex, int length, int capacity) noexcept
+{
+    const int index = writeIndex - length;
+    return index < 0 ? index + capacity : index;
+}
+
+float ZeDynamicAnalyser::resizeSum (float sum, const std::vector<float>& ring, int writeIndex, int length, int newLength) noexcept
+{
+    const int capacity = static_cast<int> (ring.size());
+
+    // The squares between the two window starts, oldest first.
+    const int from = std::min (length, newLength);
+    const int to = std::max (length, newLength);
+    float difference = 0.0f;
+    for (int index = indexBehind (writeIndex, to, capacity), k = from; k < to; ++k)
+    {
+        difference += ring[(size_t) index];
+        if (++index == capacity)
+            index = 0;
+    }
+
+    return newLength > length ? sum + difference : sum - difference;
+}
+
 void ZeDynamicAnalyser::setWindows (float smoothing) noexcept
 {
     const int band = std::min (bandWindowFor (smoothing, sampleRate), static_cast<int> (lowSquares.size()));
     const int decision = std::min (decisionWindowFor (smoothing, sampleRate), static_cast<int> (leadSquares.size()));
 
-    if (band == bandWindow && decision == decisionWindow)
-        return;
+    if (band != bandWindow)
+    {
+        lowSum = resizeSum (lowSum, lowSquares, bandIndex, bandWindow, band);
+        highSum = resizeSum (highSum, highSquares, bandIndex, bandWindow, band);
+        bandWindow = band;
+        inverseBandWindow = 1.0f / static_cast<float> (band);
+        bandTail = indexBehind (bandIndex, band, static_cast<int> (lowSquares.size()));
+    }
 
-    bandWindow = band;
-    inverseBandWindow = 1.0f / static_cast<float> (band);
-    decisionWindow = decision;
-    inverseDecisionWindow = 1.0f / static_cast<float> (decision);
-
-    // The running sums only hold the squares of the old windows; kept, they would never be
-    // subtracted again and could hold the share at its old value for good.
-    reset();
+    if (decision != decisionWindow)
+    {
+        leadSum = resizeSum (leadSum, leadSquares, decisionIndex, decisionWindow, decision);
+        decisionWindow = decision;
+        inverseDecisionWindow = 1.0f / static_cast<float> (decision);
+        decisionTail = indexBehind (decisionIndex, decision, static_cast<int> (leadSquares.size()));
+    }
 }
 
 void ZeDynamicAnalyser::reset() noexcept
 {
-    low1 = low2 = high1 = high2 = Section {};
+    histories = Histories {};
     std::fill (lowSquares.begin(), lowSquares.end(), 0.0f);
     std::fill (highSquares.begin(), highSquares.end(), 0.0f);
     std::fill (leadSquares.begin(), leadSquares.end(), 0.0f);
     lowSum = highSum = leadSum = 0.0f;
     bandIndex = decisionIndex = 0;
+    bandTail = indexBehind (0, bandWindow, static_cast<int> (lowSquares.size()));
+    decisionTail = indexBehind (0, decisionWindow, static_cast<int> (leadSquares.size()));
     lead = 0.0f;
     analysis.store (0.0f, std::memory_order_relaxed);
 }
@@ -152,42 +184,77 @@ void ZeDynamicAnalyser::process (const float* samples, float inputGain, int coun
 {
     carryOutRequests();
 
-    if (! enabled.load (std::memory_order_acquire))
+    if (! enabled.load (std::memory_order_acquire) || count <= 0)
         return;
 
-    float share = analysis.load (std::memory_order_relaxed);
+    // The state lives in locals for the block: the rings are floats like the members, and the
+    // compiler would otherwise reload every member after each store into a ring.
+    Histories z = histories;
+    const Coefficients lp = lowPass, hp = highPass;
+    float* const lows = lowSquares.data();
+    float* const highs = highSquares.data();
+    float* const leads = leadSquares.data();
+    const int bandCapacity = static_cast<int> (lowSquares.size());
+    const int decisionCapacity = static_cast<int> (leadSquares.size());
+    float sumLow = lowSum, sumHigh = highSum, sumLead = leadSum;
+    int band = bandIndex, bandOut = bandTail, decision = decisionIndex, decisionOut = decisionTail;
+    const float inverseBand = inverseBandWindow;
+    const float weightLow = lowWeight, weightHigh = highWeight;
+    float decided = lead;
 
     for (int i = 0; i < count; ++i)
     {
+        // Each section: y = b0 x + b1 x1 + b2 x2 + minusA1 y1 + minusA2 y2, summed in that order.
         const float x = samples[i] * inputGain;
-        const float l = low2.process (low1.process (x, lowPass), lowPass);
-        const float h = high2.process (high1.process (x, highPass), highPass);
+        const float low1 = lp.b0 * x + lp.b1 * z.input1 + lp.b2 * z.input2 + lp.minusA1 * z.low1 + lp.minusA2 * z.low2;
+        const float l = lp.b0 * low1 + lp.b1 * z.low1 + lp.b2 * z.low2 + lp.minusA1 * z.lowOut1 + lp.minusA2 * z.lowOut2;
+        const float high1 = hp.b0 * x + hp.b1 * z.input1 + hp.b2 * z.input2 + hp.minusA1 * z.high1 + hp.minusA2 * z.high2;
+        const float h = hp.b0 * high1 + hp.b1 * z.high1 + hp.b2 * z.high2 + hp.minusA1 * z.highOut1 + hp.minusA2 * z.highOut2;
+        z.input2 = z.input1;
+        z.input1 = x;
+        z.low2 = z.low1;
+        z.low1 = low1;
+        z.lowOut2 = z.lowOut1;
+        z.lowOut1 = l;
+        z.high2 = z.high1;
+        z.high1 = high1;
+        z.highOut2 = z.highOut1;
+        z.highOut1 = h;
 
-        const float l2 = l * l;
-        const float h2 = h * h;
-        lowSum = lowSum - lowSquares[(size_t) bandIndex] + l2;
-        lowSquares[(size_t) bandIndex] = l2;
-        highSum = highSum - highSquares[(size_t) bandIndex] + h2;
-        highSquares[(size_t) bandIndex] = h2;
-        const float rmsLow = std::sqrt (std::abs (lowSum) * inverseBandWindow);
-        const float rmsHigh = std::sqrt (std::abs (highSum) * inverseBandWindow);
+        const float lowSquare = l * l;
+        const float highSquare = h * h;
+        sumLow = sumLow - lows[bandOut] + lowSquare;
+        sumHigh = sumHigh - highs[bandOut] + highSquare;
+        lows[band] = lowSquare;
+        highs[band] = highSquare;
+        if (++band == bandCapacity)
+            band = 0;
+        if (++bandOut == bandCapacity)
+            bandOut = 0;
 
-        if (++bandIndex >= bandWindow)
-            bandIndex = 0;
-
-        const float weightedLow = rmsLow * lowWeight;
-        const float weightedHigh = rmsHigh * highWeight;
+        const float weightedLow = std::sqrt (std::abs (sumLow) * inverseBand) * weightLow;
+        const float weightedHigh = std::sqrt (std::abs (sumHigh) * inverseBand) * weightHigh;
         if (weightedLow >= pauseLevel || weightedHigh >= pauseLevel)
-            lead = weightedHigh >= weightedLow ? 1.0f : 0.0f;
+            decided = weightedHigh >= weightedLow ? 1.0f : 0.0f;
 
-        const float lead2 = lead * lead;
-        leadSum = leadSum - leadSquares[(size_t) decisionIndex] + lead2;
-        leadSquares[(size_t) decisionIndex] = lead2;
-        if (++decisionIndex >= decisionWindow)
-            decisionIndex = 0;
-
-        share = std::sqrt (std::abs (leadSum) * inverseDecisionWindow);
+        // A decision is 0 or 1, so it is its own square.
+        sumLead = sumLead - leads[decisionOut] + decided;
+        leads[decision] = decided;
+        if (++decision == decisionCapacity)
+            decision = 0;
+        if (++decisionOut == decisionCapacity)
+            decisionOut = 0;
     }
+
+    histories = z;
+    lowSum = sumLow;
+    highSum = sumHigh;
+    leadSum = sumLead;
+    bandIndex = band;
+    bandTail = bandOut;
+    decisionIndex = decision;
+    decisionTail = decisionOut;
+    lead = decided;
 
     // A NaN or infinity in the input or in the crossover reaches the band sums, which would keep
     // it for good (the decisions then never change again); checked once per block.
@@ -197,5 +264,6 @@ void ZeDynamicAnalyser::process (const float* samples, float inputGain, int coun
         return;
     }
 
-    analysis.store (share, std::memory_order_relaxed);
+    // Only the block's last share is ever read.
+    analysis.store (std::sqrt (std::abs (leadSum) * inverseDecisionWindow), std::memory_order_relaxed);
 }

@@ -9,6 +9,13 @@
 // above a crossover near 600 Hz) or rhythm playing, and keeps the square root of the share of
 // lead decisions over a sliding window.
 //
+// Each ring holds the squares of the longest window at the prepared rate and always records the
+// newest square at its write index; a window is the stretch of that history reaching back its
+// length from there, and its running sum drops the square that leaves it. A new window length
+// keeps the rings, sums and indices: the sum only gains the squares of the history it now takes
+// in, or loses those it leaves out, so moving Smooth neither restarts the analysis nor leaves
+// squares behind that no window holds any more.
+//
 // Threads: prepare() allocates and runs while no block is processed. process() runs on the audio
 // thread. Other threads change the balance, the window lengths or ask for a reset only through
 // the request...() calls, which the audio thread carries out at the start of its next block; the
@@ -64,34 +71,37 @@ public:
     const Coefficients& getHighPass() const noexcept { return highPass; }
 
 private:
-    struct Section
+    // The histories of the four sections (two low-pass, two high-pass, each pair in cascade, in
+    // direct form I). Both bands see the same input, and a second section's input is its first
+    // section's output, so the five distinct pairs of values hold every section's x1, x2, y1, y2.
+    struct Histories
     {
-        float x0 = 0.0f, x1 = 0.0f, x2 = 0.0f;
-        float y0 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-
-        float process (float x, const Coefficients& c) noexcept
-        {
-            x2 = x1;
-            x1 = x0;
-            x0 = x;
-            y2 = y1;
-            y1 = y0;
-            y0 = c.b0 * x0 + c.b1 * x1 + c.b2 * x2 + c.minusA1 * y1 + c.minusA2 * y2;
-            return y0;
-        }
+        float input1 = 0.0f, input2 = 0.0f;
+        float low1 = 0.0f, low2 = 0.0f;       // first low-pass section's output
+        float lowOut1 = 0.0f, lowOut2 = 0.0f; // second low-pass section's output
+        float high1 = 0.0f, high2 = 0.0f;
+        float highOut1 = 0.0f, highOut2 = 0.0f;
     };
 
     void carryOutRequests() noexcept;
+
+    // A running sum over the `length` newest squares of `ring` (the newest written just before
+    // writeIndex), changed to span the `newLength` newest.
+    static float resizeSum (float sum, const std::vector<float>& ring, int writeIndex, int length, int newLength) noexcept;
+    // The ring index of the square written `length` writes before the one due at writeIndex.
+    static int indexBehind (int writeIndex, int length, int capacity) noexcept;
 
     std::atomic<bool> enabled { false };
     float sampleRate = 48000.0f;
     float radiansPerHz = 6.2831853071795864769f / 48000.0f;
     Coefficients lowPass, highPass;
-    Section low1, low2, high1, high2;
+    Histories histories;
     std::vector<float> lowSquares, highSquares;
     std::vector<float> leadSquares;
     float lowSum = 0.0f, highSum = 0.0f, leadSum = 0.0f;
+    // Write indices into the rings, and the indices of the squares each window drops next.
     int bandIndex = 0, decisionIndex = 0;
+    int bandTail = 0, decisionTail = 0;
     int bandWindow = 21599;
     float inverseBandWindow = 1.0f / 21599.0f;
     int decisionWindow = 48000;

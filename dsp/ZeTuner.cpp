@@ -6,7 +6,7 @@
 namespace
 {
 // The anti-alias cascade ahead of the decimation: Chebyshev type I around 3 kHz, whose transition
-// band JUCE centres on the cut-off.
+// band JUCE centres on the cut-off (see ZeTuner::cutOffFor below 7.5 kHz).
 constexpr float cutOffHz = 3000.0f;
 constexpr float passbandRippleDb = -0.05f;
 constexpr float stopbandDb = -150.0f;
@@ -45,16 +45,55 @@ void ZeTuner::bindParameters (juce::AudioProcessorValueTreeState& apvts)
         apvts.addParameterListener (id, this);
 }
 
+int ZeTuner::decimationFor (double rate) noexcept
+{
+    if (rate >= 96000.0)
+        return 12;
+    if (rate >= 44100.0)
+        return 6;
+
+    // Below 44.1 kHz a factor of 6 would put the decimated rate under 7350 Hz, where the top
+    // notes fall to four or five samples per period and the peak search takes the second period
+    // (an octave low at 22.05 and 32 kHz).
+    return std::max (1, static_cast<int> (rate / 7350.0));
+}
+
+float ZeTuner::cutOffFor (double rate) noexcept
+{
+    // JUCE's design needs the whole transition band below Nyquist; 0.4 of the rate keeps it there
+    // with room, and only rates below 7.5 kHz are affected.
+    return std::min (cutOffHz, static_cast<float> (0.4 * rate));
+}
+
 void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
 {
     sampleRate = newSampleRate;
     filterSampleRate = newSampleRate;
 
-    filters.clear();
-    const auto sections = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderChebyshev1Method (
-        cutOffHz, filterSampleRate, transitionWidthFor (filterSampleRate), passbandRippleDb, stopbandDb);
-    for (auto& coefficients : sections)
-        filters.add (new juce::dsp::IIR::Filter<float> (coefficients))->reset();
+    sections.clear();
+    const auto designs = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderChebyshev1Method (
+        cutOffFor (filterSampleRate), filterSampleRate, transitionWidthFor (filterSampleRate), passbandRippleDb, stopbandDb);
+    for (auto& coefficients : designs)
+    {
+        const float* raw = coefficients->getRawCoefficients();
+        Section section;
+        if (coefficients->getFilterOrder() == 1)
+        {
+            section.b0 = raw[0];
+            section.b1 = raw[1];
+            section.a1 = raw[2];
+        }
+        else
+        {
+            jassert (coefficients->getFilterOrder() == 2);
+            section.b0 = raw[0];
+            section.b1 = raw[1];
+            section.b2 = raw[2];
+            section.a1 = raw[3];
+            section.a2 = raw[4];
+        }
+        sections.push_back (section);
+    }
 
     inputBuffer.setSize (1, static_cast<int> (maximumBlockSize));
     inputBuffer.clear();
@@ -62,7 +101,7 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
     // From 96 kHz on, twice the decimation keeps the decimated rate at 8 kHz and up, and twice the
     // window keeps its length in time.
     const bool highRate = newSampleRate >= 96000.0;
-    decimation = highRate ? 12 : 6;
+    decimation = decimationFor (newSampleRate);
     windowSize = highRate ? 2048 : 1024;
     fftOrder = highRate ? 12 : 11;
     activeFft = highRate ? &fft12 : &fft11;
@@ -71,10 +110,14 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
 
     sampleRate = newSampleRate / decimation;
 
-    collectBuffer.setSize (1, decimation * windowSize);
+    collectBuffer.setSize (1, windowSize);
     collectBuffer.clear();
     windowBuffer.setSize (1, windowSize);
     windowBuffer.clear();
+
+    // The collection restarts with the new window: a fill level kept from a longer collection
+    // would write past the end of this one.
+    writePosition = 0;
 
     // Lags up to two periods of the lowest note; never beyond the window, whose squares the
     // normalisation walks backwards from its end (88.2 kHz would otherwise ask for 1133 lags of a
@@ -129,13 +172,31 @@ void ZeTuner::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void ZeTuner::analyse (const float* samples, int count) noexcept
 {
-    float* filtered = inputBuffer.getWritePointer (0);
-    std::copy (samples, samples + count, filtered);
+    float* const filtered = inputBuffer.getWritePointer (0);
+    Section* const cascade = sections.data();
+    const size_t numSections = sections.size();
 
-    juce::dsp::AudioBlock<float> block (&filtered, 1, static_cast<size_t> (count));
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-    for (auto* filter : filters)
-        filter->process (context);
+    // JUCE's IIR filter arithmetic, every section on each sample in turn (a first-order section
+    // has b2 = a2 = 0 and lv2 = 0, so its extra terms add nothing).
+    for (int i = 0; i < count; ++i)
+    {
+        float x = samples[i];
+        for (size_t k = 0; k < numSections; ++k)
+        {
+            Section& f = cascade[k];
+            const float y = (x * f.b0) + f.lv1;
+            f.lv1 = (x * f.b1) - (y * f.a1) + f.lv2;
+            f.lv2 = (x * f.b2) - (y * f.a2);
+            x = y;
+        }
+        filtered[i] = x;
+    }
+
+    // Like JUCE's filter, each stretch ends with tiny (and NaN) state values snapped to 0.
+    for (size_t k = 0; k < numSections; ++k)
+        for (float* v : { &cascade[k].lv1, &cascade[k].lv2 })
+            if (! (*v < -1.0e-8f || *v > 1.0e-8f))
+                *v = 0.0f;
 
     // A NaN or infinity in the input would stay in the filters' state for good and blind the
     // detector; the stretch's last output shows it, so one check per stretch finds it. The
@@ -147,18 +208,20 @@ void ZeTuner::analyse (const float* samples, int count) noexcept
         return;
     }
 
-    float* collect = collectBuffer.getWritePointer (0);
-    const int collectLength = collectBuffer.getNumSamples();
+    float* const collect = collectBuffer.getWritePointer (0);
+    const int collectLength = decimation * windowSize;
 
     // Windows are counted in input samples, so they complete at the same sample whatever the
-    // block boundaries.
-    while (count > 0)
+    // block boundaries; of each window's input only every decimation-th sample is kept.
+    for (int done = 0; done < count;)
     {
-        const int take = std::min (count, collectLength - writePosition);
-        std::copy (filtered, filtered + take, collect + writePosition);
+        const int take = std::min (count - done, collectLength - writePosition);
+        const int remainder = writePosition % decimation;
+        for (int j = remainder == 0 ? 0 : decimation - remainder; j < take; j += decimation)
+            collect[(writePosition + j) / decimation] = filtered[done + j];
+
         writePosition += take;
-        filtered += take;
-        count -= take;
+        done += take;
 
         if (writePosition == collectLength)
         {
@@ -176,7 +239,7 @@ void ZeTuner::completeWindow() noexcept
     double sumOfSquares = 0.0;
     for (int k = 0; k < windowSize; ++k)
     {
-        window[k] = collect[k * decimation];
+        window[k] = collect[k];
         sumOfSquares += static_cast<double> (window[k]) * static_cast<double> (window[k]);
     }
 
@@ -252,8 +315,8 @@ void ZeTuner::detectPitch() noexcept
 
 void ZeTuner::clearState() noexcept
 {
-    for (auto* filter : filters)
-        filter->reset();
+    for (auto& f : sections)
+        f.lv1 = f.lv2 = 0.0f;
 
     inputBuffer.clear();
     collectBuffer.clear();

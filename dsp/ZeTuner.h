@@ -13,6 +13,12 @@
 // channel 0, collects non-overlapping windows and runs a normalised square-difference estimate on
 // every window that reaches -60 dBFS; with muting on it also silences the block.
 //
+// Only every decimation-th filtered sample is kept: the collection holds the decimated window
+// itself, not the full-rate stretch it is taken from. The anti-alias cascade runs sample by
+// sample through all its sections in turn (the sections' recursions do not wait for each other,
+// so the processor overlaps them), with the arithmetic and the end-of-stretch snapping of JUCE's
+// IIR filter: the estimates are those of a cascade of juce::dsp::IIR::Filter.
+//
 // Threads: process() runs on the audio thread. The listener may run on any thread: it only stores
 // flags and requests the clear that showing the page asks for, which the audio thread carries out
 // at its next block. The estimate is an atomic the editor polls.
@@ -52,11 +58,27 @@ public:
     int getMaxLag() const noexcept { return maxLag; }
     int getFftOrder() const noexcept { return fftOrder; }
     double getDecimatedRate() const noexcept { return sampleRate; }
-    int getNumFilterSections() const noexcept { return filters.size(); }
+    int getNumFilterSections() const noexcept { return static_cast<int> (sections.size()); }
+
+    // The decimation for a rate: 12 from 96 kHz, 6 from 44.1 kHz, and below that the largest
+    // factor that keeps the decimated rate at 7350 Hz or more (the 44.1 kHz figure), so every
+    // rate the detector is given lies where its lags and threshold were tuned.
+    static int decimationFor (double sampleRate) noexcept;
+    // The anti-alias cut-off: 3000 Hz, lowered below 7.5 kHz so the design stays under Nyquist.
+    static float cutOffFor (double sampleRate) noexcept;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
 private:
+    // One section of the anti-alias cascade in JUCE's transposed direct form II: the raw
+    // coefficients normalised by a0 (b0, b1, b2, a1, a2; b2 and a2 are 0 for a first-order section)
+    // and the two state values.
+    struct Section
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float lv1 = 0.0f, lv2 = 0.0f;
+    };
+
     void analyse (const float* samples, int count) noexcept;
     void completeWindow() noexcept;
     void detectPitch() noexcept;
@@ -70,13 +92,17 @@ private:
     std::atomic<double> frequency { 0.0 };
     ZeRequestFlag clearRequest;
 
+    // The filtered stretch, as long as the announced block size; longer blocks are analysed in
+    // stretches of that length.
     juce::AudioBuffer<float> inputBuffer;
     double filterSampleRate = 48000.0;
-    juce::OwnedArray<juce::dsp::IIR::Filter<float>> filters;
+    std::vector<Section> sections;
     int decimation = 6;
     int windowSize = 1024;
+    // The decimated samples of the window being collected, and the last complete window.
     juce::AudioBuffer<float> collectBuffer;
     juce::AudioBuffer<float> windowBuffer;
+    // Input samples collected into the current window, 0 ... decimation x windowSize - 1.
     int writePosition = 0;
     int maxLag = 0;
     float threshold = 0.8f;

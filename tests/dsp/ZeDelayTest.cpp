@@ -48,12 +48,12 @@ TEST (ZeDelay, FirstEchoOfAnImpulseAt80BpmOneBeatIsExactly36000Samples)
     const auto out = runImpulse (*delay, 40000, 1.0f, 0.5f);
 
     EXPECT_EQ (delay->targetTime, 36000.0f);
-    const float level = ZeDelay::levelFromParameter (0.5f);
+    // Level 0.5: (16^0.5 - 1) / 15 = 0.2.
     EXPECT_EQ (echoIndices (out.left, testsignals::impulse (40000)), std::vector<int> { 36000 });
     EXPECT_EQ (out.left[0], 1.0f);
-    EXPECT_EQ (out.left[36000], level);
+    EXPECT_NEAR (out.left[36000], 0.2f, 1e-7f);
     EXPECT_EQ (echoIndices (out.right, testsignals::impulse (40000, 0.5f)), std::vector<int> { 36000 });
-    EXPECT_EQ (out.right[36000], 0.5f * level);
+    EXPECT_NEAR (out.right[36000], 0.1f, 1e-7f);
 }
 
 struct DivisionCase

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -67,7 +68,8 @@ TEST (ZeDelay_I, ListenerChangesReachTheDelayAtItsNextBlock)
     stage->parameterChanged ("isDelayMonoStereo", 0.0f);
     stage->parameterChanged ("isDelayDigitalAnalog", 1.0f);
     EXPECT_EQ (stage->core.targetTime, 36000.0f); // nothing written from the listener's thread
-    EXPECT_FLOAT_EQ (stage->core.level, ZeDelay::levelFromParameter (0.2f));
+    // The default level (16^0.2 - 1) / 15 = 0.0494067 is still in place.
+    EXPECT_NEAR (stage->core.level, (std::pow (16.0, 0.2) - 1.0) / 15.0, 1e-7);
 
     runSamples (*stage, 1);
     EXPECT_EQ (stage->core.targetTime, 24000.0f);

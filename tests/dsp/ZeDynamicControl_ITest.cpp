@@ -3,10 +3,53 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 
 namespace
 {
+// A host's view of the ten targets: a parameter tree holding them with their own ranges.
+struct TargetsProcessor : juce::AudioProcessor
+{
+    TargetsProcessor() : tree (*this, nullptr, "STATE", makeLayout()) {}
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        for (int n = 0; n < ZeDynamicControl_I::numTargets; ++n)
+        {
+            const bool volume = n == 1 || n == 3;
+            // Continuous ranges, so a value set is read back unrounded.
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ZeDynamicControl_I::targetIdOf (n), 1 },
+                                                                     ZeDynamicControl_I::targetIdOf (n),
+                                                                     juce::NormalisableRange<float> (volume ? -12.0f : 0.0f, volume ? 12.0f : 1.0f),
+                                                                     0.0f));
+        }
+        return layout;
+    }
+
+    float value (int n) const { return tree.getRawParameterValue (ZeDynamicControl_I::targetIdOf (n))->load(); }
+
+    const juce::String getName() const override { return "targets"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree;
+};
+
 // A dynamic control bound to its own raw values, without a parameter tree.
 struct ControlRig
 {
@@ -128,24 +171,50 @@ TEST (ZeDynamicControl_I, PrepareOffTheMessageThreadStartsTheTimerThere)
     EXPECT_TRUE (rig.control.isTimerRunning());
 }
 
-// A start posted for a control that is gone by then does nothing.
+// A start posted for a control that is gone by then does nothing: a new control built in the same
+// memory before the message arrives is not the one it was meant for, and its timer stays off.
 TEST (ZeDynamicControl_I, PostedStartOutlivedByTheControlIsHarmless)
 {
-    {
-        ControlRig rig;
-        std::thread host ([&] { rig.control.prepare (48000.0); });
-        host.join();
-    }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    alignas (ZeDynamicControl_I) unsigned char storage[sizeof (ZeDynamicControl_I)];
+    std::atomic<float> isOn { 1.0f }, balance { 0.5f }, smoothing { 0.5f };
+
+    auto* gone = new (storage) ZeDynamicControl_I();
+    gone->bind ({ &isOn, &balance, &smoothing });
+    std::thread host ([&] { gone->prepare (48000.0); });
+    host.join();
+    gone->~ZeDynamicControl_I();
+
+    auto* successor = new (storage) ZeDynamicControl_I();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (successor->isTimerRunning());
+    successor->~ZeDynamicControl_I();
 }
 
-// Without a tree there is nothing to move; the tick must still be harmless.
+// Without a tree there is nothing to move: the tick leaves the analysis and every setting as they
+// were. The same tick with a tree sets the target to its point between rhythm and lead.
 TEST (ZeDynamicControl_I, TickWithoutTreeDoesNothing)
 {
+    TargetsProcessor host;
     ControlRig rig;
     rig.control.prepare (48000.0);
+    rig.control.parameterChanged ("dynRhytmVal_1", -3.0f);
+    rig.control.parameterChanged ("dynLeadVal_1", 1.0f);
     rig.control.parameterChanged ("isDynOn_1", 1.0f);
     rig.leadFor (0.2);
+
+    const float analysis = rig.control.analyser.getAnalysis();
+    ASSERT_GT (analysis, 0.1f);
     rig.control.timerCallback();
-    SUCCEED();
+    EXPECT_EQ (rig.control.analyser.getAnalysis(), analysis);
+    EXPECT_EQ (rig.control.analyser.getLead(), 1.0f);
+    EXPECT_TRUE (rig.control.isTargetEnabled (1));
+    EXPECT_EQ (rig.control.getRhythmValue (1), -3.0f);
+    EXPECT_EQ (rig.control.getLeadValue (1), 1.0f);
+    for (int n = 0; n < ZeDynamicControl_I::numTargets; ++n)
+        EXPECT_EQ (host.value (n), 0.0f) << ZeDynamicControl_I::targetIdOf (n);
+
+    rig.control.setParameterTree (host.tree);
+    rig.control.timerCallback();
+    EXPECT_NEAR (host.value (1), -3.0f + 4.0f * analysis, 1e-4f);
+    EXPECT_EQ (host.value (0), 0.0f);
 }

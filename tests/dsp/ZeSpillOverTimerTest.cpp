@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -229,11 +230,24 @@ TEST (ZeSpillOverTimer, SwitchingOffTwiceRestartsTheTail)
     EXPECT_FALSE (timer.isSpillingOver());
 }
 
+// The pending update must not reach the destroyed object, nor a new one built in its memory: the
+// successor here waits for a wake-up of its own (which does nothing), so only a stray update
+// would start its timer.
 TEST (ZeSpillOverTimer, AStageDestroyedWithAPostedChangeIsNeverCalledBack)
 {
-    auto timer = std::make_unique<ZeSpillOverTimer>();
-    std::thread ([&] { timer->switchedOff (true); }).join();
-    timer.reset();
-    runMessageLoop(); // the pending update must not reach the destroyed object
-    SUCCEED();
+    alignas (ZeSpillOverTimer) unsigned char storage[sizeof (ZeSpillOverTimer)];
+
+    auto* gone = new (storage) ZeSpillOverTimer();
+    std::thread ([&] { gone->switchedOff (true); }).join();
+    EXPECT_FALSE (gone->isTimerRunning());
+    gone->~ZeSpillOverTimer();
+
+    auto* successor = new (storage) ZeSpillOverTimer();
+    successor->setWakeUp ([] {});
+    std::thread ([&] { successor->switchedOff (true); }).join();
+    ASSERT_TRUE (successor->isSpillingOver());
+
+    runMessageLoop();
+    EXPECT_FALSE (successor->isTimerRunning());
+    successor->~ZeSpillOverTimer();
 }

@@ -267,7 +267,8 @@ TEST_P (TunerFaults, TunerFindsThePitchAgain)
         harness::processBlock (f.processor, block);
         ASSERT_TRUE (harness::allFinite (block));
     }
-    EXPECT_NEAR (f.processor.tuner.detectedFrequency(), 110.0, 1.0);
+    // In cents, within the detector's measured accuracy on a clean window (0.4 cents below 340 Hz).
+    EXPECT_NEAR (1200.0 * std::log2 (f.processor.tuner.detectedFrequency() / 110.0), 0.0, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P (Faults, TunerFaults,

@@ -153,12 +153,26 @@ TEST_F (StageSlots, SlotsBelongToTheCurrentScene)
     EXPECT_EQ (listener.calls, calls + 1);
 }
 
+// A listener registered twice is called once per change, and one removal ends its calls; a null
+// listener is never registered.
 TEST_F (StageSlots, ListenersAreAddedOnceAndNeverNull)
 {
-    processor->addStageModeListener (&listener);
+    CountingListener twice;
+    const int registered = processor->stageModeListeners.size();
+    processor->addStageModeListener (&twice);
+    processor->addStageModeListener (&twice);
     processor->addStageModeListener (nullptr);
+    EXPECT_EQ (processor->stageModeListeners.size(), registered + 1);
+
     processor->nextScene();
+    EXPECT_EQ (twice.calls, 1);
     EXPECT_EQ (listener.calls, 1);
+
+    processor->removeStageModeListener (&twice);
+    EXPECT_EQ (processor->stageModeListeners.size(), registered);
+    processor->nextScene();
+    EXPECT_EQ (twice.calls, 1);
+    EXPECT_EQ (listener.calls, 2);
 }
 
 TEST_F (StageSlots, ChoosingAPresetElsewhereClearsTheSlot)

@@ -3,8 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
+// How far an estimate lies from a frequency, in cents ("no pitch" and 0 lie far away).
+double centsOff (double estimate, double frequency)
+{
+    return estimate > 0.0 ? 1200.0 * std::log2 (estimate / frequency) : 1.0e6;
+}
+
+// The detector's measured accuracy on a pure tone below 340 Hz is 0.4 cents at any rate.
+constexpr double toleranceCents = 0.5;
+
 // Plays a tone through the whole processor; returns the peak of each output channel.
 std::pair<float, float> play (ZePluginAudioProcessor& processor, double frequency, double seconds, double rate, int block = 512)
 {
@@ -62,7 +73,7 @@ TEST_P (TunerPath, PageAndMuting)
     }
 
     if (c.analyses)
-        EXPECT_NEAR (processor.tuner.detectedFrequency(), 146.83, 0.2);
+        EXPECT_NEAR (centsOff (processor.tuner.detectedFrequency(), 146.83), 0.0, toleranceCents);
     else
         EXPECT_EQ (processor.tuner.detectedFrequency(), 0.0);
 }
@@ -84,15 +95,15 @@ TEST (TunerPath, LeavingThePageKeepsTheEstimate)
     processor.prepareToPlay (48000.0, 512);
 
     play (processor, 110.0, 0.5, 48000.0);
-    EXPECT_NEAR (processor.tuner.detectedFrequency(), 110.0, 0.2);
+    EXPECT_NEAR (centsOff (processor.tuner.detectedFrequency(), 110.0), 0.0, toleranceCents);
 
     harness::setParameter (processor, "fxVisible", 2.0f);
     play (processor, 196.0, 0.5, 48000.0);
-    EXPECT_NEAR (processor.tuner.detectedFrequency(), 110.0, 0.2);
+    EXPECT_NEAR (centsOff (processor.tuner.detectedFrequency(), 110.0), 0.0, toleranceCents);
 
     harness::setParameter (processor, "fxVisible", 0.0f);
     play (processor, 196.0, 0.5, 48000.0);
-    EXPECT_NEAR (processor.tuner.detectedFrequency(), 196.0, 0.2);
+    EXPECT_NEAR (centsOff (processor.tuner.detectedFrequency(), 196.0), 0.0, toleranceCents);
 }
 
 // The full reset after a NaN leaves the tuner alone.
@@ -104,7 +115,7 @@ TEST (TunerPath, FullResetKeepsTheEstimate)
     processor.prepareToPlay (48000.0, 512);
     play (processor, 110.0, 0.5, 48000.0);
     const double estimate = processor.tuner.detectedFrequency();
-    ASSERT_NEAR (estimate, 110.0, 0.2);
+    ASSERT_NEAR (centsOff (estimate, 110.0), 0.0, toleranceCents);
 
     processor.resetDspState();
     processor.prepareToPlay (48000.0, 512);
