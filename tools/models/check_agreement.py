@@ -23,7 +23,7 @@ import tempfile
 import numpy as np
 
 from export_model import load_weights, to_json
-from render_teacher import ensure_test_di
+from render_teacher import master
 from run_model import run
 from eval_models import read
 
@@ -52,7 +52,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=2.0)
     a = ap.parse_args()
     subprocess.run(["make", "-s", "-C", HERE], check=True)
-    x = read(ensure_test_di()).astype(np.float32)
+    x = read(master("test")).astype(np.float32)
     x = x[5 * 48000:int((5 + a.seconds) * 48000)]
     worst = 0.0
     with tempfile.TemporaryDirectory() as tmp:
