@@ -40,7 +40,7 @@ import numpy as np
 from scipy.io import wavfile
 from scipy.signal import lfilter
 
-from render_teacher import read_wav, render, resampled
+from render_teacher import model_input, read_wav, render, resampled
 from teachers import GAINS, RATES, level_factor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -217,8 +217,14 @@ def main():
     j = Judge(a.channel, model, a.runner)
     rates, touch = a.rates.split(","), a.touch_rates.split(",")
     res = {"channel": a.channel, "model": os.path.relpath(model, REPO)}
+    parts = a.parts.split(",")
+    # the inputs first, one at a time (the renders of one set share them)
+    for name, part, rr in (("heldout", "table", rates), ("heldout+6", "hot", touch),
+                           ("test+6", "hot", touch), ("ladder", "ladder", touch)):
+        if part in parts:
+            for r in rr:
+                model_input(name, r)
     with ThreadPoolExecutor(a.jobs) as pool:
-        parts = a.parts.split(",")
         if "table" in parts:
             res["table"] = part_table(j, rates, pool)
         if "hot" in parts:

@@ -14,7 +14,12 @@ rate (see render_teacher.py):
   data/{set}_{rate}_in.f32                    the network's input, float32
   data/ch{N}/{set}_{rate}_targets.f32         11 x N teacher samples, gain-major
 
+The long train set's teacher is rendered at 48 kHz only; at the other rates
+its 48 kHz render is resampled (--from-48k; see render_teacher.teacher_from_48k
+and check_teacher_rates.py). The other sets are rendered at every rate.
+
 Usage: prepare_data.py [--channels 1,2] [--sets train,dyn] [--rates 48k,44k1] [--refit]
+                       [--from-48k train]
   Without --refit the committed levels_ch{N}.json are reused.
 """
 import argparse
@@ -23,7 +28,7 @@ import os
 
 import numpy as np
 
-from render_teacher import model_input, read_wav, render
+from render_teacher import model_input, read_wav, render, teacher_from_48k
 from teachers import GAINS, RATES, gain_tag
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -58,6 +63,7 @@ def main():
     ap.add_argument("--sets", default="train,dyn")
     ap.add_argument("--rates", default="48k,44k1")
     ap.add_argument("--refit", action="store_true")
+    ap.add_argument("--from-48k", default="train")
     a = ap.parse_args()
     for s in a.sets.split(","):
         for r in a.rates.split(","):
@@ -74,7 +80,8 @@ def main():
                 path = os.path.join(DATA, f"ch{ch}", f"{s}_{r}_targets.f32")
                 if os.path.exists(path):
                     continue
-                ys = np.stack([read(render(ch, s, r, g), r)[:len(x)] * levels["factors"][gain_tag(g)]
+                teacher = teacher_from_48k if s in a.from_48k.split(",") else render
+                ys = np.stack([read(teacher(ch, s, r, g), r)[:len(x)] * levels["factors"][gain_tag(g)]
                                for g in GAINS]).astype(np.float32)
                 assert ys.shape == (len(GAINS), len(x)), ys.shape
                 ys.tofile(path + ".tmp")

@@ -136,6 +136,26 @@ def render(ch, set_name, rate, g):
     return out
 
 
+def teacher_from_48k(ch, set_name, rate, g):
+    """The 48 kHz teacher render resampled to `rate`: a stand-in for a render at
+    that rate (the teachers differ between 44.1 and 48 kHz by an ESR of a few
+    1e-4, checked by check_teacher_rates.py), used for the long train set only."""
+    if rate == "48k":
+        return render(ch, set_name, rate, g)
+    out = os.path.join(DATA, f"ch{ch}", f"{set_name}_{rate}_{gain_tag(g)}_from48k.wav")
+    if not os.path.exists(out):
+        x, sr = read_wav(render(ch, set_name, "48k", g))
+        quarter, tmp = out + ".quarter.wav", out + ".rate.wav"
+        _write_float(quarter, sr, 0.25 * x)
+        subprocess.run(["sox", "-D", quarter, "-e", "floating-point", "-b", "32", tmp,
+                        "rate", "-v", str(RATES[rate])], check=True)
+        x, sr = read_wav(tmp)
+        _write_float(out, sr, 4.0 * x)
+        os.remove(quarter)
+        os.remove(tmp)
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--jobs", type=int, default=4)
