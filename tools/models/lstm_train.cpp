@@ -364,6 +364,7 @@ struct Options {
     // against this level).
     double seqNorm = 0;
     double normFloor = 1e-3;
+    double silenceScale = 1;   // extra weight of the zero-input sequences' error
 };
 
 static double learningRate(const Options& o, int64_t step) {
@@ -653,8 +654,9 @@ static int train(const Options& o) {
             const double floorEnergy = (double)C * o.normFloor * o.normFloor;
             std::vector<float> scales(B);
             for (int b = 0; b < B; ++b)
-                scales[b] = (float)(o.seqNorm / (B * (energy[b] + floorEnergy)) +
-                                    (1.0 - o.seqNorm) / (total + 1e-6));
+                scales[b] = (float)((o.seqNorm / (B * (energy[b] + floorEnergy)) +
+                                     (1.0 - o.seqNorm) / (total + 1e-6)) *
+                                    (setOf[b] >= S ? o.silenceScale : 1.0));
             std::vector<std::vector<float>> grads(T, std::vector<float>(NP, 0.f));
             std::vector<double> sse(T, 0);
             std::vector<std::thread> th;
@@ -873,7 +875,7 @@ static void usage() {
             "   [--lr-half-life 15000] [--lr-min 1e-4] [--clip 1] [--val-frac 0.08]\n"
             "   [--val-every 400] [--save-seconds 120] [--seed 1] [--high-pass-loss 1]\n"
             "   [--plain-weight 0.1] [--cold-every 8] [--init WEIGHTS] [--silence WEIGHT]\n"
-            "   [--seq-norm 0..1] [--norm-floor RMS]\n"
+            "   [--seq-norm 0..1] [--norm-floor RMS] [--silence-scale 1]\n"
             "   [--set NAME=DI.f32,TARGETS.f32,WEIGHT[,STRIDE,OFFSET]] ... (instead of or besides --di)\n"
             "lstm_train run WEIGHTS IN.f32 OUT.f32 GAIN\n"
             "lstm_train gradcheck\n"
@@ -916,6 +918,7 @@ int main(int argc, char** argv) {
         else if (k == "--silence") o.silenceWeight = std::stod(v);
         else if (k == "--seq-norm") o.seqNorm = std::stod(v);
         else if (k == "--norm-floor") o.normFloor = std::stod(v);
+        else if (k == "--silence-scale") o.silenceScale = std::stod(v);
         else if (k == "--set") {
             // NAME=DI.f32,TARGETS.f32,WEIGHT[,STRIDE,OFFSET]
             SetSpec sp;

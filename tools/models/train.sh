@@ -21,10 +21,10 @@ set_of() { echo "$1=data/$2_in.f32,data/ch$ch/$2_targets.f32,$3"; }
 nohup bin/lstm_train train --out checkpoints/ch$ch \
     --set "$(set_of train48 train_48k 0.3)" --set "$(set_of train44 train_44k1 0.3)" \
     --set "$(set_of dyn48 dyn_48k 0.17)" --set "$(set_of dyn44 dyn_44k1 0.17)" --silence 0.06 \
-    --seq-norm 0.5 --norm-floor 1e-3 \
+    --seq-norm 0.15 --norm-floor 2e-3 --silence-scale 5 \
     --init checkpoints/ch$ch/phase1-48k/exported_weights.txt \
     --threads 2 --batch 64 --chunk 1024 --chunks 8 --warmup 1000 \
-    --lr 2e-3 --lr-half-life 12000 --lr-min 1e-4 --steps 80000 --val-every 1600 \
+    --lr 1e-3 --lr-half-life 5000 --lr-min 5e-5 --steps 80000 --val-every 1600 \
     --seed $((ch + 10)) "$@" >> logs/train_ch$ch.log 2>&1 &
 echo $! > logs/train_ch$ch.pid
 echo "channel $ch training, pid $(cat logs/train_ch$ch.pid), log tools/models/logs/train_ch$ch.log"
