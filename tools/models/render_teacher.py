@@ -23,6 +23,7 @@ import argparse
 import math
 import os
 import subprocess
+import threading
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -36,7 +37,7 @@ TESTSET = os.path.join(HERE, "testset")
 
 
 def _write_float(path, sr, x):
-    tmp = path + ".tmp.wav"
+    tmp = f"{path}.{os.getpid()}.{threading.get_ident()}.tmp.wav"
     wavfile.write(tmp, sr, np.asarray(x, dtype=np.float32))
     os.replace(tmp, path)
 
@@ -127,12 +128,14 @@ def render(ch, set_name, rate, g):
     if os.path.exists(out):
         return out
     os.makedirs(os.path.dirname(out), exist_ok=True)
-    cmd = ["lv2apply", "-i", model_input(set_name, rate), "-o", out + ".tmp.wav"]
+    # a temporary name of its own: two renderers of the same file must not share one
+    tmp = f"{out}.{os.getpid()}.{threading.get_ident()}.tmp.wav"
+    cmd = ["lv2apply", "-i", model_input(set_name, rate), "-o", tmp]
     for k, v in CHANNELS[ch]["controls"](g).items():
         cmd += ["-c", k, f"{v:.6f}"]
     cmd.append(CHANNELS[ch]["uri"])
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.replace(out + ".tmp.wav", out)
+    os.replace(tmp, out)
     return out
 
 
