@@ -8,8 +8,14 @@ clip of the test DI must agree to within 1e-4 (max absolute difference):
   3. the exported JSON loaded into torch.nn.LSTM + torch.nn.Linear with
      load_state_dict (PyTorch's own reading of the row blocks).
 
+  4. the exported JSON through the product's own ZeAmpModel
+     (build/bench/vardo_amp_model_runner) at 48 and 44.1 kHz, compared with
+     the trainer's output passed through the model stage's 30 Hz high-pass,
+     after the start-up fade-in (0.65 s on).
+
 1 vs 2 proves the export's gate order matches what the amp's loader
-expects; 2 vs 3 proves the file is a valid PyTorch state dict.
+expects; 2 vs 3 proves the file is a valid PyTorch state dict; 1 vs 4 that
+the amp plays what was trained, at both rates the layer runs plainly.
 
 Usage: check_agreement.py [--channels 1,2] [--weights best|latest] [--seconds 2]
 """
@@ -23,9 +29,11 @@ import tempfile
 import numpy as np
 
 from export_model import load_weights, to_json
-from render_teacher import ensure_test_di
+from render_teacher import master
 from run_model import run
 from eval_models import read
+from eval_rates import RUNNER, highpass
+from scipy.io import wavfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -52,7 +60,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=2.0)
     a = ap.parse_args()
     subprocess.run(["make", "-s", "-C", HERE], check=True)
-    x = read(ensure_test_di()).astype(np.float32)
+    x = read(master("test")).astype(np.float32)
     x = x[5 * 48000:int((5 + a.seconds) * 48000)]
     worst = 0.0
     with tempfile.TemporaryDirectory() as tmp:
@@ -72,9 +80,21 @@ def main():
                 y_pt = torch_run(js, x, g)
                 d1 = float(np.max(np.abs(y_tr - y_js)))
                 d2 = float(np.max(np.abs(y_pt - y_js)))
+                cells = []
+                for sr in (48000, 44100):
+                    wav, cpp = os.path.join(tmp, "clip.wav"), os.path.join(tmp, "cpp.wav")
+                    wavfile.write(wav, sr, x)
+                    subprocess.run(RUNNER.format(model=js, input=wav, output=cpp, gain=g), shell=True,
+                                   check=True)
+                    y_cpp = wavfile.read(cpp)[1].astype(np.float64)
+                    s0 = int(0.65 * sr)
+                    d = float(np.max(np.abs(y_cpp[s0:] - highpass(y_tr.astype(np.float64), sr)[s0:])))
+                    worst = max(worst, d)
+                    cells.append(f"{sr / 1000:g} kHz {d:.2e}")
                 worst = max(worst, d1, d2)
                 print(f"ch{ch} g={g:.1f}: trainer vs JSON runner {d1:.2e}, torch vs JSON runner "
-                      f"{d2:.2e} (signal peak {np.max(np.abs(y_js)):.3f})")
+                      f"{d2:.2e}, trainer vs ZeAmpModel " + ", ".join(cells)
+                      + f" (signal peak {np.max(np.abs(y_js)):.3f})")
     print(f"worst difference {worst:.2e}: {'OK' if worst <= 1e-4 else 'FAILED'}")
     sys.exit(0 if worst <= 1e-4 else 1)
 

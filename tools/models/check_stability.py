@@ -59,8 +59,8 @@ def main():
             print(f"ch{ch} {name:12s}: " + "; ".join(cells), flush=True)
         weights, dense_w, dense_b = load_model(model)
         from eval_models import read
-        from render_teacher import ensure_test_di
-        di = read(ensure_test_di()).astype(np.float32)[5 * SR:5 * SR + SR // 20]
+        from render_teacher import master
+        di = read(master("test")).astype(np.float32)[5 * SR:5 * SR + SR // 20]
         for name, x in (("silence", np.zeros(SR // 20, dtype=np.float32)), ("test DI at 5 s", di)):
             cells = []
             for g in (0.0, 0.5, 1.0):

@@ -35,7 +35,7 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 from scipy.io import wavfile
 
-from render_teacher import ensure_test_di, render
+from render_teacher import master, render
 from run_model import highpass
 from teachers import GAINS, level_factor
 
@@ -58,14 +58,14 @@ def esr(y, t):
 
 
 def evaluate(channel, model, runner, jobs=4, skip=1.0, gains=GAINS):
-    di_path = ensure_test_di()
+    di_path = master("test")
     with open(os.path.join(HERE, f"levels_ch{channel}.json")) as f:
         levels = json.load(f)
     n = len(read(di_path))
     s0 = int(skip * 48000)
 
     def one(g):
-        teacher = read(render(channel, "test", g))[:n] * level_factor(levels, g)
+        teacher = read(render(channel, "test", "48k", g))[:n] * level_factor(levels, g)
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "out.wav")
             cmd = runner.format(model=shlex.quote(model), input=shlex.quote(di_path),

@@ -1,15 +1,19 @@
 #!/bin/sh
-# Exports the selected checkpoints of both channels to resources/models,
-# runs the agreement check and the held-out evaluation, and writes
-# tools/models/results_ch{1,2}.{json,md}.
+# Exports the selected checkpoints of both channels to resources/models, runs the agreement check,
+# the held-out evaluation at every rate through the amp's own model (build/bench/
+# vardo_amp_model_runner, from the shipped Release tree) and the stress check, and writes
+# tools/models/results_ch{1,2}.{json,md}, agreement.txt and stability.txt.
 #   tools/models/finalize.sh [best|latest]
 # Training may keep running meanwhile (it only reads the weight files).
 set -eu
 cd "$(dirname "$0")"
 which=${1:-best}
 repo=$(cd ../.. && pwd)
+[ -x "$repo/build/bench/vardo_amp_model_runner" ] || {
+    echo "build the model runner first: VARDO_TARGETS=vardo_amp_model_runner scripts/build.sh build -DCMAKE_BUILD_TYPE=Release"
+    exit 1
+}
 mkdir -p "$repo/resources/models"
-/usr/bin/python3 render_teacher.py --sets test >/dev/null
 # snapshot of what is exported (training may replace the weight files meanwhile)
 for ch in 1 2; do
     cp checkpoints/ch$ch/${which}_weights.txt checkpoints/ch$ch/exported_weights.txt
@@ -24,12 +28,8 @@ done
 /usr/bin/python3 export_model.py checkpoints/ch2/exported_weights.txt "$repo/resources/models/VARDO_CH_2.json" --size 41980
 /usr/bin/python3 check_agreement.py --weights exported 2>/dev/null | tee agreement.txt
 for ch in 1 2; do
-    /usr/bin/python3 eval_models.py --channel $ch --jobs 3 --json results_ch$ch.json 2>/dev/null \
-        > results_ch$ch.md || true
+    /usr/bin/python3 eval_rates.py --channel $ch --jobs 3 --json results_ch$ch.json --md results_ch$ch.md \
+        2>/dev/null >/dev/null || true
     cat results_ch$ch.md
-    # informative: gains between the tenths (the teacher's loudness factor interpolated)
-    /usr/bin/python3 eval_models.py --channel $ch --jobs 3 --gains 0.25,0.35,0.65,0.85 \
-        --json results_ch${ch}_between.json 2>/dev/null > results_ch${ch}_between.md || true
-    cat results_ch${ch}_between.md
 done
 /usr/bin/python3 check_stability.py 2>/dev/null | tee stability.txt

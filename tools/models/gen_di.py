@@ -15,7 +15,15 @@ about -28 dB and -1 dB full scale); the whole file peaks at 0.9 at most and
 is quantised to 16 bits, so the amp model's input limiter (threshold 1.0)
 never acts on it.
 
-Usage: gen_di.py [train|test|all]
+A third set, "dyn" (~2.5 minutes, training only), covers touch and hot
+input: the same sources (the velocity ladders below added) with phrase peaks
+from about -45 dB full scale (soft playing) up to +5 dB (input gain and the
+effects before the amp drive the model's input past full scale, where its
+input limiter takes over). It is written as 32-bit float without clipping to
+tools/models/data/dyn_di.wav; render_teacher.py applies the amp's limiter at
+every sample rate.
+
+Usage: gen_di.py [train|test|dyn|all]
 """
 import os
 import subprocess
@@ -39,6 +47,7 @@ SETS = {
     # name: (seed, seconds of MIDI material, seconds of plucked-string material)
     "train": (1234, 270.0, 75.0),
     "test": (98765, 30.0, 10.0),
+    "dyn": (4321, 120.0, 30.0),
 }
 
 CHORD_SHAPES = [
@@ -136,10 +145,35 @@ def phrase_riff(tr, t, rng, prog):
     return t + 0.2
 
 
+def phrase_ladder(tr, t, rng, prog):
+    """One chord shape or note struck over the whole velocity range, in order or
+    shuffled: the teacher's response from the softest touch to the hardest."""
+    root = int(rng.integers(40, 60))
+    if rng.random() < 0.7:
+        shape = CHORD_SHAPES[int(rng.integers(len(CHORD_SHAPES)))]
+    else:
+        shape = [int(rng.integers(0, 20))]
+    keys = [root + i for i in shape if root + i <= 88]
+    vels = list(range(int(rng.integers(3, 12)), 128, int(rng.integers(8, 20))))
+    order = rng.random()
+    if order < 0.35:
+        vels = vels[::-1]
+    elif order < 0.6:
+        rng.shuffle(vels)
+    ring = rng.uniform(0.35, 1.2)
+    for v in vels:
+        spread = rng.uniform(0.004, 0.03)
+        for i, k in enumerate(keys):
+            tr.note(t + i * spread, ring, 0, k, v + int(rng.integers(-3, 4)))
+        t += ring + rng.uniform(0.05, 0.3)
+    return t
+
+
 PHRASES = [phrase_single, phrase_chords, phrase_palm, phrase_arp, phrase_riff]
+PHRASES_DYN = PHRASES + [phrase_ladder, phrase_ladder]
 
 
-def make_midi(path, seed, seconds):
+def make_midi(path, seed, seconds, phrases=PHRASES):
     rng = np.random.default_rng(seed)
     tr = MidiTrack()
     tr.control(0.0, 0, 91, 0)   # reverb send off
@@ -148,12 +182,12 @@ def make_midi(path, seed, seconds):
     starts = []
     while t < seconds:
         prog = int(rng.integers(24, 29))
-        kind = int(rng.integers(len(PHRASES)))
+        kind = int(rng.integers(len(phrases)))
         if prog == 28 and rng.random() < 0.5:
             kind = 2
         tr.program(t - 0.1, 0, prog)
         starts.append(t - 0.1)
-        t = PHRASES[kind](tr, t, rng, prog) + rng.uniform(0.1, 0.8)
+        t = phrases[kind](tr, t, rng, prog) + rng.uniform(0.1, 0.8)
     tr.write(path, end_seconds=t + 1.5)
     return starts, t + 1.5
 
@@ -231,7 +265,21 @@ def make_ks(seed, seconds):
     return out[:int((t + 1.0) * SR)], starts
 
 
-def apply_levels(x, starts, rng):
+def level_train(rng):
+    return rng.uniform(-28.0, -1.0)
+
+
+def level_dyn(rng):
+    """Phrase peaks for the touch and hot-input set: soft, middle, hot."""
+    r = rng.random()
+    if r < 0.45:
+        return rng.uniform(-45.0, -22.0)
+    if r < 0.6:
+        return rng.uniform(-22.0, -6.0)
+    return rng.uniform(-3.0, 5.1)
+
+
+def apply_levels(x, starts, rng, level=level_train, peak=0.9):
     """Gives every phrase its own peak level; short ramps between phrases."""
     bounds = [int(s * SR) for s in starts if int(s * SR) < len(x)] + [len(x)]
     bounds[0] = 0
@@ -240,14 +288,14 @@ def apply_levels(x, starts, rng):
     ramp = int(0.03 * SR)
     for a, b in zip(bounds[:-1], bounds[1:]):
         peak = np.max(np.abs(x[a:b])) + 1e-9
-        level_db = rng.uniform(-28.0, -1.0)
+        level_db = level(rng)
         g = 10 ** (level_db / 20.0) / peak
         gains[a:b] = g
         if prev is not None and b - a > ramp:
             gains[a:a + ramp] = np.linspace(prev, g, ramp)
         prev = g
     y = x * gains
-    return y * min(1.0, 0.9 / np.max(np.abs(y)))
+    return y * min(1.0, peak / np.max(np.abs(y)))
 
 
 def make_set(name):
@@ -255,12 +303,18 @@ def make_set(name):
     os.makedirs(DATA, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         mid = os.path.join(tmp, "di.mid")
-        starts, _ = make_midi(mid, seed, midi_seconds)
+        starts, _ = make_midi(mid, seed, midi_seconds, PHRASES_DYN if name == "dyn" else PHRASES)
         fl = render_midi(mid, os.path.join(tmp, "fl.wav"))
     ks, ks_starts = make_ks(seed, ks_seconds)
     x = np.concatenate([fl, ks])
     starts = starts + [len(fl) / SR + s for s in ks_starts]
     rng = np.random.default_rng(seed + 99)
+    if name == "dyn":
+        x = apply_levels(x, starts, rng, level_dyn, peak=1.8)
+        x = (x + rng.normal(0.0, 1e-4, len(x))).astype(np.float32)
+        wavfile.write(os.path.join(DATA, "dyn_di.wav"), SR, x)
+        print(f"dyn: {len(x) / SR:.1f} s, peak {np.max(np.abs(x)):.3f}")
+        return
     x = apply_levels(x, starts, rng)
     x = x + rng.normal(0.0, 1e-4, len(x))          # small noise floor
     x = np.clip(x, -0.9, 0.9)
@@ -280,5 +334,5 @@ def make_set(name):
 
 if __name__ == "__main__":
     which = sys.argv[1] if len(sys.argv) > 1 else "all"
-    for n in (["train", "test"] if which == "all" else [which]):
+    for n in (["train", "test", "dyn"] if which == "all" else [which]):
         make_set(n)

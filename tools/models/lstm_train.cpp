@@ -109,10 +109,12 @@ template <typename S> struct Work {
     }
 };
 
-// One chunk of B sequences, L steps. x, gain per sequence, r = residual
-// target, all time-major (index t * B + b). h, c: state in/out (B x H, one
-// row per sequence). Returns the summed squared error; when grad != nullptr
-// adds d(loss)/d(params) with loss = errScale * sum(err^2). With hp (B x 4
+// One chunk of B sequences, L steps. x, gain (the conditioning value of
+// every step), r = residual target, all time-major (index t * B + b). h, c:
+// state in/out (B x H, one row per sequence). Every sequence's squared error
+// is weighted by its scale (seqScale[b], or errScale for all when seqScale is
+// null). Returns the weighted squared error; when grad != nullptr adds
+// d(loss)/d(params) with loss = that weighted sum. With hp (B x 4
 // filter states x1, x2, y1, y2 per sequence, carried between chunks) the
 // error is high-passed first (see HighPass; a NaN x1 starts the filter in
 // its steady state for the first error) and plainWeight times the squared
@@ -122,7 +124,7 @@ template <typename S> struct Work {
 template <typename S>
 S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, Mat<S>& h,
         Mat<S>& c, S errScale, S* grad, Work<S>* w = nullptr, Mat<double>* hp = nullptr,
-        S plainWeight = 0) {
+        S plainWeight = 0, const S* seqScale = nullptr) {
     const bool train = grad != nullptr;
     Work<S> local;
     if (train) {
@@ -135,10 +137,10 @@ S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, 
     Vec<S> y(B);
     S sse = 0;
     Z.col(NI - 1).setOnes();
-    for (int b = 0; b < B; ++b) Z(b, 1) = gain[b];
     for (int t = 0; t < L; ++t) {
         const size_t o = (size_t)t * B;
         Z.col(0) = Eigen::Map<const Vec<S>>(x + o, B);
+        Z.col(1) = Eigen::Map<const Vec<S>>(gain + o, B);
         Z.middleCols(2, H) = h;
         A.noalias() = Z * WT;
         A.leftCols(2 * H).array() = sigmoid(A.leftCols(2 * H).array());
@@ -151,6 +153,7 @@ S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, 
         if (r) {
             y.noalias() = h * net.v;
             for (int b = 0; b < B; ++b) {
+                const S sc = seqScale ? seqScale[b] : errScale;
                 S e = y(b) + net.b - r[o + b];
                 if (hp) {
                     const HighPass& f = kHighPass;
@@ -164,15 +167,15 @@ S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, 
                     st(0) = (double)e;
                     st(3) = st(2);
                     st(2) = (double)fe;
-                    sse += fe * fe + plainWeight * e * e;
+                    sse += sc * (fe * fe + plainWeight * e * e);
                     if (train) {
-                        w->dY(o + b) = S(2) * errScale * fe;
-                        w->dE(o + b) = S(2) * errScale * plainWeight * e;
+                        w->dY(o + b) = S(2) * sc * fe;
+                        w->dE(o + b) = S(2) * sc * plainWeight * e;
                     }
                     continue;
                 }
-                sse += e * e;
-                if (train) w->dY(o + b) = S(2) * errScale * e;
+                sse += sc * e * e;
+                if (train) w->dY(o + b) = S(2) * sc * e;
             }
         }
         if (train) {
@@ -319,8 +322,23 @@ static void saveState(const std::string& path, const State& s) {
 }
 
 // ---------------------------------------------------------------- training
+// One source of training material: the model's input at one sample rate (as
+// the amp's input limiter leaves it) and the teacher's output over it at every
+// gain step. With stride s and offset k the network steps through every s-th
+// input sample and its output is added to the input sample k steps later and
+// compared with the teacher there: stride 1, offset 0 is the plain layer (44.1
+// and 48 kHz); stride 2, offset 1 is what the layer does at 96 kHz, where each
+// step starts from the state two steps back and puts out the hidden state of
+// the step before.
+struct SetSpec {
+    std::string name, di, targets;
+    double weight = 1;
+    int stride = 1, offset = 0;
+};
+
 struct Options {
-    std::string di, targets, out;
+    std::vector<SetSpec> sets;
+    std::string di, targets, out, init;
     int gains = 11;
     int threads = 2;
     int batch = 64;
@@ -336,61 +354,77 @@ struct Options {
     bool highPassLoss = true;
     double plainWeight = 0.1;
     int coldEvery = 8;
+    // Zero-input sequences whose gain moves (weight relative to the sets): the
+    // network must stay silent while the knob turns with nothing played.
+    double silenceWeight = 0;
+    // Loss normaliser: seqNorm blends the per-sequence energy of the teacher
+    // (1: every sequence counts by its own ESR, so soft playing weighs as much
+    // as loud) with the energy of the whole batch (0). normFloor is an RMS
+    // below which a sequence counts as silent (its error is then measured
+    // against this level).
+    double seqNorm = 0;
+    double normFloor = 1e-3;
+    double silenceScale = 1;   // extra weight of the zero-input sequences' error
 };
 
 static double learningRate(const Options& o, int64_t step) {
     return std::max(o.lrMin, o.lr * std::pow(0.5, (double)step / o.lrHalfLife));
 }
 
-struct Data {
-    std::vector<float> di, targets;   // targets: gains x N, teacher output (normalised)
+struct Set {
+    SetSpec spec;
+    std::vector<float> di, targets;   // targets: gains x n, teacher output (normalised)
     size_t n = 0, trainEnd = 0;
+};
+
+struct Data {
+    std::vector<Set> sets;
     int gains = 0;
     float gainValue(int k) const { return gains > 1 ? (float)k / (float)(gains - 1) : 0.f; }
 };
 
-// Per-gain ESR on the validation part (forward only, error and teacher both
-// through the 30 Hz high-pass, first 0.5 s skipped).
-static std::vector<double> validate(const Net<float>& net, const Data& d) {
-    const int B = d.gains;
-    const size_t start = d.trainEnd, len = d.n - d.trainEnd, skip = 24000;
+// Gain ramps of the amp's model (250 ms) at 48 and 44.1 kHz.
+static const int kRampLengths[2] = {12000, 11025};
+
+// Per-gain ESR on the validation part of one set (forward only, error and
+// teacher both through the 30 Hz high-pass, first 0.5 s skipped).
+static std::vector<double> validate(const Net<float>& net, const Set& st, int B, const Data& d) {
+    const int sd = st.spec.stride, off = st.spec.offset;
+    const size_t start = st.trainEnd;
+    const size_t len = (st.n - st.trainEnd - (size_t)off - 1) / (size_t)sd;
+    const size_t skip = 24000 / (size_t)sd;
     Mat<float> h = Mat<float>::Zero(H, B), c = Mat<float>::Zero(H, B);
     std::vector<double> num(B, 0), den(B, 0);
     const HighPass& f = kHighPass;
     std::vector<double> es(4 * B, 0.0), ts(4 * B, 0.0);   // filter states of error and target
-    auto filt = [&](double* st, double in) {
-        double out = f.b0 * in + f.b1 * st[0] + f.b2 * st[1] + f.a1 * st[2] + f.a2 * st[3];
-        st[1] = st[0]; st[0] = in; st[3] = st[2]; st[2] = out;
+    auto filt = [&](double* fs, double in) {
+        double out = f.b0 * in + f.b1 * fs[0] + f.b2 * fs[1] + f.a1 * fs[2] + f.a2 * fs[3];
+        fs[1] = fs[0]; fs[0] = in; fs[3] = fs[2]; fs[2] = out;
         return out;
     };
-    const int L = 4096;
-    std::vector<float> x((size_t)L * B), g(B);
-    for (int k = 0; k < B; ++k) g[k] = d.gainValue(k);
     Mat<float> Z(NI, B), A(G, B);
-    for (size_t t0 = 0; t0 < len; t0 += L) {
-        int l = (int)std::min<size_t>(L, len - t0);
-        Z.row(NI - 1).setOnes();
-        for (int b = 0; b < B; ++b) Z(1, b) = g[b];
-        for (int t = 0; t < l; ++t) {
-            const float xi = d.di[start + t0 + t];
-            Z.row(0).setConstant(xi);
-            Z.middleRows(2, H) = h;
-            A.noalias() = net.W * Z;
-            A.topRows(2 * H).array() = sigmoid(A.topRows(2 * H).array());
-            A.middleRows(2 * H, H).array() = A.middleRows(2 * H, H).array().tanh();
-            A.bottomRows(H).array() = sigmoid(A.bottomRows(H).array());
-            c.array() = A.middleRows(H, H).array() * c.array() +
-                        A.topRows(H).array() * A.middleRows(2 * H, H).array();
-            h.array() = A.bottomRows(H).array() * c.array().tanh();
-            Eigen::Matrix<float, 1, Dynamic> y = net.v.transpose() * h;
-            for (int b = 0; b < B; ++b) {
-                double tgt = d.targets[(size_t)b * d.n + start + t0 + t];
-                double e = filt(&es[4 * b], (double)xi + y(b) + net.b - tgt);
-                tgt = filt(&ts[4 * b], tgt);
-                if (t0 + t < skip) continue;
-                num[b] += e * e;
-                den[b] += tgt * tgt;
-            }
+    Z.row(NI - 1).setOnes();
+    for (int b = 0; b < B; ++b) Z(1, b) = d.gainValue(b);
+    for (size_t t = 0; t < len; ++t) {
+        const size_t p = start + t * (size_t)sd;
+        Z.row(0).setConstant(st.di[p]);
+        Z.middleRows(2, H) = h;
+        A.noalias() = net.W * Z;
+        A.topRows(2 * H).array() = sigmoid(A.topRows(2 * H).array());
+        A.middleRows(2 * H, H).array() = A.middleRows(2 * H, H).array().tanh();
+        A.bottomRows(H).array() = sigmoid(A.bottomRows(H).array());
+        c.array() = A.middleRows(H, H).array() * c.array() +
+                    A.topRows(H).array() * A.middleRows(2 * H, H).array();
+        h.array() = A.bottomRows(H).array() * c.array().tanh();
+        Eigen::Matrix<float, 1, Dynamic> y = net.v.transpose() * h;
+        const double xo = st.di[p + off];
+        for (int b = 0; b < B; ++b) {
+            double tgt = st.targets[(size_t)b * st.n + p + off];
+            double e = filt(&es[4 * b], xo + y(b) + net.b - tgt);
+            tgt = filt(&ts[4 * b], tgt);
+            if (t < skip) continue;
+            num[b] += e * e;
+            den[b] += tgt * tgt;
         }
     }
     std::vector<double> esr(B);
@@ -398,17 +432,71 @@ static std::vector<double> validate(const Net<float>& net, const Data& d) {
     return esr;
 }
 
+// Zero input while the gain ramps (0 -> 1, 1 -> 0, 0.2 -> 0.8 at 48 kHz,
+// 0 -> 1 at 44.1 kHz), after 0.5 s of settling at the start value. Returns the
+// largest output after the 30 Hz high-pass over the ramp and 0.5 s after it,
+// and the largest swing of the raw output there.
+static std::pair<double, double> silenceCheck(const Net<float>& net) {
+    const float from[4] = {0.f, 1.f, 0.2f, 0.f}, to[4] = {1.f, 0.f, 0.8f, 1.f};
+    const int ramp[4] = {kRampLengths[0], kRampLengths[0], kRampLengths[0], kRampLengths[1]};
+    const int B = 4, settle = 24000, tail = 24000;
+    Mat<float> h = Mat<float>::Zero(H, B), c = Mat<float>::Zero(H, B), Z(NI, B), A(G, B);
+    Z.row(NI - 1).setOnes();
+    Z.row(0).setZero();
+    const HighPass& f = kHighPass;
+    std::vector<double> fs(4 * B, 0.0), lo(B, 1e9), hi(B, -1e9);
+    double hpPeak = 0, swing = 0;
+    for (int t = 0; t < settle + 12000 + tail; ++t) {
+        for (int b = 0; b < B; ++b) {
+            const double a = std::min(1.0, std::max(0.0, (double)(t - settle) / ramp[b]));
+            Z(1, b) = (float)(from[b] + (to[b] - from[b]) * a);
+        }
+        Z.middleRows(2, H) = h;
+        A.noalias() = net.W * Z;
+        A.topRows(2 * H).array() = sigmoid(A.topRows(2 * H).array());
+        A.middleRows(2 * H, H).array() = A.middleRows(2 * H, H).array().tanh();
+        A.bottomRows(H).array() = sigmoid(A.bottomRows(H).array());
+        c.array() = A.middleRows(H, H).array() * c.array() +
+                    A.topRows(H).array() * A.middleRows(2 * H, H).array();
+        h.array() = A.bottomRows(H).array() * c.array().tanh();
+        Eigen::Matrix<float, 1, Dynamic> y = net.v.transpose() * h;
+        for (int b = 0; b < B; ++b) {
+            const double v = y(b) + net.b;
+            double* q = &fs[4 * b];
+            const double out = f.b0 * v + f.b1 * q[0] + f.b2 * q[1] + f.a1 * q[2] + f.a2 * q[3];
+            q[1] = q[0]; q[0] = v; q[3] = q[2]; q[2] = out;
+            if (t < settle) continue;
+            hpPeak = std::max(hpPeak, std::fabs(out));
+            lo[b] = std::min(lo[b], v);
+            hi[b] = std::max(hi[b], v);
+        }
+    }
+    for (int b = 0; b < B; ++b) swing = std::max(swing, hi[b] - lo[b]);
+    return {hpPeak, swing};
+}
+
 static int train(const Options& o) {
     Data d;
-    d.di = readF32(o.di);
-    d.targets = readF32(o.targets);
-    d.n = d.di.size();
     d.gains = o.gains;
-    if (d.targets.size() != d.n * (size_t)o.gains) {
-        fprintf(stderr, "targets size %zu != %d x %zu\n", d.targets.size(), o.gains, d.n);
-        return 1;
+    std::vector<SetSpec> specs = o.sets;
+    if (!o.di.empty()) specs.insert(specs.begin(), SetSpec{"train", o.di, o.targets, 1.0, 1, 0});
+    for (const SetSpec& sp : specs) {
+        Set st;
+        st.spec = sp;
+        st.di = readF32(sp.di);
+        st.targets = readF32(sp.targets);
+        st.n = st.di.size();
+        if (st.targets.size() != st.n * (size_t)o.gains) {
+            fprintf(stderr, "%s: targets size %zu != %d x %zu\n", sp.name.c_str(), st.targets.size(),
+                    o.gains, st.n);
+            return 1;
+        }
+        st.trainEnd = (size_t)((double)st.n * (1.0 - o.valFrac));
+        printf("set %s: %.1f s at 48 kHz steps, weight %g, stride %d, offset %d\n", sp.name.c_str(),
+               st.n / 48000.0, sp.weight, sp.stride, sp.offset);
+        d.sets.push_back(std::move(st));
     }
-    d.trainEnd = (size_t)((double)d.n * (1.0 - o.valFrac));
+    if (d.sets.empty()) { fprintf(stderr, "no training sets\n"); return 1; }
     const std::string statePath = o.out + "/state.bin";
     State s;
     if (loadState(statePath, s)) {
@@ -420,12 +508,21 @@ static int train(const Options& o) {
         initNet(net, rng);
         s.p.resize(NP); s.m.assign(NP, 0.f); s.v.assign(NP, 0.f);
         net.toFlat(s.p.data());
-        printf("new run\n");
+        if (!o.init.empty()) {
+            if (!readWeights(o.init, s.p)) { fprintf(stderr, "bad weights %s\n", o.init.c_str()); return 1; }
+            printf("new run from %s\n", o.init.c_str());
+        } else {
+            printf("new run\n");
+        }
     }
     fflush(stdout);
     const int K = o.chunks, C = o.chunkLen, Wu = o.warmup, B = o.batch, T = o.threads;
     const int seqLen = Wu + K * C;
     const int per = (B + T - 1) / T;
+    const int S = (int)d.sets.size();
+    std::vector<double> pick;   // set choice weights; the last entry is the zero-input case
+    for (const Set& st : d.sets) pick.push_back(st.spec.weight);
+    pick.push_back(o.silenceWeight);
     std::vector<Work<float>> works(T);
     auto lastSave = std::chrono::steady_clock::now();
     auto t0 = lastSave;
@@ -437,11 +534,39 @@ static int train(const Options& o) {
         // iteration: one batch, K Adam steps
         const int64_t iter = s.step / K;
         std::mt19937_64 rng(o.seed * 0x9E3779B97F4A7C15ULL + (uint64_t)iter * 7919ULL + 17ULL);
-        std::uniform_int_distribution<size_t> upos(0, d.trainEnd - (size_t)seqLen - 1);
+        std::discrete_distribution<int> uset(pick.begin(), pick.end());
         std::uniform_int_distribution<int> ugain(0, o.gains - 1);
-        std::vector<size_t> pos(B);
-        std::vector<int> gk(B);
-        for (int b = 0; b < B; ++b) { pos[b] = upos(rng); gk[b] = ugain(rng); }
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        // per sequence: set (S = zero input), position, gain step; zero input:
+        // a ramp from gA to gB of rampLen steps starting at step rampAt
+        std::vector<int> setOf(B), gk(B), rampLen(B, 1), rampAt(B, 0);
+        std::vector<size_t> pos(B, 0);
+        std::vector<float> gA(B, 0.f), gB(B, 0.f);
+        for (int b = 0; b < B; ++b) {
+            setOf[b] = uset(rng);
+            gk[b] = ugain(rng);
+            if (setOf[b] < S) {
+                const Set& st = d.sets[setOf[b]];
+                const size_t span = (size_t)st.spec.stride * seqLen + st.spec.offset + 1;
+                pos[b] = std::uniform_int_distribution<size_t>(0, st.trainEnd - span)(rng);
+            } else {
+                gA[b] = (float)unit(rng);
+                gB[b] = unit(rng) < 0.15 ? gA[b] : (float)unit(rng);
+                rampLen[b] = kRampLengths[unit(rng) < 0.5 ? 0 : 1];
+                rampAt[b] = (int)(unit(rng) * (rampLen[b] + seqLen)) - rampLen[b];
+            }
+        }
+        auto gainAt = [&](int b, int step) -> float {
+            if (setOf[b] < S) return d.gainValue(gk[b]);
+            const double a = std::min(1.0, std::max(0.0, (double)(step - rampAt[b]) / rampLen[b]));
+            return (float)(gA[b] + (gB[b] - gA[b]) * a);
+        };
+        // teacher sample at sequence step `step` (0 for the zero-input case)
+        auto targetAt = [&](int b, int step) -> float {
+            if (setOf[b] >= S) return 0.f;
+            const Set& st = d.sets[setOf[b]];
+            return st.targets[(size_t)gk[b] * st.n + pos[b] + (size_t)st.spec.stride * step + st.spec.offset];
+        };
 
         struct Slice {
             int b0, nb;
@@ -454,8 +579,6 @@ static int train(const Options& o) {
             Slice& q = sl[j];
             q.b0 = j * per;
             q.nb = std::max(0, std::min(per, B - q.b0));
-            q.g.resize(q.nb);
-            for (int b = 0; b < q.nb; ++b) q.g[b] = d.gainValue(gk[q.b0 + b]);
             q.h = Mat<float>::Zero(q.nb, H);
             q.c = Mat<float>::Zero(q.nb, H);
             q.hp = Mat<double>::Zero(q.nb, 4);
@@ -466,12 +589,21 @@ static int train(const Options& o) {
         auto fill = [&](Slice& q, int off, int len) {
             q.x.resize((size_t)len * q.nb);
             q.r.resize((size_t)len * q.nb);
+            q.g.resize((size_t)len * q.nb);
             for (int t = 0; t < len; ++t)
                 for (int b = 0; b < q.nb; ++b) {
-                    size_t p = pos[q.b0 + b] + off + t;
-                    float xi = d.di[p];
-                    q.x[(size_t)t * q.nb + b] = xi;
-                    q.r[(size_t)t * q.nb + b] = d.targets[(size_t)gk[q.b0 + b] * d.n + p] - xi;
+                    const int bb = q.b0 + b, step = off + t;
+                    const size_t i = (size_t)t * q.nb + b;
+                    q.g[i] = gainAt(bb, step);
+                    if (setOf[bb] >= S) {
+                        q.x[i] = 0.f;
+                        q.r[i] = 0.f;
+                        continue;
+                    }
+                    const Set& st = d.sets[setOf[bb]];
+                    const size_t p = pos[bb] + (size_t)st.spec.stride * step;
+                    q.x[i] = st.di[p];
+                    q.r[i] = st.targets[(size_t)gk[bb] * st.n + p + st.spec.offset] - st.di[p + st.spec.offset];
                 }
         };
         {   // warm-up
@@ -509,14 +641,22 @@ static int train(const Options& o) {
             }
         for (int k = 0; k < K && s.step < o.steps; ++k) {
             const int off = Wu + k * C;
-            // normaliser: energy of the teacher output in this chunk
-            double energy = 0;
-            for (int b = 0; b < B; ++b)
+            // normaliser: energy of the teacher output in this chunk, per sequence and in all
+            std::vector<double> energy(B, 0.0);
+            double total = 0;
+            for (int b = 0; b < B; ++b) {
                 for (int t = 0; t < C; ++t) {
-                    double v = d.targets[(size_t)gk[b] * d.n + pos[b] + off + t];
-                    energy += v * v;
+                    const double v = targetAt(b, off + t);
+                    energy[b] += v * v;
                 }
-            const float scale = (float)(1.0 / (energy + 1e-6));
+                total += energy[b];
+            }
+            const double floorEnergy = (double)C * o.normFloor * o.normFloor;
+            std::vector<float> scales(B);
+            for (int b = 0; b < B; ++b)
+                scales[b] = (float)((o.seqNorm / (B * (energy[b] + floorEnergy)) +
+                                     (1.0 - o.seqNorm) / (total + 1e-6)) *
+                                    (setOf[b] >= S ? o.silenceScale : 1.0));
             std::vector<std::vector<float>> grads(T, std::vector<float>(NP, 0.f));
             std::vector<double> sse(T, 0);
             std::vector<std::thread> th;
@@ -526,9 +666,9 @@ static int train(const Options& o) {
                     if (!q.nb) return;
                     fill(q, off, C);
                     sse[j] = chunk<float>(net, q.x.data(), q.g.data(), q.r.data(), q.nb, C, q.h,
-                                          q.c, scale, grads[j].data(), &works[j],
+                                          q.c, 0.f, grads[j].data(), &works[j],
                                           o.highPassLoss ? &q.hp : nullptr,
-                                          (float)o.plainWeight);
+                                          (float)o.plainWeight, scales.data() + q.b0);
                 });
             for (auto& t : th) t.join();
             std::vector<double> g(NP, 0);
@@ -553,7 +693,7 @@ static int train(const Options& o) {
                 s.p[i] -= (float)(lr * (s.m[i] / bc1) / (std::sqrt(s.v[i] / bc2) + eps));
             }
             net.fromFlat(s.p.data());
-            lossAcc += sumSse * scale;
+            lossAcc += sumSse;
             lossCount++;
             samplesDone += (int64_t)B * C;
         }
@@ -563,16 +703,41 @@ static int train(const Options& o) {
         const bool last = s.step >= o.steps;
         if (atVal || last) {
             double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            std::vector<double> esr = validate(net, d);
+            std::vector<std::vector<double>> esr(S);
+            std::pair<double, double> sil;
+            {   // the sets in parallel, the zero-input check alongside
+                std::atomic<int> next{0};
+                std::vector<std::thread> th;
+                for (int j = 0; j < T; ++j)
+                    th.emplace_back([&] {
+                        for (int i = next++; i <= S; i = next++) {
+                            if (i == S) sil = silenceCheck(net);
+                            else esr[i] = validate(net, d.sets[i], o.gains, d);
+                        }
+                    });
+                for (auto& t : th) t.join();
+            }
             double mean = 0, worst = 0;
-            for (double e : esr) { mean += e; worst = std::max(worst, e); }
-            mean /= esr.size();
+            int count = 0;
+            for (const auto& e : esr)
+                for (double v : e) { mean += v; worst = std::max(worst, v); ++count; }
+            mean /= std::max(1, count);
             // selection score: mean of the per-gain ESR plus the worst one
             double score = mean + worst;
             printf("step %lld lr %.2e train %.5f val mean %.5f worst %.5f |", (long long)s.step,
                    learningRate(o, s.step), lossAcc / std::max(1, lossCount), mean, worst);
-            for (double e : esr) printf(" %.4f", e);
-            printf(" | %.0f k samples/s\n", samplesDone / secs / 1e3);
+            for (int i = 0; i < S; ++i) {
+                double m = 0, w = 0;
+                for (double v : esr[i]) { m += v; w = std::max(w, v); }
+                printf(" %s %.4f/%.4f", d.sets[i].spec.name.c_str(), m / esr[i].size(), w);
+            }
+            printf(" | silence hp %.1e swing %.1e | %.0f k samples/s\n", sil.first, sil.second,
+                   samplesDone / secs / 1e3);
+            for (int i = 0; i < S; ++i) {
+                printf("    %s:", d.sets[i].spec.name.c_str());
+                for (double v : esr[i]) printf(" %.4f", v);
+                printf("\n");
+            }
             fflush(stdout);
             lossAcc = 0;
             lossCount = 0;
@@ -628,21 +793,23 @@ static int gradCheck(bool withHp) {
     std::normal_distribution<double> nd(0, 0.3);
     for (int k = 0; k < H; ++k) net.v(k) = nd(rng);
     const int B = 3, L = 40;
-    std::vector<double> x(L * B), r(L * B), g = {0.0, 0.5, 1.0};
+    std::vector<double> x(L * B), r(L * B), g(L * B), scales = {0.5, 0.2, 0.9};
     for (auto& e : x) e = nd(rng);
     for (auto& e : r) e = nd(rng);
+    for (int t = 0; t < L; ++t)   // constant, rising and falling conditioning values
+        for (int b = 0; b < B; ++b) g[(size_t)t * B + b] = b == 0 ? 0.5 : b == 1 ? t / (double)L : 1.0 - t / (double)L;
     Mat<double> h0 = Mat<double>::Random(B, H) * 0.3, c0 = Mat<double>::Random(B, H) * 0.3;
     Mat<double> hp0 = Mat<double>::Random(B, 4) * 0.3;
     auto loss = [&](const Net<double>& n) {
         Mat<double> h = h0, c = c0, hp = hp0;
         return chunk<double>(n, x.data(), g.data(), r.data(), B, L, h, c, 0.0, nullptr, nullptr,
-                             withHp ? &hp : nullptr, 0.3) * 0.5;
+                             withHp ? &hp : nullptr, 0.3, scales.data());
     };
     std::vector<double> grad(NP, 0), p(NP);
     {
         Mat<double> h = h0, c = c0, hp = hp0;
-        chunk<double>(net, x.data(), g.data(), r.data(), B, L, h, c, 0.5, grad.data(), nullptr,
-                      withHp ? &hp : nullptr, 0.3);
+        chunk<double>(net, x.data(), g.data(), r.data(), B, L, h, c, 0.0, grad.data(), nullptr,
+                      withHp ? &hp : nullptr, 0.3, scales.data());
     }
     net.toFlat(p.data());
     double worst = 0, worstNum = 0, worstAna = 0, maxAbs = 0, worstAbs = 0;
@@ -677,7 +844,7 @@ static int bench(int threads, int batch) {
     initNet(net, rng);
     const int L = 1024;
     const int per = batch / threads;
-    std::vector<float> x((size_t)L * per), r((size_t)L * per), g(per, 0.5f);
+    std::vector<float> x((size_t)L * per), r((size_t)L * per), g((size_t)L * per, 0.5f);
     for (auto& e : x) e = std::uniform_real_distribution<float>(-0.5f, 0.5f)(rng);
     for (auto& e : r) e = std::uniform_real_distribution<float>(-0.5f, 0.5f)(rng);
     std::vector<Work<float>> works(threads);
@@ -707,7 +874,9 @@ static void usage() {
             "   [--batch 64] [--warmup 1000] [--chunk 1024] [--chunks 8] [--steps N] [--lr 4e-3]\n"
             "   [--lr-half-life 15000] [--lr-min 1e-4] [--clip 1] [--val-frac 0.08]\n"
             "   [--val-every 400] [--save-seconds 120] [--seed 1] [--high-pass-loss 1]\n"
-            "   [--plain-weight 0.1] [--cold-every 8]\n"
+            "   [--plain-weight 0.1] [--cold-every 8] [--init WEIGHTS] [--silence WEIGHT]\n"
+            "   [--seq-norm 0..1] [--norm-floor RMS] [--silence-scale 1]\n"
+            "   [--set NAME=DI.f32,TARGETS.f32,WEIGHT[,STRIDE,OFFSET]] ... (instead of or besides --di)\n"
             "lstm_train run WEIGHTS IN.f32 OUT.f32 GAIN\n"
             "lstm_train gradcheck\n"
             "lstm_train bench THREADS BATCH\n");
@@ -745,8 +914,36 @@ int main(int argc, char** argv) {
         else if (k == "--high-pass-loss") o.highPassLoss = std::stoi(v) != 0;
         else if (k == "--plain-weight") o.plainWeight = std::stod(v);
         else if (k == "--cold-every") o.coldEvery = std::stoi(v);
+        else if (k == "--init") o.init = v;
+        else if (k == "--silence") o.silenceWeight = std::stod(v);
+        else if (k == "--seq-norm") o.seqNorm = std::stod(v);
+        else if (k == "--norm-floor") o.normFloor = std::stod(v);
+        else if (k == "--silence-scale") o.silenceScale = std::stod(v);
+        else if (k == "--set") {
+            // NAME=DI.f32,TARGETS.f32,WEIGHT[,STRIDE,OFFSET]
+            SetSpec sp;
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos) { usage(); return 2; }
+            sp.name = v.substr(0, eq);
+            std::vector<std::string> f;
+            for (size_t a = eq + 1;;) {
+                const size_t comma = v.find(',', a);
+                f.push_back(v.substr(a, comma == std::string::npos ? std::string::npos : comma - a));
+                if (comma == std::string::npos) break;
+                a = comma + 1;
+            }
+            if (f.size() != 3 && f.size() != 5) { usage(); return 2; }
+            sp.di = f[0];
+            sp.targets = f[1];
+            sp.weight = std::stod(f[2]);
+            if (f.size() == 5) { sp.stride = std::stoi(f[3]); sp.offset = std::stoi(f[4]); }
+            o.sets.push_back(sp);
+        }
         else { usage(); return 2; }
     }
-    if (o.di.empty() || o.targets.empty() || o.out.empty()) { usage(); return 2; }
+    if ((o.di.empty() != o.targets.empty()) || (o.di.empty() && o.sets.empty()) || o.out.empty()) {
+        usage();
+        return 2;
+    }
     return train(o);
 }

@@ -36,6 +36,11 @@ class MidiTrack:
     def control(self, t, channel, controller, value):
         self._add(t, [0xB0 | channel, controller & 0x7F, value & 0x7F])
 
+    def pitch_bend(self, t, channel, value):
+        """value -8192..8191 (0: no bend)."""
+        v = max(0, min(16383, int(value) + 8192))
+        self._add(t, [0xE0 | channel, v & 0x7F, v >> 7])
+
     def note(self, t, duration, channel, key, velocity):
         self._add(t, [0x90 | channel, key & 0x7F, max(1, min(127, velocity))])
         self._add(t + duration, [0x80 | channel, key & 0x7F, 0])
