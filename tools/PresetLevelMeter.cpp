@@ -5,56 +5,79 @@
 #include <algorithm>
 #include <cmath>
 
-double PresetLevelMeter::measure (const juce::File& presetFile, const std::vector<float>& signal, double sampleRate)
+PresetLevelMeter::PresetLevelMeter (double rate)
+    : sampleRate (rate),
+      timerPeriod (juce::roundToInt (ZeDynamicControl_I::timerIntervalMs * 0.001 * rate)),
+      processor (std::make_unique<ZePluginAudioProcessor>())
 {
-    ZePluginAudioProcessor processor;
-    // Loaded before the first prepare, as the render tool does: the prepare builds the cabinet's
-    // response, and no block plays a crossfade from the default one.
-    processor.setActivePresetFile (presetFile, true, true);
-    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
 
-    // Whole blocks of silence, so the signal starts at a block boundary.
-    const int leadIn = (int) std::ceil (leadInSeconds * sampleRate / blockSize) * blockSize;
-    const int length = (int) signal.size();
-    const int timerPeriod = juce::roundToInt (ZeDynamicControl_I::timerIntervalMs * 0.001 * sampleRate);
+    // Each model fades in the first time it plays (only while the amplifier is on); 0.75 s covers
+    // the silence and the rise.
+    const auto set = [this] (const char* id, float value)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    set ("isAmpOn", 1.0f);
+    for (const float channel : { 0.0f, 1.0f })
+    {
+        set ("ch1orCh2", channel);
+        play (nullptr, (int) (0.75 * sampleRate), nullptr);
+    }
+}
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
+PresetLevelMeter::~PresetLevelMeter() = default;
+
+double PresetLevelMeter::measure (const juce::File& presetFile, const std::vector<float>& signal)
+{
+    processor->setActivePresetFile (presetFile, true, true);
+    // The cabinet takes the new response and starts its crossfade, which the prepare ends; the
+    // model's state settles into the new gain's silence.
+    play (nullptr, (int) (0.1 * sampleRate), nullptr);
+    processor->prepareToPlay (sampleRate, blockSize);
+    sinceTimer = 0;
+
     double sumOfSquares = 0.0;
-    int sinceTimer = 0;
+    play (signal.data(), (int) signal.size(), &sumOfSquares);
 
-    for (int start = -leadIn; start < length; start += blockSize)
+    const double meanSquare = signal.empty() ? 0.0 : sumOfSquares / (2.0 * (double) signal.size());
+    return meanSquare > 0.0 ? 10.0 * std::log10 (meanSquare) : -200.0;
+}
+
+void PresetLevelMeter::play (const float* signal, int length, double* sumOfSquares)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += blockSize)
     {
         const int n = std::min (blockSize, length - start);
         block.setSize (2, n, false, false, true);
         for (int channel = 0; channel < 2; ++channel)
         {
-            auto* out = block.getWritePointer (channel);
-            for (int i = 0; i < n; ++i)
-                out[i] = start + i >= 0 ? signal[(size_t) (start + i)] : 0.0f;
+            if (signal != nullptr)
+                block.copyFrom (channel, 0, signal + start, n);
+            else
+                block.clear (channel, 0, n);
         }
 
-        processor.processBlock (block, midi);
+        processor->processBlock (block, midi);
 
-        if (start >= 0)
+        if (sumOfSquares != nullptr)
             for (int channel = 0; channel < 2; ++channel)
             {
                 const auto* out = block.getReadPointer (channel);
                 for (int i = 0; i < n; ++i)
-                    sumOfSquares += (double) out[i] * (double) out[i];
+                    *sumOfSquares += (double) out[i] * (double) out[i];
             }
 
         sinceTimer += n;
         if (sinceTimer >= timerPeriod)
         {
             sinceTimer -= timerPeriod;
-            processor.dynamicControl.timerCallback();
+            processor->dynamicControl.timerCallback();
         }
     }
-
-    const double meanSquare = length > 0 ? sumOfSquares / (2.0 * length) : 0.0;
-    return meanSquare > 0.0 ? 10.0 * std::log10 (meanSquare) : -200.0;
 }
 
 namespace
@@ -98,49 +121,49 @@ double noteFrequency (int midiNote) { return 440.0 * std::pow (2.0, (midiNote - 
 
 std::vector<float> PresetLevelMeter::referencePlaying (double sampleRate)
 {
-    // Peak level of each phrase in dB re full scale, soft to hard, like a recorded DI's phrases.
-    const float phrasePeaks[] = { -24.0f, -6.0f, -18.0f, -9.0f, -12.0f, -15.0f };
-    const double phraseSeconds = 1.5;
+    enum class Phrase { chords, line, chugs };
+    struct PhraseAt
+    {
+        Phrase kind;
+        float peakDecibels; // soft picking to hard strumming, like a recorded DI's phrases
+    };
+    const PhraseAt phrases[] = { { Phrase::chords, -9.0f }, { Phrase::line, -21.0f }, { Phrase::chugs, -18.0f },
+                                 { Phrase::chords, -27.0f } };
+    const double phraseSeconds = 0.6;
     const int phraseLength = (int) (phraseSeconds * sampleRate);
-    const int numPhrases = (int) std::size (phrasePeaks);
+    const auto at = [sampleRate] (double seconds) { return (int) (seconds * sampleRate); };
 
-    std::vector<float> out ((size_t) (numPhrases * phraseLength), 0.0f);
+    std::vector<float> out;
     juce::Random random (20240616);
 
-    for (int p = 0; p < numPhrases; ++p)
+    for (const auto& p : phrases)
     {
         std::vector<float> phrase ((size_t) phraseLength, 0.0f);
-        const auto at = [&] (double seconds) { return (int) (seconds * sampleRate); };
-
-        switch (p % 3)
+        switch (p.kind)
         {
-            case 0: // open chords, strummed down and up
+            case Phrase::chords: // an open E and an open A chord, strummed down, then up
             {
-                const int shapes[][6] = { { 40, 47, 52, 56, 59, 64 }, { 45, 52, 57, 61, 64, 69 }, { 43, 47, 50, 55, 59, 67 } };
-                for (int strum = 0; strum < 4; ++strum)
-                {
-                    const auto& shape = shapes[(size_t) ((p / 3 + strum / 2) % 3)];
-                    const bool up = strum % 2 == 1;
+                const int shapes[][6] = { { 40, 47, 52, 56, 59, 64 }, { 45, 52, 57, 61, 64, 69 } };
+                for (int strum = 0; strum < 2; ++strum)
                     for (int s = 0; s < 6; ++s)
-                        pluck (phrase, at (strum * 0.375 + 0.012 * s), noteFrequency (shape[up ? 5 - s : s]), 0.36,
-                               up ? 0.7f : 1.0f, 0.996, sampleRate, random);
-                }
+                        pluck (phrase, at (strum * 0.3 + 0.012 * s), noteFrequency (shapes[strum][strum == 1 ? 5 - s : s]),
+                               0.28, strum == 1 ? 0.7f : 1.0f, 0.996, sampleRate, random);
                 break;
             }
-            case 1: // a single-note line, some notes ringing
+            case Phrase::line: // four notes up the neck, the last one ringing
             {
-                const int line[] = { 64, 67, 69, 71, 74, 76, 74, 71, 69, 67 };
-                for (int n = 0; n < 10; ++n)
-                    pluck (phrase, at (n * 0.15), noteFrequency (line[n] - (p / 3) * 5), n % 4 == 3 ? 0.4 : 0.14,
+                const int line[] = { 64, 67, 69, 71 };
+                for (int n = 0; n < 4; ++n)
+                    pluck (phrase, at (n * 0.12), noteFrequency (line[n]), n == 3 ? 0.2 : 0.11,
                            0.6f + 0.4f * random.nextFloat(), 0.998, sampleRate, random);
                 break;
             }
-            default: // palm-muted power chords in sixteenths
+            case Phrase::chugs: // palm-muted power chords in eighths
             {
-                for (int n = 0; n < 12; ++n)
+                for (int n = 0; n < 5; ++n)
                     for (const int note : { 40, 47 })
-                        pluck (phrase, at (n * 0.125), noteFrequency (note + (n >= 8 ? 3 : 0)), 0.08,
-                               0.7f + 0.3f * random.nextFloat(), 0.97, sampleRate, random);
+                        pluck (phrase, at (n * 0.11), noteFrequency (note), 0.07, 0.7f + 0.3f * random.nextFloat(), 0.97,
+                               sampleRate, random);
                 break;
             }
         }
@@ -148,9 +171,9 @@ std::vector<float> PresetLevelMeter::referencePlaying (double sampleRate)
         float highest = 0.0f;
         for (const float x : phrase)
             highest = std::max (highest, std::abs (x));
-        const float gain = highest > 0.0f ? juce::Decibels::decibelsToGain (phrasePeaks[p]) / highest : 0.0f;
-        for (int i = 0; i < phraseLength; ++i)
-            out[(size_t) (p * phraseLength + i)] = gain * phrase[(size_t) i];
+        const float gain = highest > 0.0f ? juce::Decibels::decibelsToGain (p.peakDecibels) / highest : 0.0f;
+        for (const float x : phrase)
+            out.push_back (gain * x);
     }
     return out;
 }

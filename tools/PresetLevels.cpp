@@ -120,13 +120,18 @@ int main (int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        std::unique_ptr<PresetLevelMeter> diMeter;
+        if (! di.empty())
+            diMeter = std::make_unique<PresetLevelMeter> (diRate);
+        PresetLevelMeter referenceMeter (referenceRate);
+
         std::cout << "preset" << (di.empty() ? "" : "\tDI") << "\treference" << std::endl;
         for (const auto& preset : presets)
         {
             std::cout << preset.getFileNameWithoutExtension();
-            if (! di.empty())
-                std::cout << "\t" << juce::String (PresetLevelMeter::measure (preset, di, diRate), 2);
-            std::cout << "\t" << juce::String (PresetLevelMeter::measure (preset, reference, referenceRate), 2) << std::endl;
+            if (diMeter != nullptr)
+                std::cout << "\t" << juce::String (diMeter->measure (preset, di), 2);
+            std::cout << "\t" << juce::String (referenceMeter.measure (preset, reference), 2) << std::endl;
         }
     }
 
