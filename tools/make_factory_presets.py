@@ -7,12 +7,21 @@ Every value is written the way the product itself would save it: snapped to its 
 grid in 32-bit float exactly as JUCE's parameters do, so loading a preset changes no value, and
 printed as JUCE prints a double. tools/README.md explains the choices.
 
-usage: make_factory_presets.py [PRESETS_DIR]   (default: resources/presets beside tools/)
+With --levels it then plays every written preset through the product (the program
+vardo_preset_levels of a built tree) on the committed guitar DI and on the level meter's own
+reference playing, and prints how loud each one is, how far it lies from the middle, and the
+channel volume that would put it there.
+
+usage: make_factory_presets.py [--levels BUILD_DIR] [PRESETS_DIR]
+       (default PRESETS_DIR: resources/presets beside tools/)
 """
 import math
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 
 VERSION = "1.3.3"
 
@@ -178,57 +187,76 @@ SETUP_VALUES = {
 ROOM = [("isRoomOn", 0), ("roomLevel", 0.3)]
 
 
-def channel(ch, gain, bass, middle, treble):
+# The volume of each preset's channel, in dB: its output level, so that the nine play equally loud
+# on a guitar (switching slots on stage must not jump in level). The volume comes after the
+# amplifier's model and tone stack, so it changes the level and nothing of the sound. Measured with
+# --levels; when the amplifier models, the cabinets or a preset's sound change, measure again and
+# take the volumes it suggests. In Rhytm_and_Lead the dynamic control moves this volume while it
+# plays: both ends of that target move with it (rhythm 2 dB below, lead 1 dB above).
+VOLUME = {
+    "Default": 7.0,
+    "Funky_Clean": 5.0,
+    "Jazz_Clean": 7.5,
+    "Dynamic_Overdrive": 6.0,
+    "Hard_Rock_Rhythm": -2.5,
+    "Hard_Rock_Lead": 0.5,
+    "Heavy_Crunch": -6.5,
+    "Modern_Metal": -7.5,
+    "Rhytm_and_Lead": -4.5,
+}
+
+
+def channel(name, ch, gain, bass, middle, treble):
     c = str(ch)
-    return {"ch1orCh2": ch - 1, "gain_" + c: gain, "volume_" + c: 0.0,
+    return {"ch1orCh2": ch - 1, "gain_" + c: gain, "volume_" + c: VOLUME[name],
             "bass_" + c: bass, "middle_" + c: middle, "treble_" + c: treble}
 
 
 PRESETS = [
     ("Default", "TKS_AmericanClassic.wav", False, {
-        **channel(1, 0.5, 0, 0, 0), "lowCutFreq": 70, "highCutFreq": 10972,
+        **channel("Default", 1, 0.5, 0, 0, 0), "lowCutFreq": 70, "highCutFreq": 10972,
     }),
     ("Funky_Clean", "TKS_TweedClassic.wav", True, {
-        **channel(1, 0.3, -0.5, -3, 2), "lowCutFreq": 110, "highCutFreq": 12037,
+        **channel("Funky_Clean", 1, 0.3, -0.5, -3, 2), "lowCutFreq": 110, "highCutFreq": 12037,
         "isCompOn": 1,
         "isReverbOn": 1, "reverbLevel": 0.15,
     }),
     ("Jazz_Clean", "TKS_AmericanModern.wav", True, {
-        **channel(1, 0.0, 0, -0.5, -1.5), "lowCutFreq": 120, "highCutFreq": 6000,
+        **channel("Jazz_Clean", 1, 0.0, 0, -0.5, -1.5), "lowCutFreq": 120, "highCutFreq": 6000,
         "isReverbOn": 1, "reverbLevel": 0.11,
     }),
     ("Dynamic_Overdrive", "TKS_AmericanClassic.wav", False, {
-        **channel(1, 0.6, -3.5, -2.5, 3), "lowCutFreq": 90, "highCutFreq": 9966,
+        **channel("Dynamic_Overdrive", 1, 0.6, -3.5, -2.5, 3), "lowCutFreq": 90, "highCutFreq": 9966,
         "isDelayOn": 1, "delayLevel": 0.36, "delayFeedback": 0.3, "isDelayDigitalAnalog": 1,
         "delayTimeDivision": 7.0, "isDelaySpillOverOn": 1,
         "isReverbOn": 1, "reverbLevel": 0.44, "isReverbSpillOverOn": 1,
     }),
     ("Hard_Rock_Rhythm", "TKS_BritClassic.wav", True, {
-        **channel(2, 0.65, -1, 1, 1), "lowCutFreq": 75, "highCutFreq": 8041,
+        **channel("Hard_Rock_Rhythm", 2, 0.65, -1, 1, 1), "lowCutFreq": 75, "highCutFreq": 8041,
         "isGateOn": 1, "gateThreshold": -80.5,
         "isReverbOn": 1, "reverbLevel": 0.1,
     }),
     ("Hard_Rock_Lead", "TKS_AmericanModern.wav", True, {
-        **channel(2, 0.7, -1.5, 0, -1.5), "lowCutFreq": 84, "highCutFreq": 7968,
+        **channel("Hard_Rock_Lead", 2, 0.7, -1.5, 0, -1.5), "lowCutFreq": 84, "highCutFreq": 7968,
         "isGateOn": 1, "gateThreshold": -80.5,
         "isDelayOn": 1, "delayLevel": 0.26, "delayFeedback": 0.25, "delayTimeDivision": 7.0,
         "isDelaySpillOverOn": 1,
         "isReverbOn": 1, "reverbLevel": 0.24, "isReverbSpillOverOn": 1,
     }),
     ("Heavy_Crunch", "TKS_AmericanModern.wav", True, {
-        **channel(2, 0.75, -1, 1.5, 1.5), "lowCutFreq": 85, "highCutFreq": 8989,
+        **channel("Heavy_Crunch", 2, 0.75, -1, 1.5, 1.5), "lowCutFreq": 85, "highCutFreq": 8989,
         "isGateOn": 1, "gateThreshold": -85,
         "isOverdriveOn": 1, "odDrive": 0.5, "odTone": 0.7, "odLevel": 1.0,
         "isReverbOn": 1, "reverbLevel": 0.05,
     }),
     ("Modern_Metal", "TKS_AmericanModern.wav", True, {
-        **channel(2, 0.85, -1.5, 2, 2.5), "lowCutFreq": 90, "highCutFreq": 9485,
+        **channel("Modern_Metal", 2, 0.85, -1.5, 2, 2.5), "lowCutFreq": 90, "highCutFreq": 9485,
         "isGateOn": 1, "gateThreshold": -85,
         "isOverdriveOn": 1, "odDrive": 0.6, "odTone": 1.0, "odLevel": 1.0,
         "isReverbOn": 1, "reverbLevel": 0.08,
     }),
     ("Rhytm_and_Lead", "TKS_AmericanModern.wav", True, {
-        **channel(2, 0.6, -1.5, 1, 1.5), "lowCutFreq": 84, "highCutFreq": 7968,
+        **channel("Rhytm_and_Lead", 2, 0.6, -1.5, 1, 1.5), "lowCutFreq": 84, "highCutFreq": 7968,
         "isGateOn": 1, "gateThreshold": -80,
         "isOverdriveOn": 1, "odDrive": 0.5, "odTone": 0.75, "odLevel": 0.4,
         "isChorusOn": 1, "isChorusMonoStereo": 2.0, "chorusLevel": 0.5, "chorusRate": 0.25, "chorusDepth": 0.35,
@@ -238,7 +266,7 @@ PRESETS = [
         "dynBal": 0.3, "dynSmooth": 0.3,
         # Rhythm playing sits lower, drier and without chorus; leads come up with echo and room.
         "isDynOn_2": 1, "dynRhytmVal_2": 0.5, "dynLeadVal_2": 0.7,
-        "isDynOn_3": 1, "dynRhytmVal_3": -2.0, "dynLeadVal_3": 1.0,
+        "isDynOn_3": 1, "dynRhytmVal_3": VOLUME["Rhytm_and_Lead"] - 2.0, "dynLeadVal_3": VOLUME["Rhytm_and_Lead"] + 1.0,
         "isDynOn_5": 1, "dynRhytmVal_5": 0.3, "dynLeadVal_5": 0.6,
         "isDynOn_6": 1, "dynRhytmVal_6": 0.0, "dynLeadVal_6": 0.6,
         "isDynOn_8": 1, "dynRhytmVal_8": 0.05, "dynLeadVal_8": 0.35,
@@ -273,12 +301,77 @@ def preset_block(xml):
     return b"VC2!" + struct.pack("<I", len(text)) + text + b"\0"
 
 
+# ---------------------------------------------------------------------------------------------
+# Levels: every preset played through the product.
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DI = os.path.join(HERE, "models", "testset", "test_di.flac")
+# Volumes are suggested in steps of this many dB.
+VOLUME_STEP = 0.5
+
+
+def measure_levels(build, folder):
+    """{preset name: [level per column]} and the column names, from vardo_preset_levels."""
+    program = os.path.join(build, "tools", "vardo_preset_levels")
+    if not os.access(program, os.X_OK):
+        sys.exit("%s is missing: build it (cmake --build %s --target vardo_preset_levels)" % (program, build))
+    files = [os.path.join(folder, name + ".xml") for name, *_ in PRESETS]
+    with tempfile.TemporaryDirectory() as tmp:
+        command = [program]
+        if shutil.which("flac"):
+            di = os.path.join(tmp, "di.wav")
+            subprocess.run(["flac", "--decode", "--silent", "--force", "-o", di, DI], check=True)
+            command += ["--input", di]
+        else:
+            print("flac is missing (tools/install-data-tools.sh): levels on the reference playing only", file=sys.stderr)
+        out = subprocess.run(command + files, check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout
+    rows = [line.split("\t") for line in out.strip().splitlines()]
+    return rows[0][1:], {row[0]: [float(v) for v in row[1:]] for row in rows[1:]}
+
+
+def print_levels(columns, levels):
+    names = [name for name, *_ in PRESETS]
+    mean = {n: sum(levels[n]) / len(levels[n]) for n in names}
+    middle = (max(mean.values()) + min(mean.values())) / 2
+
+    # The volume each preset needs to sit at a common level, centred so the volumes use the
+    # knob's range evenly.
+    need = {n: VOLUME[n] - mean[n] for n in names}
+    centre = -(max(need.values()) + min(need.values())) / 2
+    suggested = {n: VOLUME_STEP * round((need[n] + centre) / VOLUME_STEP) + 0.0 for n in names}
+
+    print("Levels at 48 kHz: RMS of both outputs in dB re full scale (DI: %s)"
+          % os.path.relpath(DI, os.path.join(HERE, "..")))
+    print()
+    print("| Preset | " + " | ".join(columns) + " | mean | from the middle | volume (dB) | suggested volume |")
+    print("|---|" + "---:|" * (len(columns) + 4))
+    for n in names:
+        print("| %s | %s | %.2f | %+.2f | %+.1f | %+.1f |" % (
+            n, " | ".join("%.2f" % v for v in levels[n]), mean[n], mean[n] - middle, VOLUME[n], suggested[n]))
+    print()
+    for i, column in enumerate(columns):
+        values = [levels[n][i] for n in names]
+        print("spread on the %s: %.2f dB (±%.2f)" % (column, max(values) - min(values), (max(values) - min(values)) / 2))
+    low = min(suggested.values()) - (2.0 if "Rhytm_and_Lead" in suggested else 0.0)
+    high = max(suggested.values()) + 1.0
+    if low < -12.0 or high > 12.0:
+        print("the suggested volumes leave the knob's range (-12 to +12 dB)")
+
+
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "presets")
+    args = sys.argv[1:]
+    build = None
+    if args[:1] == ["--levels"]:
+        if len(args) < 2:
+            sys.exit(__doc__)
+        build, args = args[1], args[2:]
+    folder = args[0] if args else os.path.join(HERE, "..", "resources", "presets")
     os.makedirs(folder, exist_ok=True)
     for name, ir, room, overrides in PRESETS:
         with open(os.path.join(folder, name + ".xml"), "wb") as f:
             f.write(preset_block(preset_xml(ir, room, overrides)))
+    if build is not None:
+        print_levels(*measure_levels(build, folder))
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@
 namespace
 {
 // What each factory preset must say; the values the table leaves open are the preset script's.
+// The channel's volume is the preset's output level, chosen so the presets play equally loud:
+// FactoryPresetLevelsTest checks what it is for.
 struct PresetCase
 {
     const char* file;
@@ -166,7 +168,6 @@ TEST_P (FactoryPreset, ValuesOfTheFactoryTable)
 
     EXPECT_EQ (valueOf ("ch1orCh2"), (float) c.channel);
     EXPECT_NEAR (valueOf ("gain_" + ch), c.gain, 1e-6f);
-    EXPECT_EQ (valueOf ("volume_" + ch), 0.0f);
     EXPECT_NEAR (valueOf ("bass_" + ch), c.bass, 1e-5f);
     EXPECT_NEAR (valueOf ("middle_" + ch), c.middle, 1e-5f);
     EXPECT_NEAR (valueOf ("treble_" + ch), c.treble, 1e-5f);
