@@ -425,6 +425,22 @@ void ZePresetBlock::setParameterValue (juce::XmlElement& state, const juce::Stri
     parameter->setAttribute ("value", (double) value);
 }
 
+ZePresetBlock::ParameterIndex::ParameterIndex (juce::XmlElement& state)
+{
+    for (auto* child : state.getChildWithTagNameIterator ("PARAM"))
+        entries.emplace_back (child->getStringAttribute ("id"), child);
+
+    std::stable_sort (entries.begin(), entries.end(),
+                      [] (const auto& a, const auto& b) { return a.first.compare (b.first) < 0; });
+}
+
+juce::XmlElement* ZePresetBlock::ParameterIndex::find (const juce::String& id) const
+{
+    const auto found = std::lower_bound (entries.begin(), entries.end(), id,
+                                         [] (const auto& entry, const juce::String& key) { return entry.first.compare (key) < 0; });
+    return found != entries.end() && found->first == id ? found->second : nullptr;
+}
+
 bool ZePresetBlock::hasUsableValue (const juce::XmlElement& parameter)
 {
     if (! parameter.hasAttribute ("value"))
@@ -440,8 +456,10 @@ void ZePresetBlock::addMissingParameters (juce::XmlElement& state, const juce::A
         if (child->hasAttribute ("value") && ! hasUsableValue (*child))
             child->removeAttribute ("value");
 
+    // Looked up before any PARAM is added; a parameter appears once in the processor's list.
+    const ParameterIndex present (state);
     for (auto* parameter : processor.getParameters())
         if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
-            if (findParameter (state, ranged->paramID) == nullptr)
+            if (present.find (ranged->paramID) == nullptr)
                 state.createNewChildElement ("PARAM")->setAttribute ("id", ranged->paramID);
 }

@@ -118,13 +118,14 @@ bool ZePluginAudioProcessor::isStateEqualToActivePreset()
         return true;
 
     // Compared as numbers: the tree writes its floats with other digits than the file holds.
+    const ZePresetBlock::ParameterIndex fileParameters (*state);
     for (auto* parameter : getParameters())
     {
         const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
         if (ranged == nullptr || presetExcludedParameterIds.contains (ranged->paramID))
             continue;
 
-        const auto* element = ZePresetBlock::findParameter (*state, ranged->paramID);
+        const auto* element = fileParameters.find (ranged->paramID);
         // A value a load would not take counts as the default it gives.
         const float stored = element != nullptr && ZePresetBlock::hasUsableValue (*element)
                                  ? (float) element->getDoubleAttribute ("value")
