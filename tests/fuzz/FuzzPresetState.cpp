@@ -38,8 +38,10 @@ void requireParametersInRange()
     {
         const float value = raw->load();
         const auto& range = parameter->getNormalisableRange();
-        require (std::isfinite (value) && value >= range.start && value <= range.end,
-                              "a parameter outside its range after a load");
+        const bool inRange = std::isfinite (value) && value >= range.start && value <= range.end;
+        if (! inRange)
+            std::fprintf (stderr, "%s: %.9g\n", parameter->paramID.toRawUTF8(), value);
+        require (inRange, "a parameter outside its range after a load");
     }
 }
 
