@@ -40,14 +40,15 @@ done
 
 # The longest input each target searches with. Reading costs in proportion to the bytes, and
 # nothing these readers decide needs a whole file: a preset block takes a few PARAMs to reach every
-# rule (the missing ones are added), StageMode.json needs its 64 scenes (1.3 kB empty), an amplifier
-# model its first two weight arrays before the rest is looked at. Whole files stay in the corpus;
-# the search mutates their beginnings, and the check of the grown corpus runs them whole.
+# rule (the missing ones are added), StageMode.json needs its 64 scenes (1.3 kB empty), and the
+# amplifier-model reader runs every weight array through the same checks, which the first arrays
+# reach (the shortest whole model takes 4.3 kB). Whole files stay in the corpus; the search
+# mutates their beginnings, and the check of the grown corpus runs them whole.
 max_len_of() {
     case "$1" in
         preset_state) echo 1024 ;;
         stage_mode) echo 4096 ;;
-        amp_model) echo 4608 ;;
+        amp_model) echo 2048 ;;
         osc) echo 512 ;;
         filter_state) echo 4096 ;;
         *) echo 4096 ;;

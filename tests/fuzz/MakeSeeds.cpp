@@ -251,15 +251,28 @@ void writeAmpModelSeeds()
     root["state_dict"]["lin.weight"][0][3] = "0.5";
     writeText (target, "text-number.json", root.dump());
 
-    // The shortest texts of the format (whole zeros, no "model_data"), within the length the
-    // search mutates: a whole model, and the first two arrays alone (the loader reads them first).
+    // The shortest texts of the format (whole zeros, no "model_data"): within the length the
+    // search mutates, the first arrays, whole, cut short or holding what the reader refuses (it
+    // reads them first); for the check of the corpus, the first two arrays alone and a whole model.
     const auto zeros = [] (int rows, int columns)
     {
         const auto row = nlohmann::json (std::vector<int> ((size_t) columns, 0));
         return rows == 0 ? row : nlohmann::json (std::vector<nlohmann::json> ((size_t) rows, row));
     };
     nlohmann::json terse;
+    terse["state_dict"] = nlohmann::json::object();
+    writeText (target, "no-arrays.json", terse.dump());
+    terse["state_dict"]["rec.weight_ih_l0"] = zeros (1, 2);
+    writeText (target, "first-array-short.json", terse.dump());
     terse["state_dict"]["rec.weight_ih_l0"] = zeros (80, 2);
+    writeText (target, "first-array-only.json", terse.dump());
+    terse["state_dict"]["rec.weight_ih_l0"][5][1] = "0";
+    writeText (target, "first-array-text.json", terse.dump());
+    terse["state_dict"]["rec.weight_ih_l0"][5][1] = 1.0e39;
+    writeText (target, "first-array-beyond-float.json", terse.dump());
+    terse["state_dict"]["rec.weight_ih_l0"] = zeros (80, 2);
+    terse["state_dict"]["rec.weight_hh_l0"] = zeros (1, 21);
+    writeText (target, "second-array-short.json", terse.dump());
     terse["state_dict"]["rec.weight_hh_l0"] = zeros (80, 20);
     writeText (target, "terse-first-two.json", terse.dump());
     terse["state_dict"]["rec.bias_ih_l0"] = zeros (0, 80);
