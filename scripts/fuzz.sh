@@ -55,10 +55,12 @@ max_len_of() {
     esac
 }
 
-# The quarantine that keeps freed memory from being reused, to catch use after free, is the
-# size ClusterFuzz runs with: the default (256 MB) makes every allocation of a reader land on
-# fresh pages, which costs more than the reading.
-asan_options="detect_leaks=1:strict_string_checks=1:quarantine_size_mb=10"
+# The quarantine that keeps freed memory from being reused (so a use after free is caught) holds
+# the last 10 MB freed: with AddressSanitizer's default of 256 MB, every allocation of a reader
+# lands on fresh pages, which costs more than the reading. The corpus check and ctest keep the
+# default.
+search_asan_options="detect_leaks=1:strict_string_checks=1:quarantine_size_mb=10"
+asan_options="detect_leaks=1:strict_string_checks=1"
 ubsan_options="print_stacktrace=1:halt_on_error=1"
 
 run_target() {
@@ -77,7 +79,7 @@ run_target() {
     # Each target makes its private HOME below TMPDIR; whatever a crash leaves there goes with
     # the work folder. The process's own standard output is closed (-close_fd_mask=1).
     local status=0
-    VARDO_FUZZ_SEARCH=1 TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$asan_options" UBSAN_OPTIONS="$ubsan_options" \
+    VARDO_FUZZ_SEARCH=1 TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$search_asan_options" UBSAN_OPTIONS="$ubsan_options" \
         "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" "${dictionary[@]}" \
             -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=25 -rss_limit_mb=2560 \
             -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$artifacts/fuzz.log" 2>&1 || status=$?
