@@ -256,7 +256,10 @@ int StageModeFile::getDefaultFileSize() noexcept { return VardoResources::StageM
 
 juce::var StageModeFile::makeDefault()
 {
-    return parse (juce::String::fromUTF8 (getDefaultFileData(), getDefaultFileSize()));
+    // Read once: every file that cannot be used falls back on it, and reading the 27 kB text
+    // costs many times what copying the result does. Each caller gets a copy of its own to edit.
+    static const juce::var defaultContent = parse (juce::String::fromUTF8 (getDefaultFileData(), getDefaultFileSize()));
+    return defaultContent.clone();
 }
 
 int StageModeFile::migrate (juce::var& data)

@@ -130,6 +130,8 @@ public:
     bool saveStageModeFile();
     // Reads StageMode.json (construction does it first) and rebuilds the OSC and MIDI tables.
     void loadStageModeFile();
+    // The load's last step: the OSC addresses, command texts and MIDI map from stageModeData.
+    void buildRemoteControlTables();
     void nextScene();
     void previousScene();
     void selectSlot (int slot);
@@ -261,7 +263,6 @@ private:
 
     void installFactoryContent();
     juce::var readStageModeFile();
-    void buildRemoteControlTables();
     void connectRemoteControl();
     juce::File findSlotPresetFile (const juce::String& name) const;
     // The impulse response a preset names (cab_IRid), where it is found on this machine.

@@ -425,6 +425,22 @@ void ZePresetBlock::setParameterValue (juce::XmlElement& state, const juce::Stri
     parameter->setAttribute ("value", (double) value);
 }
 
+ZePresetBlock::ParameterIndex::ParameterIndex (juce::XmlElement& state)
+{
+    for (auto* child : state.getChildWithTagNameIterator ("PARAM"))
+        entries.emplace_back (child->getStringAttribute ("id"), child);
+
+    std::stable_sort (entries.begin(), entries.end(),
+                      [] (const auto& a, const auto& b) { return a.first.compare (b.first) < 0; });
+}
+
+juce::XmlElement* ZePresetBlock::ParameterIndex::find (const juce::String& id) const
+{
+    const auto found = std::lower_bound (entries.begin(), entries.end(), id,
+                                         [] (const auto& entry, const juce::String& key) { return entry.first.compare (key) < 0; });
+    return found != entries.end() && found->first == id ? found->second : nullptr;
+}
+
 bool ZePresetBlock::hasUsableValue (const juce::XmlElement& parameter)
 {
     if (! parameter.hasAttribute ("value"))
@@ -436,12 +452,41 @@ bool ZePresetBlock::hasUsableValue (const juce::XmlElement& parameter)
 
 void ZePresetBlock::addMissingParameters (juce::XmlElement& state, const juce::AudioProcessor& processor)
 {
-    for (auto* child : state.getChildWithTagNameIterator ("PARAM"))
-        if (child->hasAttribute ("value") && ! hasUsableValue (*child))
-            child->removeAttribute ("value");
+    const auto byText = [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; };
 
+    std::vector<juce::String> hostOrder;
     for (auto* parameter : processor.getParameters())
         if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
-            if (findParameter (state, ranged->paramID) == nullptr)
-                state.createNewChildElement ("PARAM")->setAttribute ("id", ranged->paramID);
+            hostOrder.push_back (ranged->paramID);
+    auto parameterIds = hostOrder;
+    std::sort (parameterIds.begin(), parameterIds.end(), byText);
+
+    std::vector<juce::String> kept;
+    for (auto* child = state.getFirstChildElement(); child != nullptr;)
+    {
+        auto* const next = child->getNextElement();
+        const auto id = child->getStringAttribute ("id");
+        const bool isParam = child->hasTagName ("PARAM");
+
+        if (std::binary_search (parameterIds.begin(), parameterIds.end(), id, byText))
+        {
+            const auto place = std::lower_bound (kept.begin(), kept.end(), id, byText);
+            if (! isParam || (place != kept.end() && *place == id))
+            {
+                state.removeChildElement (child, true);
+                child = next;
+                continue;
+            }
+            kept.insert (place, id);
+        }
+
+        if (isParam && child->hasAttribute ("value") && ! hasUsableValue (*child))
+            child->removeAttribute ("value");
+
+        child = next;
+    }
+
+    for (const auto& id : hostOrder)
+        if (! std::binary_search (kept.begin(), kept.end(), id, byText))
+            state.createNewChildElement ("PARAM")->setAttribute ("id", id);
 }

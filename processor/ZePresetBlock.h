@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The preset block: the one byte format of preset files and host states. It is what JUCE's
 // AudioProcessor::copyXmlToBinary writes and getXmlFromBinary reads: the magic "VC2!", the length
@@ -30,11 +32,32 @@ public:
     static bool writeFile (const juce::File& target, const juce::MemoryBlock& block);
 
     static juce::XmlElement* findParameter (juce::XmlElement& state, const juce::String& id);
+
+    // The PARAM elements of a state by id, for looking up every parameter in turn: findParameter
+    // walks the children each time, so doing that for each of a full state's parameters costs a
+    // pass over all of them per parameter. The index answers as findParameter does (the first
+    // PARAM with the id) for as long as the state's children are not changed.
+    class ParameterIndex
+    {
+    public:
+        explicit ParameterIndex (juce::XmlElement& state);
+        juce::XmlElement* find (const juce::String& id) const;
+
+    private:
+        // Sorted by id; elements with the same id keep the order they stand in.
+        std::vector<std::pair<juce::String, juce::XmlElement*>> entries;
+    };
+
     // Sets the value of the PARAM for `id`, adding the PARAM when the state lacks it.
     static void setParameterValue (juce::XmlElement& state, const juce::String& id, float value);
-    // Adds a PARAM without value for every parameter of `processor` that the state lacks, so
-    // loading gives it its default (the tree would otherwise keep whatever value it had before).
-    // A PARAM whose value is unusable loses the value and so gets its default too.
+    // Leaves one element per parameter of `processor` before a load: the PARAM findParameter
+    // finds. The parameter tree takes every child whose id names a parameter, whatever its tag,
+    // and the last of them wins; any other element naming a parameter is removed, so a value
+    // hidden in one can never reach the parameter unchecked, and what the tree takes is what this
+    // product reads (the setup values a load keeps, the comparison with the preset file).
+    // Adds a PARAM without value for every parameter the state lacks, so loading gives it its
+    // default (the tree would otherwise keep whatever value it had before). A PARAM whose value is
+    // unusable loses the value and so gets its default too.
     static void addMissingParameters (juce::XmlElement& state, const juce::AudioProcessor& processor);
 
     // True when the PARAM has a value that is a finite number within the float range. Anything

@@ -128,6 +128,7 @@ bool ZePluginAudioProcessor::isStateEqualToActivePreset()
         return true;
 
     // Compared as numbers: the tree writes its floats with other digits than the file holds.
+    const ZePresetBlock::ParameterIndex fileParameters (*state);
     for (auto* parameter : getParameters())
     {
         const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
@@ -138,7 +139,7 @@ bool ZePluginAudioProcessor::isStateEqualToActivePreset()
         if (ranged->paramID == "delayBpm" && isFollowingHostTempo())
             continue;
 
-        const auto* element = ZePresetBlock::findParameter (*state, ranged->paramID);
+        const auto* element = fileParameters.find (ranged->paramID);
         // A value a load would not take counts as the default it gives.
         const float stored = element != nullptr && ZePresetBlock::hasUsableValue (*element)
                                  ? (float) element->getDoubleAttribute ("value")

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a clang sanitizer tree (-DVARDO_SANITIZE=ON with clang) for a bounded
 # time, two at a time, each on a temporary copy of its corpus in tests/fuzz/corpus (the repository
-# is never written). Exits non-zero when any target crashed, leaked, hung or ran out of memory;
-# the input that did it is kept in <build-dir>/fuzz-artifacts/<target>/, the log beside it.
+# is never written). Each target first searches (VARDO_FUZZ_SEARCH=1: per input only the checks
+# that cost about what reading it does, see tests/fuzz/FuzzSupport.h), then runs every input of
+# the grown corpus once more with all of its checks.
+#
+# Prints how many inputs each target ran and libFuzzer's own count of executions a second (its
+# final stats). Exits non-zero when any target crashed, leaked, hung, ran out of memory, or
+# searched slower than VARDO_FUZZ_MIN_RATE executions a second (1000; 0 turns the floor off); the
+# input that did it is kept in <build-dir>/fuzz-artifacts/<target>/, the logs beside it.
 #
 # Usage: scripts/fuzz.sh <build-dir> <seconds-per-target> [target...]
-# Targets: preset_state stage_mode amp_model osc (all when none is named).
-# VARDO_FUZZ_PARALLEL sets how many run at once (2).
+# Targets: preset_state stage_mode amp_model osc, and filter_state where the tree has it (all of
+# them when none is named). VARDO_FUZZ_PARALLEL sets how many run at once (2).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$(cd "$1" && pwd)"
@@ -15,8 +21,12 @@ shift 2
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=(preset_state stage_mode amp_model osc)
+    if [ -x "$dir/tests/fuzz/vardo_fuzz_filter_state" ]; then
+        targets+=(filter_state)
+    fi
 fi
 parallel="${VARDO_FUZZ_PARALLEL:-2}"
+min_rate="${VARDO_FUZZ_MIN_RATE:-1000}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vardo-fuzz-run-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -28,14 +38,39 @@ for name in "${targets[@]}"; do
     fi
 done
 
+# The longest input each target searches with. Reading costs in proportion to the bytes, and
+# nothing these readers decide needs a whole file: a preset block takes a few PARAMs to reach every
+# rule (the missing ones are added), StageMode.json needs its 64 scenes (1.3 kB empty), and the
+# amplifier-model reader runs every weight array through the same checks, which the first arrays
+# reach (the shortest whole model takes 4.3 kB). Whole files stay in the corpus; the search
+# mutates their beginnings, and the check of the grown corpus runs them whole.
+max_len_of() {
+    case "$1" in
+        preset_state) echo 1024 ;;
+        stage_mode) echo 4096 ;;
+        amp_model) echo 2048 ;;
+        osc) echo 512 ;;
+        filter_state) echo 4096 ;;
+        *) echo 4096 ;;
+    esac
+}
+
+# The quarantine that keeps freed memory from being reused (so a use after free is caught) holds
+# the last 10 MB freed: with AddressSanitizer's default of 256 MB, every allocation of a reader
+# lands on fresh pages, which costs more than the reading. The corpus check and ctest keep the
+# default.
+search_asan_options="detect_leaks=1:strict_string_checks=1:quarantine_size_mb=10"
+asan_options="detect_leaks=1:strict_string_checks=1"
+ubsan_options="print_stacktrace=1:halt_on_error=1"
+
 run_target() {
     local name="$1"
     local corpus="$work/$name/corpus"
     local artifacts="$dir/fuzz-artifacts/$name"
-    local log="$artifacts/fuzz.log"
     local dictionary=()
 
     mkdir -p "$corpus" "$work/$name/tmp" "$artifacts"
+    rm -f "$artifacts/fuzz.log" "$artifacts/check.log"
     cp -R "$root/tests/fuzz/corpus/$name/." "$corpus/"
     if [ -f "$root/tests/fuzz/corpus/$name.dict" ]; then
         dictionary=("-dict=$root/tests/fuzz/corpus/$name.dict")
@@ -44,13 +79,19 @@ run_target() {
     # Each target makes its private HOME below TMPDIR; whatever a crash leaves there goes with
     # the work folder. The process's own standard output is closed (-close_fd_mask=1).
     local status=0
-    TMPDIR="$work/$name/tmp" \
-    ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    VARDO_FUZZ_SEARCH=1 TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$search_asan_options" UBSAN_OPTIONS="$ubsan_options" \
         "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" "${dictionary[@]}" \
-            -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -close_fd_mask=1 \
-            -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
+            -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=25 -rss_limit_mb=2560 \
+            -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$artifacts/fuzz.log" 2>&1 || status=$?
+
+    # Every input the corpus now holds, whole, with every check (-runs=0: no mutation).
+    if [ "$status" -eq 0 ]; then
+        env -u VARDO_FUZZ_SEARCH TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$asan_options" UBSAN_OPTIONS="$ubsan_options" \
+            "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" -runs=0 -timeout=120 -rss_limit_mb=4096 \
+                -close_fd_mask=1 -artifact_prefix="$artifacts/" >"$artifacts/check.log" 2>&1 || status=$?
+    fi
     echo "$status" >"$work/$name.status"
+    find "$corpus" -maxdepth 1 -type f | wc -l >"$work/$name.inputs"
 }
 
 running=0
@@ -67,15 +108,20 @@ wait || true
 
 failed=0
 for name in "${targets[@]}"; do
-    log="$dir/fuzz-artifacts/$name/fuzz.log"
+    artifacts="$dir/fuzz-artifacts/$name"
     status="$(cat "$work/$name.status" 2>/dev/null || echo 1)"
-    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
-    if [ "$status" -eq 0 ]; then
-        echo "fuzz $name: ${runs:-?} executions, no fault"
-    else
+    inputs="$(cat "$work/$name.inputs" 2>/dev/null || echo '?')"
+    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$artifacts/fuzz.log" | tail -n 1)"
+    rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$artifacts/fuzz.log" | tail -n 1)"
+    if [ "$status" -ne 0 ]; then
         failed=1
-        echo "fuzz $name: FAILED (exit $status) after ${runs:-?} executions; input and log in $dir/fuzz-artifacts/$name/"
-        tail -n 60 "$log"
+        echo "fuzz $name: FAILED (exit $status) after ${runs:-?} executions; input and logs in $artifacts/"
+        tail -n 60 "$artifacts/check.log" 2>/dev/null || tail -n 60 "$artifacts/fuzz.log"
+    elif [ -z "$rate" ] || [ "$rate" -lt "$min_rate" ]; then
+        failed=1
+        echo "fuzz $name: TOO SLOW: ${runs:-?} executions, ${rate:-?} a second, below $min_rate; log in $artifacts/"
+    else
+        echo "fuzz $name: ${runs} executions, ${rate} a second; ${inputs} corpus inputs checked in full, no fault"
     fi
 done
 exit "$failed"

@@ -4,7 +4,7 @@
 #    tests, the VST3 host check, the standalone program end to end and the editor screenshots;
 #  - a checked build (clang, AddressSanitizer and UndefinedBehaviorSanitizer): every unit and
 #    integration test program, then every fuzz target for a bounded time (VARDO_FUZZ_SECONDS each,
-#    60 by default);
+#    45 by default, two at a time);
 #  - a ThreadSanitizer build of the threading stress test.
 # The processor, editor and standalone tests run in the checked tree only: clang compiles them in
 # a third of GCC's time, and there the sanitizers watch them too.
@@ -26,14 +26,13 @@ run_tests "$root/build"
 
 # Clang, so that the same tree also builds the fuzz targets.
 echo "=== checked build (AddressSanitizer, UndefinedBehaviorSanitizer): every test, then fuzzing"
-VARDO_TARGETS="vardo_dsp_tests vardo_processor_tests vardo_osc_tests vardo_threading_tests
-               vardo_fuzz_preset_state vardo_fuzz_stage_mode vardo_fuzz_amp_model vardo_fuzz_osc" \
+VARDO_TARGETS="vardo_dsp_tests vardo_processor_tests vardo_osc_tests vardo_threading_tests vardo_fuzz_targets" \
     "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1" -DVARDO_SANITIZE=ON -DVARDO_BENCH=OFF -DVARDO_HOST_CHECK=OFF
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_tests "$root/build-sanitize"
-"$root/scripts/fuzz.sh" "$root/build-sanitize" "${VARDO_FUZZ_SECONDS:-60}"
+"$root/scripts/fuzz.sh" "$root/build-sanitize" "${VARDO_FUZZ_SECONDS:-45}"
 
 echo "=== ThreadSanitizer build and the threading stress test"
 "$root/scripts/tsan.sh" "$root/build-tsan"

@@ -1,7 +1,16 @@
-// The amplifier-model loader: any text handed to ZeAmpModel::loadModel either loads or throws
-// one of the two exception types it documents; a model that loads then runs a block.
+// The amplifier-model reader: any text either gives the weights of a model or throws one of the
+// two exception types ZeModelWeights::fromJson documents, and whatever it gives has the fixed
+// shapes the layers take.
+//
+// While searching, only the reader runs: filling the layers with weights it has checked costs as
+// much again and depends on nothing but their values. Every input of the corpus afterwards (and
+// ctest, and a reproduced failure) goes through ZeAmpModel::loadModel, as the processor loads its
+// models, and a model that loads runs a block.
+
+#include "FuzzSupport.h"
 
 #include "dsp/ZeAmpModel.h"
+#include "dsp/ZeModelWeights.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +22,8 @@
 
 namespace
 {
+using fuzzsupport::require;
+
 ZeAmpModel& model()
 {
     static ZeAmpModel instance;
@@ -20,16 +31,50 @@ ZeAmpModel& model()
     (void) prepared;
     return instance;
 }
+
+void requireShapes (const ZeModelWeights& weights)
+{
+    const auto rowsOf = [] (const ZeModelWeights::Matrix& matrix, int columns)
+    {
+        for (const auto& row : matrix)
+            if (row.size() != (size_t) columns)
+                return false;
+        return true;
+    };
+
+    require (weights.inputWeights.size() == (size_t) ZeModelWeights::gateRows
+                 && rowsOf (weights.inputWeights, ZeModelWeights::inputs),
+             "input weights of another shape");
+    require (weights.recurrentWeights.size() == (size_t) ZeModelWeights::gateRows
+                 && rowsOf (weights.recurrentWeights, ZeModelWeights::units),
+             "recurrent weights of another shape");
+    require (weights.inputBias.size() == (size_t) ZeModelWeights::gateRows
+                 && weights.recurrentBias.size() == (size_t) ZeModelWeights::gateRows,
+             "biases of another length");
+    require (weights.denseWeights.size() == (size_t) ZeModelWeights::units, "dense weights of another length");
+}
+
+void loadAndRun (std::string_view text)
+{
+    auto& amp = model();
+    amp.loadModel (text);
+    amp.reset (true);
+    amp.setGainTarget (0.5f);
+
+    float block[128];
+    for (int i = 0; i < 128; ++i)
+        block[i] = 0.5f * std::sin (0.0575f * (float) i);
+    amp.process (block, 128);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto& amp = model();
     const std::string_view text (reinterpret_cast<const char*> (data), size);
 
     try
     {
-        amp.loadModel (text);
+        requireShapes (ZeModelWeights::fromJson (text));
     }
     catch (const nlohmann::json::exception&)
     {
@@ -40,12 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
     }
 
-    amp.reset (true);
-    amp.setGainTarget (0.5f);
+    if (! fuzzsupport::isSearching())
+        loadAndRun (text);
 
-    float block[128];
-    for (int i = 0; i < 128; ++i)
-        block[i] = 0.5f * std::sin (0.0575f * (float) i);
-    amp.process (block, 128);
     return 0;
 }

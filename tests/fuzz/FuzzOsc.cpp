@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& p = fuzzsupport::processor();
-    p.currentScene.store (0);
-    p.currentSlot.store (-1);
+    fuzzsupport::startInput (p);
     p.visibleFxTab.store (1);
     tapClock = 0.0;
     p.delay.previousTapTime = 0.0;

@@ -1,9 +1,18 @@
 // The preset block as a host state (setStateInformation) and as a preset file (loaded as the
-// active preset), each followed by a block of audio. Whatever the bytes, every parameter then
-// lies in its range, and a state saved afterwards restores to exactly itself: a host that saves
-// and reopens a session gets what it saved.
+// active preset), through the processor's own readers, on one processor made once per process.
+// Whatever the bytes, every parameter then lies in its range; a block one reader takes, the other
+// takes too; and a state saved afterwards restores to exactly itself: a host that saves and
+// reopens a session gets what it saved.
+//
+// While searching, each input goes through both readers with the range check (a block the first
+// refused is not written to a file for the second). Saving and restoring, at ten times the cost
+// of a load, runs on every input of the corpus once the search has ended, in ctest, and when a
+// single input is repeated. No audio runs: the stages read only parameters in their ranges, which
+// is checked here, and their behaviour over those ranges belongs to their own tests.
 
 #include "FuzzSupport.h"
+
+#include "processor/ZePresetBlock.h"
 
 #include <climits>
 #include <cmath>
@@ -13,6 +22,8 @@
 
 namespace
 {
+using fuzzsupport::require;
+
 juce::MemoryBlock savedState (ZePluginAudioProcessor& p)
 {
     juce::MemoryBlock block;
@@ -21,31 +32,31 @@ juce::MemoryBlock savedState (ZePluginAudioProcessor& p)
 }
 
 // Whatever was loaded, every parameter holds a number in its range: the stages read them raw.
-void requireParametersInRange (ZePluginAudioProcessor& p)
+void requireParametersInRange()
 {
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-        {
-            const float value = p.apvts.getRawParameterValue (ranged->paramID)->load();
-            const auto& range = ranged->getNormalisableRange();
-            fuzzsupport::require (std::isfinite (value) && value >= range.start && value <= range.end,
-                                  "a parameter outside its range after a load");
-        }
+    for (const auto& [parameter, raw] : fuzzsupport::parameters())
+    {
+        const float value = raw->load();
+        const auto& range = parameter->getNormalisableRange();
+        const bool inRange = std::isfinite (value) && value >= range.start && value <= range.end;
+        if (! inRange)
+            std::fprintf (stderr, "%s: %.9g\n", parameter->paramID.toRawUTF8(), value);
+        require (inRange, "a parameter outside its range after a load");
+    }
 }
 
-std::vector<float> liveValues (ZePluginAudioProcessor& p)
+std::vector<float> liveValues()
 {
     std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values.push_back (p.apvts.getRawParameterValue (ranged->paramID)->load());
+    for (const auto& entry : fuzzsupport::parameters())
+        values.push_back (entry.raw->load());
     return values;
 }
 
 std::unique_ptr<juce::XmlElement> withoutParameterValues (const juce::MemoryBlock& state)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    fuzzsupport::require (xml != nullptr, "a saved host state cannot be read");
+    auto xml = ZePresetBlock::read (state.getData(), state.getSize());
+    require (xml != nullptr, "a saved host state cannot be read");
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
         child->removeAttribute ("value");
     return xml;
@@ -58,21 +69,25 @@ std::unique_ptr<juce::XmlElement> withoutParameterValues (const juce::MemoryBloc
 // attributes changes with every restore.
 void requireStableRoundTrip (ZePluginAudioProcessor& p)
 {
-    const auto values = liveValues (p);
+    const auto values = liveValues();
     const auto saved = savedState (p);
+    const auto first = withoutParameterValues (saved);
+
+    p.hasLoadedState.store (false);
     p.setStateInformation (saved.getData(), (int) saved.getSize());
-    const auto restored = liveValues (p);
+    require (p.hasLoadedState.load(), "a saved host state is not restored");
+
+    const auto restored = liveValues();
     for (size_t i = 0; i < values.size(); ++i)
         if (restored[i] != values[i])
             std::fprintf (stderr, "%s: %.9g saved, %.9g restored\n",
-                          p.getParameters()[(int) i]->getName (64).toRawUTF8(), values[i], restored[i]);
-    fuzzsupport::require (restored == values, "a saved host state restores other parameter values");
+                          fuzzsupport::parameters()[i].parameter->paramID.toRawUTF8(), values[i], restored[i]);
+    require (restored == values, "a saved host state restores other parameter values");
 
-    const auto first = withoutParameterValues (saved);
     const auto second = withoutParameterValues (savedState (p));
     if (! first->isEquivalentTo (second.get(), true))
         std::fprintf (stderr, "%s\n%s\n", first->toString().toRawUTF8(), second->toString().toRawUTF8());
-    fuzzsupport::require (first->isEquivalentTo (second.get(), true), "a saved host state does not restore to itself");
+    require (first->isEquivalentTo (second.get(), true), "a saved host state does not restore to itself");
 }
 } // namespace
 
@@ -89,20 +104,26 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     auto& p = fuzzsupport::processor();
+    fuzzsupport::startInput (p);
 
     p.setStateInformation (data, (int) size);
-    requireParametersInRange (p);
-    fuzzsupport::processCleanBlock (p);
-    requireStableRoundTrip (p);
+    requireParametersInRange();
+    const bool applied = p.hasLoadedState.load();
+    if (applied && ! fuzzsupport::isSearching())
+        requireStableRoundTrip (p);
+
+    // A block the reader refused changed nothing, and the preset-file load reads it the same way.
+    if (! applied && fuzzsupport::isSearching())
+        return 0;
 
     const auto presetFile = p.presetFolder.getChildFile ("User").getChildFile ("Fuzz.xml");
-    if (presetFile.replaceWithData (data, size))
-    {
-        p.setActivePresetFile (presetFile, true, true);
-        requireParametersInRange (p);
-        fuzzsupport::processCleanBlock (p);
+    require (presetFile.replaceWithData (data, size), "the preset file cannot be written");
+    p.hasLoadedState.store (false);
+    p.setActivePresetFile (presetFile, true, true);
+    require (p.hasLoadedState.load() == applied, "the host-state and preset-file readers disagree on a block");
+    requireParametersInRange();
+    if (applied && ! fuzzsupport::isSearching())
         requireStableRoundTrip (p);
-    }
 
     return 0;
 }

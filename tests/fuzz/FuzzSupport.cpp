@@ -1,10 +1,9 @@
 #include "FuzzSupport.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
-
 
 namespace fuzzsupport
 {
@@ -48,6 +47,26 @@ void shutDown()
     delete juceRuntime;
     juceRuntime = nullptr;
 }
+
+// Every state and preset load reads the impulse response it names (or the default one) from the
+// IRs folder. A factory response takes a good part of what reading a whole state costs; the
+// readers under test only need files of the same names, so the fuzz HOME holds short ones.
+void shortenImpulseResponses (const juce::File& folder)
+{
+    juce::AudioBuffer<float> impulse (1, 16);
+    impulse.clear();
+    impulse.setSample (0, 0, 0.5f);
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+    {
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        const std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 24, {}, 0));
+        require (writer != nullptr && writer->writeFromAudioSampleBuffer (impulse, 0, impulse.getNumSamples()),
+                 "cannot write a short impulse response");
+    }
+}
 } // namespace
 
 void startUp()
@@ -66,27 +85,41 @@ ZePluginAudioProcessor& processor()
         sharedProcessor->setRateAndBufferSizeDetails (48000.0, blockSize);
         sharedProcessor->prepareToPlay (48000.0, blockSize);
         std::atexit (shutDown);
+        shortenImpulseResponses (sharedProcessor->irFolder);
     }
     return *sharedProcessor;
 }
 
-void processCleanBlock (ZePluginAudioProcessor& p)
+const std::vector<Parameter>& parameters()
 {
-    p.resetDspState();
+    static const std::vector<Parameter> list = [] {
+        std::vector<Parameter> result;
+        auto& p = processor();
+        for (auto* parameter : p.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                result.push_back ({ ranged, p.apvts.getRawParameterValue (ranged->paramID) });
+        return result;
+    }();
+    return list;
+}
 
-    // A short block: enough to run every stage on what was loaded; the amplifier's network costs
-    // the most per sample under the sanitizers.
-    constexpr int samples = 64;
-    juce::AudioBuffer<float> buffer (2, samples);
-    for (int i = 0; i < samples; ++i)
-    {
-        const float x = 0.4f * std::sin (0.0575f * (float) i) + 0.1f * std::sin (0.31f * (float) i);
-        buffer.setSample (0, i, x);
-        buffer.setSample (1, i, x);
-    }
+void startInput (ZePluginAudioProcessor& p)
+{
+    p.setActivePresetFile ({}, false, true);
+    p.currentScene.store (0);
+    p.currentSlot.store (-1);
+    p.editorWidth.store (910);
+    p.editorHeight.store (700);
+    p.hasLoadedState.store (false);
+}
 
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
+bool isSearching()
+{
+    static const bool searching = [] {
+        const char* value = std::getenv ("VARDO_FUZZ_SEARCH");
+        return value != nullptr && std::string (value) == "1";
+    }();
+    return searching;
 }
 
 void require (bool condition, const char* what)

@@ -15,6 +15,7 @@
 
 #include <VardoResources.h>
 
+#include <functional>
 #include <iostream>
 
 namespace
@@ -96,6 +97,31 @@ void writePresetStateSeeds (ZePluginAudioProcessor& p)
     state->setAttribute ("cab_IRid", "..\\..\\IRs\\TKS_BritClassic.wav");
     writeBlock (target, "host-state-climbing-paths", ZePresetBlock::write (*state));
 
+    // Small states, within the length the search mutates: the rules for root attributes, paths
+    // and values are all reached with a few PARAMs (the missing ones get their defaults).
+    writeBlock (target, "small-host-state",
+                presetBlock ("<VARDO_STATE cab_IRid=\"/home/player/Documents/VARDO/IRs/TKS_BritClassic.wav\" verId=\"1.3.4\" "
+                             "windowWidth=\"1200\" windowHeight=\"923\" "
+                             "activePreset=\"/home/player/Documents/VARDO/Presets/Factory/Jazz_Clean.xml\">"
+                             "<PARAM id=\"isCompOn\" value=\"1.0\"/><PARAM id=\"gain_1\" value=\"0.7\"/>"
+                             "<PARAM id=\"isChorusMonoStereo\" value=\"2.0\"/><PARAM id=\"inputGaindB\" value=\"-3.5\"/>"
+                             "</VARDO_STATE>"));
+    writeBlock (target, "small-preset",
+                presetBlock ("<VARDO_STATE cab_IRid=\"TKS_VocsClassic.wav\" verId=\"1.3.3\">"
+                             "<PARAM id=\"delayBpm\" value=\"120.0\"/><PARAM id=\"isDelayOn\" value=\"1.0\"/>"
+                             "<PARAM id=\"outputGaindB\" value=\"4.0\"/><PARAM id=\"fxVisible\" value=\"2.0\"/>"
+                             "</VARDO_STATE>"));
+    // Paths as another machine's folder names them.
+    writeBlock (target, "small-state-other-machine",
+                presetBlock ("<VARDO_STATE cab_IRid=\"C:\\Users\\Other\\Documents\\VARDO\\IRs\\TKS_TweedClassic.wav\" "
+                             "activePreset=\"/home/other/Documents/VARDO/Presets/User/Mine.xml\">"
+                             "<PARAM id=\"reverbLevel\" value=\"0.4\"/></VARDO_STATE>"));
+    writeBlock (target, "small-odd-params",
+                presetBlock ("<VARDO_STATE><PARAM id=\"gain_1\" value=\"0.2\"/><PARAM id=\"gain_1\" value=\"0.9\"/>"
+                             "<PARAM id=\"gain_2\"/><PARAM id=\"delayFeedback\" value=\"7\"/>"
+                             "<PARAM id=\"isReverbOn\" value=\"0.65\"/><PARAM id=\"tunerPitch\" value=\"-1e9\"/>"
+                             "<param id=\"isOverdriveOn\" value=\"1\"/><PARAM value=\"1\"/></VARDO_STATE>"));
+
     writeBlock (target, "empty-state", presetBlock ("<VARDO_STATE/>"));
     writeBlock (target, "window-size", presetBlock ("<VARDO_STATE windowWidth=\"-5\" windowHeight=\"2147483647\"/>"));
     writeBlock (target, "odd-values", presetBlock ("<VARDO_STATE><PARAM id=\"delayBpm\" value=\"nan\"/>"
@@ -153,6 +179,47 @@ void writeStageModeSeeds()
     midi->setProperty ("tuner", 11);
     writeText (target, "edited.json", StageModeFile::toText (data));
 
+    // Compact files within the length the search mutates: every map entry, the first scene
+    // filled and the other 63 empty, then the damage the loader has rules for.
+    const auto compact = [] (const std::function<void (juce::var&)>& damage)
+    {
+        auto data = StageModeFile::makeDefault();
+        auto* scenes = StageModeFile::getObject (data, "scenes");
+        for (int s = 1; s < StageModeFile::sceneCount; ++s)
+            scenes->setProperty (StageModeFile::sceneKey (s), new juce::DynamicObject());
+        damage (data);
+        return juce::JSON::toString (data, true);
+    };
+    const auto scenesOf = [] (juce::var& data) { return StageModeFile::getObject (data, "scenes"); };
+    writeText (target, "compact-complete.json", compact ([] (juce::var&) {}));
+    writeText (target, "compact-before-chorus.json", compact ([] (juce::var& data)
+    {
+        for (const char* group : { "MIDI", "OSC" })
+            for (const char* key : { "chorus", "phaser", "dyn_control", "tap_tempo" })
+                StageModeFile::getObject (data, group)->removeProperty (key);
+    }));
+    writeText (target, "compact-scene-missing.json", compact ([&] (juce::var& data)
+    {
+        scenesOf (data)->removeProperty (StageModeFile::sceneKey (16));
+        scenesOf (data)->setProperty ("scene_99", new juce::DynamicObject());
+    }));
+    writeText (target, "compact-scene-not-object.json", compact ([&] (juce::var& data)
+    {
+        scenesOf (data)->setProperty (StageModeFile::sceneKey (4), juce::Array<juce::var> { 1, 2 });
+    }));
+    writeText (target, "compact-slot-wrong-type.json", compact ([&] (juce::var& data)
+    {
+        auto* scene = new juce::DynamicObject();
+        scene->setProperty ("name", 7);
+        scene->setProperty (StageModeFile::slotPresetKey (0), juce::Array<juce::var> { "Jazz_Clean" });
+        scene->setProperty (StageModeFile::slotNameKey (1), juce::var());
+        scenesOf (data)->setProperty (StageModeFile::sceneKey (2), scene);
+    }));
+    writeText (target, "compact-map-missing.json", compact ([] (juce::var& data)
+    {
+        data.getDynamicObject()->removeProperty ("OSC");
+    }));
+
     writeText (target, "not-json.json", "{\"MIDI\": {");
     writeText (target, "wrong-shape.json", "[{\"MIDI\":{},\"OSC\":{}}]");
     writeText (target, "scenes-not-objects.json", "{\"MIDI\":{},\"OSC\":{},\"scenes\":[]}");
@@ -183,6 +250,53 @@ void writeAmpModelSeeds()
     root = ampmodel::toJsonValue (ampmodel::FileWeights {});
     root["state_dict"]["lin.weight"][0][3] = "0.5";
     writeText (target, "text-number.json", root.dump());
+
+    // The shortest texts of the format (whole zeros, no "model_data"): within the length the
+    // search mutates, the first arrays, whole, cut short or holding what the reader refuses (it
+    // reads them first); for the check of the corpus, the first two arrays alone and a whole model.
+    const auto zeros = [] (int rows, int columns)
+    {
+        const auto row = nlohmann::json (std::vector<int> ((size_t) columns, 0));
+        return rows == 0 ? row : nlohmann::json (std::vector<nlohmann::json> ((size_t) rows, row));
+    };
+    nlohmann::json terse;
+    terse["state_dict"] = nlohmann::json::object();
+    writeText (target, "no-arrays.json", terse.dump());
+    terse["state_dict"]["rec.weight_ih_l0"] = zeros (1, 2);
+    writeText (target, "first-array-short.json", terse.dump());
+    terse["state_dict"]["rec.weight_ih_l0"] = zeros (80, 2);
+    writeText (target, "first-array-only.json", terse.dump());
+    terse["state_dict"]["rec.weight_ih_l0"][5][1] = "0";
+    writeText (target, "first-array-text.json", terse.dump());
+    terse["state_dict"]["rec.weight_ih_l0"][5][1] = 1.0e39;
+    writeText (target, "first-array-beyond-float.json", terse.dump());
+    terse["state_dict"]["rec.weight_ih_l0"] = zeros (80, 2);
+    terse["state_dict"]["rec.weight_hh_l0"] = zeros (1, 21);
+    writeText (target, "second-array-short.json", terse.dump());
+    terse["state_dict"]["rec.weight_hh_l0"] = zeros (80, 20);
+    writeText (target, "terse-first-two.json", terse.dump());
+    terse["state_dict"]["rec.bias_ih_l0"] = zeros (0, 80);
+    terse["state_dict"]["rec.bias_hh_l0"] = zeros (0, 80);
+    terse["state_dict"]["lin.weight"] = zeros (1, 20);
+    terse["state_dict"]["lin.bias"] = nlohmann::json::array ({ 1.5e-3 });
+    writeText (target, "terse-whole.json", terse.dump());
+}
+
+//==================================================================================================
+void writeFilterStateSeeds (ZePluginAudioProcessor& p)
+{
+    const juce::String target ("filter_state");
+    writeText (target, "host-state", hostState (p).toBase64Encoding());
+    writeText (target, "short-block", juce::MemoryBlock ("VC2!", 4).toBase64Encoding());
+    // The stored size against the text that follows it.
+    for (const auto& [name, text] : { std::pair<const char*, const char*> { "negative-size", "-1.AAAA" },
+                                      { "size-beyond-int", "3000000000.AAAA" },
+                                      { "size-beyond-text", "4096.AAAA" },
+                                      { "size-only", "12." },
+                                      { "no-size", "AAAA" },
+                                      { "not-base64", "8.**!!~~??" },
+                                      { "zero-size", "0." } })
+        writeText (target, name, text);
 }
 
 //==================================================================================================
@@ -265,6 +379,7 @@ int main (int argc, char** argv)
     writeAmpModelSeeds();
     writeStageModeSeeds();
     writeOscSeeds (p);
+    writeFilterStateSeeds (p);
     writePresetStateSeeds (p);
     return 0;
 }

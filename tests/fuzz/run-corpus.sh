@@ -12,6 +12,8 @@ if [ ${#files[@]} -eq 0 ]; then
     exit 1
 fi
 
-# libFuzzer runs each file named on its command line once. The process's own output is closed:
-# only libFuzzer's report and the sanitizers' go to stderr.
+# libFuzzer runs each file named on its command line once, here with every check of the target
+# (not the search's subset). The process's own output is closed: only libFuzzer's report and the
+# sanitizers' go to stderr.
+unset VARDO_FUZZ_SEARCH
 exec "$fuzzer" -close_fd_mask=1 -timeout=120 -rss_limit_mb=4096 "${files[@]}"

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 
 using namespace testhome;
 
@@ -422,6 +423,48 @@ TEST (HostState, ValuesThatAreNoFiniteFloatGiveTheDefault)
     }
     for (int i = 0; i < 256; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+// Found by fuzzing: the parameter tree takes every child that names a parameter, whatever its tag
+// (the last one wins), so a NaN in an element of another name reached the delay unchecked. Only
+// the first PARAM of a parameter counts, as for preset files; it alone is written back.
+TEST (HostState, OnlyTheFirstParamOfAParameterCounts)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor source;
+    harness::setParameter (source, "delayBpm", 90.0f);
+    harness::setParameter (source, "gain_1", 0.25f);
+    const auto block = editedStateOf (source, [] (juce::XmlElement& xml)
+    {
+        xml.removeChildElement (paramElement (xml, "reverbLevel"), true);
+        for (const auto& [tag, id, value] : { std::tuple<const char*, const char*, const char*> { "PARAPARAM", "delayBpm", "nan" },
+                                              { "PARAM", "gain_1", "0.75" },
+                                              { "OTHER", "reverbLevel", "inf" },
+                                              { "PARAM", "isRoomOn", "1" } })
+        {
+            auto* element = xml.createNewChildElement (tag);
+            element->setAttribute ("id", id);
+            element->setAttribute ("value", value);
+        }
+    });
+
+    ZePluginAudioProcessor target;
+    restore (target, block);
+
+    auto* level = target.apvts.getParameter ("reverbLevel");
+    EXPECT_FLOAT_EQ (valueOf (target, "delayBpm"), 90.0f);
+    EXPECT_FLOAT_EQ (valueOf (target, "gain_1"), 0.25f);
+    EXPECT_FLOAT_EQ (valueOf (target, "reverbLevel"), level->convertFrom0to1 (level->getDefaultValue()));
+
+    const auto again = stateOf (target);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    for (const char* id : { "delayBpm", "gain_1", "reverbLevel", "isRoomOn" })
+    {
+        int elements = 0;
+        for (auto* child : xml->getChildIterator())
+            elements += child->getStringAttribute ("id") == id ? 1 : 0;
+        EXPECT_EQ (elements, 1) << id;
+    }
 }
 
 TEST (HostState, ParameterWithoutValueGetsItsDefaultAndUnknownParametersSurvive)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 using namespace testhome;
 
@@ -363,6 +364,38 @@ TEST (PresetFiles, ValuesThatAreNoFiniteFloatLoadAsTheDefaultAndLeaveThePresetUn
         EXPECT_FLOAT_EQ (valueOf (processor, id), p->convertFrom0to1 (p->getDefaultValue())) << id;
     }
     EXPECT_TRUE (processor.isStateEqualToActivePreset());
+}
+
+// Found by fuzzing: the parameter tree takes every child that names a parameter, whatever its
+// tag, and the last one wins, while the load keeps the setup values in the first PARAM and the
+// comparison reads the first PARAM. A second element for a parameter must change nothing.
+TEST (PresetFiles, OnlyTheFirstParamOfAParameterCounts)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    setSetup (processor);
+
+    const auto file = writePresetWith (home.presets().getChildFile ("User/Doubled.xml"), 0, [] (juce::XmlElement& xml)
+    {
+        paramElement (xml, "delayBpm")->setAttribute ("value", 90.0);
+        paramElement (xml, "odDrive")->setAttribute ("value", 0.25);
+        for (const auto& [tag, id, value] : { std::tuple<const char*, const char*, const char*> { "PARAM", "outputGaindB", "12" },
+                                              { "PARAM", "odDrive", "0.75" },
+                                              { "OTHER", "inputGaindB", "-20" },
+                                              { "PARAMS", "delayBpm", "nan" } })
+        {
+            auto* element = xml.createNewChildElement (tag);
+            element->setAttribute ("id", id);
+            element->setAttribute ("value", value);
+        }
+    });
+    processor.setActivePresetFile (file, true, true);
+
+    expectSetupKept (processor);
+    EXPECT_FLOAT_EQ (valueOf (processor, "delayBpm"), 90.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "odDrive"), 0.25f);
+    EXPECT_TRUE (processor.isStateEqualToActivePreset());
+    EXPECT_FALSE (processor.isPresetModified());
 }
 
 //==================================================================================================

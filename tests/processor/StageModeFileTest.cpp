@@ -125,6 +125,20 @@ TEST (StageModeFile, SavingTheDefaultsReproducesTheEmbeddedFileByteForByte)
     EXPECT_EQ (c.console, "");
 }
 
+// Every caller edits its own copy: a session that renames a scene or changes a map entry of the
+// defaults it fell back on leaves the next fallback as the product carries it.
+TEST (StageModeFile, EachCopyOfTheDefaultsIsItsOwn)
+{
+    auto first = StageModeFile::makeDefault();
+    StageModeFile::getScene (first, 0)->setProperty ("name", "Edited");
+    member (first, "MIDI").setProperty ("tuner", "PC 99");
+    member (first, "scenes").removeProperty (StageModeFile::sceneKey (63));
+
+    const auto second = StageModeFile::makeDefault();
+    EXPECT_EQ (StageModeFile::toText (second), defaultText());
+    EXPECT_NE (StageModeFile::getScene (first, 0), StageModeFile::getScene (second, 0));
+}
+
 TEST (StageModeFile, MissingFileIsCreatedFromTheDefaults)
 {
     clearUserFolder();

@@ -139,3 +139,28 @@ TEST (PresetBlock, RepeatedAttributeIsNotRead)
         EXPECT_EQ (ZePresetBlock::read (block.getData(), block.getSize()), nullptr) << text;
     }
 }
+
+// The index that loads and comparisons use in place of one findParameter per parameter answers
+// exactly as findParameter does: the first PARAM of an id, nothing for an id without one, and
+// ids compared in full and by case.
+TEST (PresetBlock, ParameterIndexFindsWhatFindParameterFinds)
+{
+    const auto state = juce::parseXML ("<VARDO_STATE>"
+                                       "<PARAM id=\"gain_1\" value=\"0.1\"/>"
+                                       "<OTHER id=\"delayBpm\"/>"
+                                       "<PARAM id=\"delayBpm\" value=\"90\"/>"
+                                       "<PARAM id=\"gain_1\" value=\"0.9\"/>"
+                                       "<PARAM value=\"3\"/>"
+                                       "<PARAM id=\"Gain_1\" value=\"0.5\"/>"
+                                       "<PARAM id=\"\" value=\"4\"/>"
+                                       "</VARDO_STATE>");
+    ASSERT_NE (state, nullptr);
+
+    const ZePresetBlock::ParameterIndex index (*state);
+    for (const char* id : { "gain_1", "Gain_1", "delayBpm", "", "gain", "gain_10", "reverbLevel" })
+    {
+        EXPECT_EQ (index.find (id), ZePresetBlock::findParameter (*state, id)) << id;
+    }
+    EXPECT_EQ (index.find ("gain_1")->getStringAttribute ("value"), "0.1");
+    EXPECT_EQ (index.find ("reverbLevel"), nullptr);
+}
