@@ -3,8 +3,9 @@
 // as exactly itself.
 //
 // While searching, an input takes the loader's way through the text without the file around it:
-// decoded as a file's text is, parsed, checked, completed by the migrations, then the OSC and MIDI
-// tables are built from it. A text the loader cannot use only makes it fall back on the defaults.
+// decoded as a file's text is, parsed, repaired where parts are missing or damaged, completed by
+// the migrations, then the OSC and MIDI tables are built from it. A text the loader cannot use
+// only makes it fall back on the defaults.
 // Every input of the corpus afterwards (and ctest, and a reproduced failure) also goes the whole
 // way: written as the player's file and loaded by the processor, a file that cannot be used kept
 // byte for byte beside the new one, then a slot selection and an edit that saves the file.
