@@ -5,10 +5,13 @@
 # that cost about what reading it does, see tests/fuzz/FuzzSupport.h), then runs every input of
 # the grown corpus once more with all of its checks.
 #
-# Prints how many inputs each target ran and libFuzzer's own count of executions a second (its
-# final stats). Exits non-zero when any target crashed, leaked, hung, ran out of memory, or
-# searched slower than VARDO_FUZZ_MIN_RATE executions a second (1000; 0 turns the floor off); the
-# input that did it is kept in <build-dir>/fuzz-artifacts/<target>/, the logs beside it.
+# Prints how many inputs each target ran, libFuzzer's own count of executions a second (its final
+# stats, by the wall clock) and the same count per second of processor time the search used.
+# Exits non-zero when any target crashed, leaked, hung, ran out of memory, or searched slower than
+# VARDO_FUZZ_MIN_RATE executions per processor second (1000; 0 turns the floor off): judged on
+# processor time, so that a machine busy with other work does not fail a target whose readers are
+# as fast as ever. The input that did it is kept in <build-dir>/fuzz-artifacts/<target>/, the logs
+# beside it.
 #
 # Usage: scripts/fuzz.sh <build-dir> <seconds-per-target> [target...]
 # Targets: preset_state stage_mode amp_model osc, and filter_state where the tree has it (all of
@@ -78,11 +81,14 @@ run_target() {
 
     # Each target makes its private HOME below TMPDIR; whatever a crash leaves there goes with
     # the work folder. The process's own standard output is closed (-close_fd_mask=1).
+    # The search's processor time (user and system seconds) lands in <name>.cpu.
     local status=0
-    VARDO_FUZZ_SEARCH=1 TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$search_asan_options" UBSAN_OPTIONS="$ubsan_options" \
+    local TIMEFORMAT='%U %S'
+    { time VARDO_FUZZ_SEARCH=1 TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$search_asan_options" UBSAN_OPTIONS="$ubsan_options" \
         "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" "${dictionary[@]}" \
             -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=25 -rss_limit_mb=2560 \
-            -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$artifacts/fuzz.log" 2>&1 || status=$?
+            -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$artifacts/fuzz.log" 2>&1 || status=$? ; } \
+        2>"$work/$name.cpu"
 
     # Every input the corpus now holds, whole, with every check (-runs=0: no mutation).
     if [ "$status" -eq 0 ]; then
@@ -113,15 +119,17 @@ for name in "${targets[@]}"; do
     inputs="$(cat "$work/$name.inputs" 2>/dev/null || echo '?')"
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$artifacts/fuzz.log" | tail -n 1)"
     rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$artifacts/fuzz.log" | tail -n 1)"
+    cpu_rate="$(awk -v runs="${runs:-0}" '{ t = $1 + $2; if (t > 0) printf "%d", runs / t; else print 0 }' \
+                    "$work/$name.cpu" 2>/dev/null || true)"
     if [ "$status" -ne 0 ]; then
         failed=1
         echo "fuzz $name: FAILED (exit $status) after ${runs:-?} executions; input and logs in $artifacts/"
         tail -n 60 "$artifacts/check.log" 2>/dev/null || tail -n 60 "$artifacts/fuzz.log"
-    elif [ -z "$rate" ] || [ "$rate" -lt "$min_rate" ]; then
+    elif [ -z "$cpu_rate" ] || [ "$cpu_rate" -lt "$min_rate" ]; then
         failed=1
-        echo "fuzz $name: TOO SLOW: ${runs:-?} executions, ${rate:-?} a second, below $min_rate; log in $artifacts/"
+        echo "fuzz $name: TOO SLOW: ${runs:-?} executions, ${cpu_rate:-?} per processor second (${rate:-?} a second by the clock), below $min_rate; log in $artifacts/"
     else
-        echo "fuzz $name: ${runs} executions, ${rate} a second; ${inputs} corpus inputs checked in full, no fault"
+        echo "fuzz $name: ${runs} executions, ${rate} a second by the clock, ${cpu_rate} per processor second; ${inputs} corpus inputs checked in full, no fault"
     fi
 done
 exit "$failed"
