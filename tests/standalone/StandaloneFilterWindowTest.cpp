@@ -140,8 +140,10 @@ TEST (StandaloneFilterWindow, SettingsKeepDevicesMutePositionAndProcessorState)
     }
     ASSERT_TRUE (savedState.isNotEmpty());
 
-    // The next start restores the state; text that is not a state block is ignored.
-    for (const auto& stored : { savedState, juce::String ("not base 64") })
+    // The next start restores the state; text that is not a state block is ignored, a size that
+    // asks for more than the text holds included (JUCE's own decoder would try to allocate it).
+    for (const auto& stored : { savedState, juce::String ("not base 64"), juce::String ("-1.AAAA"),
+                                juce::String ("3000000000.AAAA") })
     {
         WindowRig rig;
         rig.window.reset();
