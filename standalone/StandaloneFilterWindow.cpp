@@ -14,7 +14,7 @@ StandaloneFilterWindow::StandaloneFilterWindow (const String& title, Colour wind
                                                 const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                 const Array<PluginInOuts>& constrainToConfiguration,
                                                 bool autoOpenMidiDevices)
-    : DocumentWindow (title, windowColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton),
+    : DocumentWindow (title, windowColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton, false),
       optionsButton ("Options")
 {
     setConstrainer (&editorSizeConstrainer);
@@ -29,10 +29,17 @@ StandaloneFilterWindow::StandaloneFilterWindow (const String& title, Colour wind
                                                              constrainToConfiguration, autoOpenMidiDevices);
     updateContent();
     setBoundsConstrained (getInitialBounds());
+    placedPosition = getPosition();
 
     if (auto* processor = getAudioProcessor())
         if (auto* editor = processor->getActiveEditor())
             setResizable (editor->isResizable(), false);
+
+    // Only now, with its size and place final, does the window get its native window. Made any
+    // earlier, it would be re-made by each switch above (native title bar, resizable) and sized
+    // on the way (128 x 128 first), and a window manager handling those requests late would
+    // report the passing sizes back after the window is shown.
+    TopLevelWindow::addToDesktop();
 }
 
 StandaloneFilterWindow::~StandaloneFilterWindow()
@@ -122,6 +129,62 @@ void StandaloneFilterWindow::resized()
     DocumentWindow::resized();
     // With the native title bar the title-bar height is 0 and the button gets no height.
     optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+    windowReported();
+}
+
+void StandaloneFilterWindow::moved()
+{
+    DocumentWindow::moved();
+    windowReported();
+}
+
+void StandaloneFilterWindow::visibilityChanged()
+{
+    // The base brings the window to the front at once; that call is not the display's.
+    DocumentWindow::visibilityChanged();
+
+    if (isVisible() && ! hasBeenShown)
+    {
+        hasBeenShown = true;
+        firstShowing = true;
+    }
+}
+
+void StandaloneFilterWindow::broughtToFront()
+{
+    DocumentWindow::broughtToFront();
+
+    if (firstShowing)
+        finishFirstShowing();
+}
+
+void StandaloneFilterWindow::windowReported()
+{
+    auto* peer = getPeer();
+    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
+
+    if (frameSeen || ! frame || (frame->getLeft() == 0 && frame->getTop() == 0))
+        return;
+
+    frameSeen = true;
+
+    // X places a new window's frame, not its client area, where the window asked to be (the
+    // default north-west gravity), and the frame's size is not known before the window manager
+    // has framed it. Once it is, the client area goes where it was placed, so the stored position
+    // (the client area's) comes back unchanged at the next start instead of creeping down by the
+    // title bar's height each time.
+    if (getPosition() == placedPosition + Point<int> (frame->getLeft(), frame->getTop()))
+        setTopLeftPosition (placedPosition);
+}
+
+void StandaloneFilterWindow::finishFirstShowing()
+{
+    firstShowing = false;
+
+    // Sizes reported while the window was being shown left the editor as it was; the window takes
+    // the editor's size again.
+    if (auto* content = getMainContent())
+        content->fitToEditor();
 }
 
 void StandaloneFilterWindow::updateContent()
@@ -260,10 +323,15 @@ void StandaloneFilterWindow::MainContentComponent::handleResized()
 
     const auto position = area.getTopLeft().toFloat().transformedBy (editor->getTransform().inverted());
 
-    if (preventResizingEditor)
+    if (preventResizingEditor || owner.isFirstShowing())
         editor->setTopLeftPosition (position.roundToInt());
     else
         editor->setBoundsConstrained (editor->getLocalArea (this, area.toFloat()).withPosition (position).toNearestInt());
+}
+
+void StandaloneFilterWindow::MainContentComponent::fitToEditor()
+{
+    handleMovedOrResized();
 }
 
 void StandaloneFilterWindow::MainContentComponent::handleMovedOrResized()

@@ -39,6 +39,14 @@ public:
     static void menuCallback (int result, StandaloneFilterWindow* window);
 
     void resized() override;
+    void moved() override;
+    void visibilityChanged() override;
+    void broughtToFront() override;
+
+    // From the moment the window is first made visible until the display reports it mapped: the
+    // sizes a window manager reports on the way (a frame being fitted, requests handled late) do
+    // not resize the editor, and the window takes the editor's size again at the end.
+    bool isFirstShowing() const noexcept { return firstShowing; }
 
     virtual StandalonePluginHolder* getPluginHolder() { return pluginHolder.get(); }
 
@@ -61,6 +69,8 @@ public:
         // the strip while it shows.
         BorderSize<int> computeBorder() const;
         ComponentBoundsConstrainer* getEditorConstrainer() const;
+        // Sizes this component to the editor (and the strip while it shows); the window follows.
+        void fitToEditor();
 
         //==========================================================================================
         class NotificationArea : public Component
@@ -121,9 +131,17 @@ private:
     void updateContent();
     void buttonClicked (Button* button) override;
     Rectangle<int> getInitialBounds() const;
+    void windowReported();
+    void finishFirstShowing();
 
     TextButton optionsButton;
     EditorSizeConstrainer editorSizeConstrainer;
+    // Where the client area was placed before the window was shown: the stored position, or the
+    // centre of the primary display.
+    Point<int> placedPosition;
+    bool hasBeenShown = false;
+    bool firstShowing = false;
+    bool frameSeen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFilterWindow)
 };

@@ -112,6 +112,46 @@ TEST (StandaloneFilterWindow, FirstStartIsCentredAndStoredPositionsStayOnScreen)
     }
 }
 
+TEST (StandaloneFilterWindow, SizesReportedWhileFirstShownLeaveTheEditorAlone)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig;
+    auto& window = *rig.window;
+    auto* editor = rig.content().getEditor();
+    ASSERT_NE (editor, nullptr);
+
+    // On the desktop, with its final size, before it is shown.
+    ASSERT_NE (window.getPeer(), nullptr);
+    EXPECT_EQ (window.getPeer()->getBounds().getWidth(), 910);
+    EXPECT_EQ (window.getPeer()->getBounds().getHeight(), 732);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 32, 910, 700));
+    EXPECT_FALSE (window.isFirstShowing());
+
+    // The message loop does not run here, so the display's report that the window is mapped waits
+    // until the test delivers it.
+    window.setVisible (true);
+    EXPECT_TRUE (window.isFirstShowing());
+
+    // A window manager reporting a passing size, as one handling requests late did at 128 x 128.
+    window.setBounds (window.getX(), window.getY(), 128, 128);
+    EXPECT_EQ (editor->getBounds().getWidth(), 910);
+    EXPECT_EQ (editor->getBounds().getHeight(), 700);
+
+    window.getPeer()->handleBroughtToFront();
+    EXPECT_FALSE (window.isFirstShowing());
+    EXPECT_EQ (window.getWidth(), 910);
+    EXPECT_EQ (window.getHeight(), 732);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 32, 910, 700));
+
+    // From then on the window's size is the player's: the editor follows within its limits.
+    window.setBounds (window.getX(), window.getY(), 1040, 832);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 32, 1040, 800));
+    window.setBounds (window.getX(), window.getY(), 300, 200);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 32, 806, 620));
+}
+
 TEST (StandaloneFilterWindow, SettingsKeepDevicesMutePositionAndProcessorState)
 {
     if (! fake::hasDisplay())
