@@ -166,16 +166,44 @@ TEST (StandaloneFilterWindow, SettingsKeepDevicesMutePositionAndProcessorState)
         EXPECT_EQ (processor->getMainBusNumInputChannels(), 1);
         EXPECT_EQ (processor->getMainBusNumOutputChannels(), 2);
 
+        // A device set-up chosen during the run.
+        auto& devices = rig.window->pluginHolder->deviceManager;
+        auto setup = std::make_shared<fake::DeviceSetup>();
+        setup->outputChannels = { "L", "R", "Rear L", "Rear R" };
+        devices.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, setup));
+        devices.setCurrentAudioDeviceType ("Fake Driver", true);
+        auto config = devices.getAudioDeviceSetup();
+        config.inputDeviceName = "Fake In B";
+        config.outputDeviceName = "Fake Out A";
+        config.sampleRate = 96000.0;
+        config.bufferSize = 1024;
+        config.useDefaultInputChannels = config.useDefaultOutputChannels = false;
+        config.inputChannels = juce::BigInteger (0b10);
+        config.outputChannels = juce::BigInteger (0b1100);
+        ASSERT_TRUE (devices.setAudioDeviceSetup (config, true).isEmpty());
+
         harness::setParameter (*processor, "isOverdriveOn", 1.0f);
         rig.content().getNotificationArea().unmuteButton.triggerClick();
         harness::runMessageLoop (20);
+        rig.window->setTopLeftPosition (123, 45);
         rig.window->pluginHolder->savePluginState();
         rig.window.reset();
 
-        EXPECT_TRUE (rig.settings->containsKey ("windowX"));
-        EXPECT_TRUE (rig.settings->containsKey ("windowY"));
+        EXPECT_EQ (rig.settings->getIntValue ("windowX"), 123);
+        EXPECT_EQ (rig.settings->getIntValue ("windowY"), 45);
         EXPECT_FALSE (rig.settings->getBoolValue ("shouldMuteInput", true));
-        EXPECT_TRUE (rig.settings->containsKey ("audioSetup"));
+
+        // The set-up as JUCE's device manager reads it back at the next start.
+        const auto stored = rig.settings->getXmlValue ("audioSetup");
+        ASSERT_NE (stored, nullptr);
+        EXPECT_TRUE (stored->hasTagName ("DEVICESETUP"));
+        EXPECT_EQ (stored->getStringAttribute ("deviceType"), "Fake Driver");
+        EXPECT_EQ (stored->getStringAttribute ("audioInputDeviceName"), "Fake In B");
+        EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), "Fake Out A");
+        EXPECT_EQ (stored->getDoubleAttribute ("audioDeviceRate"), 96000.0);
+        EXPECT_EQ (stored->getIntAttribute ("audioDeviceBufferSize"), 1024);
+        EXPECT_EQ (stored->getStringAttribute ("audioDeviceInChans"), "10");
+        EXPECT_EQ (stored->getStringAttribute ("audioDeviceOutChans"), "1100");
         savedState = rig.settings->getValue ("filterState");
     }
     ASSERT_TRUE (savedState.isNotEmpty());
