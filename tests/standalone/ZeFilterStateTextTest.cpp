@@ -19,6 +19,11 @@ struct DamagedText
     const char* text;
 };
 
+void PrintTo (const DamagedText& damaged, std::ostream* out)
+{
+    *out << damaged.what << " \"" << damaged.text << "\"";
+}
+
 class ZeFilterStateTextDamaged : public ::testing::TestWithParam<DamagedText>
 {
 };
