@@ -148,8 +148,8 @@ void CustomStandaloneFilterApp::installInterruptHandler()
     action.sa_handler = onInterruptSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : quitSignals)
-        ::sigaction (signal, &action, nullptr);
+    for (const int number : quitSignals)
+        ::sigaction (number, &action, nullptr);
 }
 
 void CustomStandaloneFilterApp::removeInterruptHandler()
@@ -161,8 +161,8 @@ void CustomStandaloneFilterApp::removeInterruptHandler()
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset (&action.sa_mask);
-    for (const int signal : quitSignals)
-        ::sigaction (signal, &action, nullptr);
+    for (const int number : quitSignals)
+        ::sigaction (number, &action, nullptr);
     interruptWriteFd = -1;
 
     LinuxEventLoop::unregisterFdCallback (interruptPipe[0]);
