@@ -135,13 +135,33 @@ void StandaloneFilterWindow::resized()
 void StandaloneFilterWindow::moved()
 {
     DocumentWindow::moved();
+    keepPositionHint();
     windowReported();
+}
+
+void StandaloneFilterWindow::lookAndFeelChanged()
+{
+    DocumentWindow::lookAndFeelChanged();
+    keepPositionHint();
+}
+
+void StandaloneFilterWindow::keepPositionHint()
+{
+    // JUCE hands the window's constrainer to the native window whenever the window moves or shows,
+    // and with one there it rewrites the window manager's size hints at every configure event,
+    // leaving out the position the window asked for. A window manager that frames the window after
+    // such a rewrite (a matter of timing) places it where it likes: at the screen's corner under
+    // openbox. The hints carry no useful limits anyway (this constrainer has none of its own: the
+    // editor's limits apply through the content), so the native window goes without.
+    if (auto* peer = getPeer())
+        peer->setConstrainer (nullptr);
 }
 
 void StandaloneFilterWindow::visibilityChanged()
 {
     // The base brings the window to the front at once; that call is not the display's.
     DocumentWindow::visibilityChanged();
+    keepPositionHint();
 
     if (isVisible() && ! hasBeenShown)
     {
@@ -160,21 +180,31 @@ void StandaloneFilterWindow::broughtToFront()
 
 void StandaloneFilterWindow::windowReported()
 {
+    // Reports come in bursts while a window manager frames and places the window, and each tells
+    // where the window was when it was read, which may be a place already left: the position is
+    // looked at once the burst has been read.
+    if (placementCorrectionsLeft > 0)
+        triggerAsyncUpdate();
+}
+
+void StandaloneFilterWindow::handleAsyncUpdate()
+{
     auto* peer = getPeer();
     const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
-
-    if (frameSeen || ! frame || (frame->getLeft() == 0 && frame->getTop() == 0))
+    if (placementCorrectionsLeft == 0 || ! frame || (frame->getLeft() == 0 && frame->getTop() == 0))
         return;
-
-    frameSeen = true;
 
     // X places a new window's frame, not its client area, where the window asked to be (the
     // default north-west gravity), and the frame's size is not known before the window manager
-    // has framed it. Once it is, the client area goes where it was placed, so the stored position
-    // (the client area's) comes back unchanged at the next start instead of creeping down by the
-    // title bar's height each time.
+    // has framed it. A window found exactly the frame's size away from where it was placed goes
+    // back there, so the stored position (the client area's) comes back unchanged at the next
+    // start instead of creeping down by the title bar's height each time. A few times at most,
+    // in case a window manager refuses the move.
     if (getPosition() == placedPosition + Point<int> (frame->getLeft(), frame->getTop()))
+    {
+        --placementCorrectionsLeft;
         setTopLeftPosition (placedPosition);
+    }
 }
 
 void StandaloneFilterWindow::finishFirstShowing()

@@ -10,7 +10,8 @@ namespace juce
 // The standalone program's one window: JUCE's document window around the plug-in holder, whose
 // content is the processor's editor with the feedback-mute strip above it.
 class StandaloneFilterWindow : public DocumentWindow,
-                               private Button::Listener
+                               private Button::Listener,
+                               private AsyncUpdater
 {
 public:
     using PluginInOuts = StandalonePluginHolder::PluginInOuts;
@@ -40,6 +41,7 @@ public:
 
     void resized() override;
     void moved() override;
+    void lookAndFeelChanged() override;
     void visibilityChanged() override;
     void broughtToFront() override;
 
@@ -131,7 +133,9 @@ private:
     void updateContent();
     void buttonClicked (Button* button) override;
     Rectangle<int> getInitialBounds() const;
+    void keepPositionHint();
     void windowReported();
+    void handleAsyncUpdate() override;
     void finishFirstShowing();
 
     TextButton optionsButton;
@@ -141,7 +145,7 @@ private:
     Point<int> placedPosition;
     bool hasBeenShown = false;
     bool firstShowing = false;
-    bool frameSeen = false;
+    int placementCorrectionsLeft = 3;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFilterWindow)
 };
