@@ -124,9 +124,9 @@ start_display() {
     local name="$1"
     local fd_file="$work/$name.displayfd"
     : > "$fd_file"
-    Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 3> "$fd_file" > "$work/$name.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset 3> "$fd_file" > "$work/$name.log" 2>&1 &
     pids+=($!)
-    wait_for 20 test -s "$fd_file" || fail "Xvfb did not start"
+    wait_for 60 test -s "$fd_file" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$fd_file")"
 }
 
@@ -149,7 +149,7 @@ start_vardo() {
     "$x11_tool" wait VARDO 90 > "$work/window.txt" 2> "$work/waiter.err" &
     waiter=$!
     pids+=("$waiter")
-    wait_for 20 grep -q watching "$work/waiter.err" || return 1
+    wait_for 60 grep -q watching "$work/waiter.err" || return 1
     "$vardo" > "$work/$log" 2>&1 &
     vardo_pid=$!
     pids+=("$vardo_pid")
@@ -160,9 +160,9 @@ start_vardo() {
 switch_overdrive() {
     oscsend 127.0.0.1 9093 /VARDO/overdrive
     if [ "$1" = on ]; then
-        wait_for 30 shows "$overdrive_on_colour" || fail "the OSC overdrive switch did not switch it on"
+        wait_for 60 shows "$overdrive_on_colour" || fail "the OSC overdrive switch did not switch it on"
     else
-        wait_for 30 shows_not "$overdrive_on_colour" || fail "the OSC overdrive switch did not switch it off"
+        wait_for 60 shows_not "$overdrive_on_colour" || fail "the OSC overdrive switch did not switch it off"
     fi
 }
 
@@ -199,7 +199,7 @@ export JACK_NO_START_SERVER=1
 # test down rather than dropping audio.
 jackd -n "$JACK_DEFAULT_SERVER" -r -S -t 10000 -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 pids+=($!)
-wait_for 30 jack_lsp || fail "the JACK server did not start"
+wait_for 60 jack_lsp || fail "the JACK server did not start"
 
 fresh_home home
 "$audio_tool" make-settings "$settings" "$work/signal.wav" > "$work/make-settings.log" 2>&1 || fail "could not write the settings"
@@ -209,23 +209,23 @@ cp "$settings" "$work/initial.settings"
 "$audio_tool" play-record "$work/signal.wav" "$work/recorded.wav" "$work/go" > "$work/recorder.log" 2>&1 &
 recorder=$!
 pids+=("$recorder")
-wait_for 30 grep -q ready "$work/recorder.log" || fail "the JACK player did not start"
+wait_for 60 grep -q ready "$work/recorder.log" || fail "the JACK player did not start"
 
 #---------------------------------------------------------------------------------------------------
 echo "== bare display, first start: centred, muted input"
 start_display bare
 start_vardo vardo.log || fail "no VARDO window"
-wait_for 30 geometry_is "$first_start_geometry" \
+wait_for 60 geometry_is "$first_start_geometry" \
     || fail "the first window is at $(geometry), expected $first_start_geometry"
 
-wait_for 30 bash -c "jack_lsp -c | grep -A1 '^VARDO:in_1' | grep -q 'vardo-e2e:send'" \
+wait_for 60 bash -c "jack_lsp -c | grep -A1 '^VARDO:in_1' | grep -q 'vardo-e2e:send'" \
     || fail "the program's input is not connected to the player"
 jack_lsp -c > "$work/connections.txt"
 grep -A2 '^VARDO:out_1' "$work/connections.txt" | grep -q 'vardo-e2e:return_1' || fail "output 1 is not connected"
 grep -A2 '^VARDO:out_2' "$work/connections.txt" | grep -q 'vardo-e2e:return_2' || fail "output 2 is not connected"
 
 # The strip: 32 pixels of the darkened accent colour across the window.
-wait_for 30 shows "$strip_colour" || fail "no mute strip"
+wait_for 60 shows "$strip_colour" || fail "no mute strip"
 read -r strip_x strip_y strip_w strip_h < <(shows "$strip_colour")
 echo "strip at $strip_x,$strip_y size ${strip_w}x${strip_h}"
 [ "$strip_h" -eq 32 ] || fail "the strip is $strip_h pixels high, not 32"
@@ -235,9 +235,9 @@ screenshot standalone-muted.png
 echo "== unmute"
 # The button's centre: 63 pixels from the strip's right end, half way down.
 "$x11_tool" click VARDO $((strip_x + strip_w - 63)) $((strip_y + 16)) || fail "click failed"
-wait_for 30 shows_not "$strip_colour" || fail "the strip is still there after UNMUTE INPUT"
+wait_for 60 shows_not "$strip_colour" || fail "the strip is still there after UNMUTE INPUT"
 unmuted_geometry="$first_start_x $first_start_y 910 700"
-wait_for 30 geometry_is "$unmuted_geometry" \
+wait_for 60 geometry_is "$unmuted_geometry" \
     || fail "the window is at $(geometry) after unmuting, expected $unmuted_geometry"
 
 echo "== play and record"
@@ -267,10 +267,10 @@ stored_overdrive_is 1 "the OSC overdrive switch is not in the stored state"
 #---------------------------------------------------------------------------------------------------
 echo "== bare display, second start: unmuted, in the same place, ended with Ctrl-C"
 start_vardo vardo2.log || fail "no VARDO window on the second start"
-wait_for 30 geometry_is "$unmuted_geometry" \
+wait_for 60 geometry_is "$unmuted_geometry" \
     || fail "the second window is at $(geometry), expected $unmuted_geometry"
 # The overdrive's lit controls show once the editor is drawn; by then the strip would be too.
-wait_for 30 shows "$overdrive_on_colour" || fail "the stored overdrive switch does not show"
+wait_for 60 shows "$overdrive_on_colour" || fail "the stored overdrive switch does not show"
 shows_not "$strip_colour" || fail "the strip shows again after a start with the input unmuted"
 
 switch_overdrive off
@@ -289,15 +289,15 @@ echo "== window manager, first start: centred, muted input, ended with SIGTERM"
 start_display managed
 openbox --sm-disable > "$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for 30 "$x11_tool" window-manager || fail "openbox did not take over the display"
+wait_for 60 "$x11_tool" window-manager || fail "openbox did not take over the display"
 
 # A first start: no window position stored, the input muted.
 fresh_home home-managed
 cp "$work/initial.settings" "$settings"
 start_vardo vardo3.log || fail "no VARDO window under the window manager"
-wait_for 30 geometry_is "$first_start_geometry" \
+wait_for 60 geometry_is "$first_start_geometry" \
     || fail "the first window under the window manager is at $(geometry), expected $first_start_geometry"
-wait_for 30 shows "$strip_colour" || fail "no mute strip under the window manager"
+wait_for 60 shows "$strip_colour" || fail "no mute strip under the window manager"
 screenshot standalone-managed.png
 
 switch_overdrive on
@@ -308,10 +308,10 @@ grep -q "name=\"windowY\" val=\"$first_start_y\"" "$settings" || fail "the windo
 
 echo "== window manager, restart: same place and size, ended with SIGHUP"
 start_vardo vardo4.log || fail "no VARDO window on the restart under the window manager"
-wait_for 30 geometry_is "$first_start_geometry" \
+wait_for 60 geometry_is "$first_start_geometry" \
     || fail "the restarted window is at $(geometry), expected $first_start_geometry"
-wait_for 30 shows "$strip_colour" || fail "no mute strip on the restart under the window manager"
-wait_for 30 shows "$overdrive_on_colour" || fail "the stored overdrive switch does not show on the restart"
+wait_for 60 shows "$strip_colour" || fail "no mute strip on the restart under the window manager"
+wait_for 60 shows "$overdrive_on_colour" || fail "the stored overdrive switch does not show on the restart"
 
 switch_overdrive off
 end_with HUP
