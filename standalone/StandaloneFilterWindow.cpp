@@ -182,8 +182,9 @@ void StandaloneFilterWindow::windowReported()
 {
     // Reports come in bursts while a window manager frames and places the window, and each tells
     // where the window was when it was read, which may be a place already left: the position is
-    // looked at once the burst has been read.
-    if (placementCorrectionsLeft > 0)
+    // looked at once the burst has been read. The window's own move reports where it asked to be,
+    // not where it is.
+    if (! movingToPlace && ! placementSettled && placementMovesLeft > 0)
         triggerAsyncUpdate();
 }
 
@@ -191,20 +192,25 @@ void StandaloneFilterWindow::handleAsyncUpdate()
 {
     auto* peer = getPeer();
     const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
-    if (placementCorrectionsLeft == 0 || ! frame || (frame->getLeft() == 0 && frame->getTop() == 0))
+    if (placementSettled || placementMovesLeft == 0 || ! frame || (frame->getLeft() == 0 && frame->getTop() == 0))
         return;
 
-    // X places a new window's frame, not its client area, where the window asked to be (the
-    // default north-west gravity), and the frame's size is not known before the window manager
-    // has framed it. A window found exactly the frame's size away from where it was placed goes
-    // back there, so the stored position (the client area's) comes back unchanged at the next
-    // start instead of creeping down by the title bar's height each time. A few times at most,
-    // in case a window manager refuses the move.
-    if (getPosition() == placedPosition + Point<int> (frame->getLeft(), frame->getTop()))
+    // Once the window manager has framed the window (its frame's size is known), the client area
+    // goes where the window was placed. X puts the frame, not the client area, where a window asks
+    // to be (the default north-west gravity), and a window manager may place a window by its own
+    // rule; either way the stored position (the client area's) would come back changed at the next
+    // start, creeping down by the title bar's height each time. Settled once the window is seen
+    // there, so a move of the player's is never undone; a few moves at most, in case a window
+    // manager refuses them.
+    if (getPosition() == placedPosition)
     {
-        --placementCorrectionsLeft;
-        setTopLeftPosition (placedPosition);
+        placementSettled = true;
+        return;
     }
+
+    --placementMovesLeft;
+    const ScopedValueSetter<bool> ownMove (movingToPlace, true);
+    setTopLeftPosition (placedPosition);
 }
 
 void StandaloneFilterWindow::finishFirstShowing()

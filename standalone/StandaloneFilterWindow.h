@@ -145,7 +145,9 @@ private:
     Point<int> placedPosition;
     bool hasBeenShown = false;
     bool firstShowing = false;
-    int placementCorrectionsLeft = 3;
+    int placementMovesLeft = 5;
+    bool placementSettled = false;
+    bool movingToPlace = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFilterWindow)
 };
