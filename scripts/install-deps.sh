@@ -14,8 +14,9 @@ packages=(
     # tests and measurement
     libgtest-dev libgmock-dev libbenchmark-dev valgrind
     xvfb xauth jackd2 liblo-tools
-    # screenshots of the standalone window in its end-to-end test
-    imagemagick
+    # screenshots of the standalone window in its end-to-end test, the window manager it also
+    # runs under, and the network namespace of its own (the loopback brought up with ip)
+    imagemagick openbox iproute2
     # the clang sanitizer tree and its fuzz targets (libFuzzer comes with the compiler runtime)
     clang libclang-rt-14-dev
 )

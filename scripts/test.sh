@@ -22,6 +22,11 @@ run_tests() {
 
 echo "=== shipped build and its tests"
 "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release -DVARDO_PROCESSOR_TESTS=OFF
+# The standalone program's end-to-end test runs in a network namespace of its own. A user without
+# unprivileged user namespaces makes it through sudo, whose password is asked for here, once.
+if [ "$(id -u)" -ne 0 ] && ! unshare --user --map-root-user --net true 2>/dev/null; then
+    sudo -v
+fi
 run_tests "$root/build"
 
 # Clang, so that the same tree also builds the fuzz targets.

@@ -12,6 +12,10 @@ namespace
 // Write end of the interrupt pipe, read by the signal handler only.
 volatile std::sig_atomic_t interruptWriteFd = -1;
 
+// What asks a program to end: Ctrl-C (SIGINT), a closed terminal (SIGHUP), and a desktop logout,
+// `kill` or a service manager (SIGTERM). Each ends the program like a close, state saved.
+constexpr int quitSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
 extern "C" void onInterruptSignal (int)
 {
     const int savedErrno = errno;
@@ -138,12 +142,14 @@ void CustomStandaloneFilterApp::installInterruptHandler()
 
     interruptWriteFd = interruptPipe[1];
 
-    // Replaces JUCE's own handler, which ends the program without saving anything.
+    // Replaces JUCE's own handler for SIGINT, and the default action of the others, which end the
+    // program without saving anything.
     struct sigaction action {};
     action.sa_handler = onInterruptSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction (SIGINT, &action, nullptr);
+    for (const int number : quitSignals)
+        ::sigaction (number, &action, nullptr);
 }
 
 void CustomStandaloneFilterApp::removeInterruptHandler()
@@ -151,11 +157,12 @@ void CustomStandaloneFilterApp::removeInterruptHandler()
     if (interruptPipe[0] < 0)
         return;
 
-    // A second Ctrl-C while the program is closing ends it at once.
+    // A second signal while the program is closing ends it at once.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset (&action.sa_mask);
-    ::sigaction (SIGINT, &action, nullptr);
+    for (const int number : quitSignals)
+        ::sigaction (number, &action, nullptr);
     interruptWriteFd = -1;
 
     LinuxEventLoop::unregisterFdCallback (interruptPipe[0]);

@@ -43,8 +43,8 @@ private:
     void installInterruptHandler();
     void removeInterruptHandler();
 
-    // Ctrl-C (SIGINT) writes one byte here; the message thread reads it and quits normally, so the
-    // processor's state and the device set-up are saved as on a close.
+    // Ctrl-C (SIGINT), SIGTERM and SIGHUP write one byte here; the message thread reads it and
+    // quits normally, so the processor's state and the device set-up are saved as on a close.
     int interruptPipe[2] = { -1, -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomStandaloneFilterApp)

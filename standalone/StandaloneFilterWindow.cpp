@@ -14,7 +14,7 @@ StandaloneFilterWindow::StandaloneFilterWindow (const String& title, Colour wind
                                                 const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                 const Array<PluginInOuts>& constrainToConfiguration,
                                                 bool autoOpenMidiDevices)
-    : DocumentWindow (title, windowColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton),
+    : DocumentWindow (title, windowColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton, false),
       optionsButton ("Options")
 {
     setConstrainer (&editorSizeConstrainer);
@@ -29,10 +29,17 @@ StandaloneFilterWindow::StandaloneFilterWindow (const String& title, Colour wind
                                                              constrainToConfiguration, autoOpenMidiDevices);
     updateContent();
     setBoundsConstrained (getInitialBounds());
+    placedPosition = getPosition();
 
     if (auto* processor = getAudioProcessor())
         if (auto* editor = processor->getActiveEditor())
             setResizable (editor->isResizable(), false);
+
+    // Only now, with its size and place final, does the window get its native window. Made any
+    // earlier, it would be re-made by each switch above (native title bar, resizable) and sized
+    // on the way (128 x 128 first), and a window manager handling those requests late would
+    // report the passing sizes back after the window is shown.
+    TopLevelWindow::addToDesktop();
 }
 
 StandaloneFilterWindow::~StandaloneFilterWindow()
@@ -122,6 +129,98 @@ void StandaloneFilterWindow::resized()
     DocumentWindow::resized();
     // With the native title bar the title-bar height is 0 and the button gets no height.
     optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+    windowReported();
+}
+
+void StandaloneFilterWindow::moved()
+{
+    DocumentWindow::moved();
+    keepPositionHint();
+    windowReported();
+}
+
+void StandaloneFilterWindow::lookAndFeelChanged()
+{
+    DocumentWindow::lookAndFeelChanged();
+    keepPositionHint();
+}
+
+void StandaloneFilterWindow::keepPositionHint()
+{
+    // JUCE hands the window's constrainer to the native window whenever the window moves or shows,
+    // and with one there it rewrites the window manager's size hints at every configure event,
+    // leaving out the position the window asked for. A window manager that frames the window after
+    // such a rewrite (a matter of timing) places it where it likes: at the screen's corner under
+    // openbox. The hints carry no useful limits anyway (this constrainer has none of its own: the
+    // editor's limits apply through the content), so the native window goes without.
+    if (auto* peer = getPeer())
+        peer->setConstrainer (nullptr);
+}
+
+void StandaloneFilterWindow::visibilityChanged()
+{
+    // The base brings the window to the front at once; that call is not the display's.
+    DocumentWindow::visibilityChanged();
+    keepPositionHint();
+
+    if (isVisible() && ! hasBeenShown)
+    {
+        hasBeenShown = true;
+        firstShowing = true;
+    }
+}
+
+void StandaloneFilterWindow::broughtToFront()
+{
+    DocumentWindow::broughtToFront();
+
+    if (firstShowing)
+        finishFirstShowing();
+}
+
+void StandaloneFilterWindow::windowReported()
+{
+    // Reports come in bursts while a window manager frames and places the window, and each tells
+    // where the window was when it was read, which may be a place already left: the position is
+    // looked at once the burst has been read. The window's own move reports where it asked to be,
+    // not where it is.
+    if (! movingToPlace && ! placementSettled && placementMovesLeft > 0)
+        triggerAsyncUpdate();
+}
+
+void StandaloneFilterWindow::handleAsyncUpdate()
+{
+    auto* peer = getPeer();
+    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : ComponentPeer::OptionalBorderSize();
+    if (placementSettled || placementMovesLeft == 0 || ! frame || (frame->getLeft() == 0 && frame->getTop() == 0))
+        return;
+
+    // Once the window manager has framed the window (its frame's size is known), the client area
+    // goes where the window was placed. X puts the frame, not the client area, where a window asks
+    // to be (the default north-west gravity), and a window manager may place a window by its own
+    // rule; either way the stored position (the client area's) would come back changed at the next
+    // start, creeping down by the title bar's height each time. Settled once the window is seen
+    // there, so a move of the player's is never undone; a few moves at most, in case a window
+    // manager refuses them.
+    if (getPosition() == placedPosition)
+    {
+        placementSettled = true;
+        return;
+    }
+
+    --placementMovesLeft;
+    const ScopedValueSetter<bool> ownMove (movingToPlace, true);
+    setTopLeftPosition (placedPosition);
+}
+
+void StandaloneFilterWindow::finishFirstShowing()
+{
+    firstShowing = false;
+
+    // Sizes reported while the window was being shown left the editor as it was; the window takes
+    // the editor's size again.
+    if (auto* content = getMainContent())
+        content->fitToEditor();
 }
 
 void StandaloneFilterWindow::updateContent()
@@ -260,10 +359,15 @@ void StandaloneFilterWindow::MainContentComponent::handleResized()
 
     const auto position = area.getTopLeft().toFloat().transformedBy (editor->getTransform().inverted());
 
-    if (preventResizingEditor)
+    if (preventResizingEditor || owner.isFirstShowing())
         editor->setTopLeftPosition (position.roundToInt());
     else
         editor->setBoundsConstrained (editor->getLocalArea (this, area.toFloat()).withPosition (position).toNearestInt());
+}
+
+void StandaloneFilterWindow::MainContentComponent::fitToEditor()
+{
+    handleMovedOrResized();
 }
 
 void StandaloneFilterWindow::MainContentComponent::handleMovedOrResized()

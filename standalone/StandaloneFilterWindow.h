@@ -10,7 +10,8 @@ namespace juce
 // The standalone program's one window: JUCE's document window around the plug-in holder, whose
 // content is the processor's editor with the feedback-mute strip above it.
 class StandaloneFilterWindow : public DocumentWindow,
-                               private Button::Listener
+                               private Button::Listener,
+                               private AsyncUpdater
 {
 public:
     using PluginInOuts = StandalonePluginHolder::PluginInOuts;
@@ -39,6 +40,15 @@ public:
     static void menuCallback (int result, StandaloneFilterWindow* window);
 
     void resized() override;
+    void moved() override;
+    void lookAndFeelChanged() override;
+    void visibilityChanged() override;
+    void broughtToFront() override;
+
+    // From the moment the window is first made visible until the display reports it mapped: the
+    // sizes a window manager reports on the way (a frame being fitted, requests handled late) do
+    // not resize the editor, and the window takes the editor's size again at the end.
+    bool isFirstShowing() const noexcept { return firstShowing; }
 
     virtual StandalonePluginHolder* getPluginHolder() { return pluginHolder.get(); }
 
@@ -61,6 +71,8 @@ public:
         // the strip while it shows.
         BorderSize<int> computeBorder() const;
         ComponentBoundsConstrainer* getEditorConstrainer() const;
+        // Sizes this component to the editor (and the strip while it shows); the window follows.
+        void fitToEditor();
 
         //==========================================================================================
         class NotificationArea : public Component
@@ -121,9 +133,21 @@ private:
     void updateContent();
     void buttonClicked (Button* button) override;
     Rectangle<int> getInitialBounds() const;
+    void keepPositionHint();
+    void windowReported();
+    void handleAsyncUpdate() override;
+    void finishFirstShowing();
 
     TextButton optionsButton;
     EditorSizeConstrainer editorSizeConstrainer;
+    // Where the client area was placed before the window was shown: the stored position, or the
+    // centre of the primary display.
+    Point<int> placedPosition;
+    bool hasBeenShown = false;
+    bool firstShowing = false;
+    int placementMovesLeft = 5;
+    bool placementSettled = false;
+    bool movingToPlace = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFilterWindow)
 };

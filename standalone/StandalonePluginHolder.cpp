@@ -1,5 +1,9 @@
 #include "standalone/StandalonePluginHolder.h"
 
+#include "standalone/ZeFilterStateText.h"
+
+#include <limits>
+
 namespace juce
 {
 namespace
@@ -303,9 +307,10 @@ void StandalonePluginHolder::reloadPluginState()
     if (settings == nullptr || processor == nullptr)
         return;
 
-    MemoryBlock state;
-    if (state.fromBase64Encoding (settings->getValue ("filterState")) && state.getSize() > 0)
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+    // A damaged text is ignored: the processor keeps its defaults.
+    const auto state = ZeFilterStateText::decode (settings->getValue ("filterState"));
+    if (state.has_value() && state->getSize() <= (size_t) std::numeric_limits<int>::max())
+        processor->setStateInformation (state->getData(), (int) state->getSize());
 }
 
 //==================================================================================================

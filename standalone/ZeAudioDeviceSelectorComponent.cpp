@@ -2,6 +2,17 @@
 
 #include "processor/ZeConstants.h"
 
+namespace
+{
+bool anyDriverHasADevice (const juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    for (auto* type : types)
+        if (! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty())
+            return true;
+    return false;
+}
+} // namespace
+
 ZeAudioDeviceSelectorComponent::ZeAudioDeviceSelectorComponent (juce::AudioDeviceManager& manager)
     : deviceManager (manager)
 {
@@ -37,6 +48,11 @@ ZeAudioDeviceSelectorComponent::ZeAudioDeviceSelectorComponent (juce::AudioDevic
     midiInputsList = std::make_unique<ZeMidiInputSelectorComponentListBox> (
         deviceManager, "(" + TRANS ("No MIDI inputs available") + ")");
 
+    noDeviceLabel.setText (TRANS ("No audio device found"), juce::dontSendNotification);
+    noDeviceLabel.setJustificationType (juce::Justification::centred);
+    noDeviceLabel.setColour (juce::Label::textColourId, textColour);
+    addChildComponent (noDeviceLabel);
+
     deviceManager.addChangeListener (this);
     updateAllControls();
 
@@ -60,7 +76,13 @@ void ZeAudioDeviceSelectorComponent::changeListenerCallback (juce::ChangeBroadca
 
 void ZeAudioDeviceSelectorComponent::updateAllControls()
 {
-    const auto currentType = deviceManager.getCurrentAudioDeviceType();
+    const auto& types = deviceManager.getAvailableDeviceTypes();
+    auto currentType = deviceManager.getCurrentAudioDeviceType();
+
+    // With no device on any driver the device manager chooses no type and works with the first;
+    // the page shows that one rather than an empty driver box and no settings at all.
+    if (currentType.isEmpty() && ! types.isEmpty())
+        currentType = types.getFirst()->getTypeName();
 
     if (deviceTypeDropDown != nullptr)
         deviceTypeDropDown->setText (currentType, juce::dontSendNotification);
@@ -83,6 +105,8 @@ void ZeAudioDeviceSelectorComponent::updateAllControls()
     midiInputsList->updateDevices();
     midiInputsList->updateContent();
     midiInputsList->repaint();
+
+    noDeviceLabel.setVisible (! anyDriverHasADevice (types));
 
     resized();
 }
@@ -140,6 +164,10 @@ void ZeAudioDeviceSelectorComponent::resized()
 
     midiInputsList->setRowHeight (juce::jmax (24, (int) (midiArea.getHeight() / 5.6f)));
     midiInputsList->setBounds (midiArea.toNearestInt().reduced (5));
+
+    // The last row of the page, below both columns, is free whatever the driver shows.
+    noDeviceLabel.setBounds (m, h - r, w - 2 * m, r);
+    noDeviceLabel.setFont (captionFont);
 }
 
 //==================================================================================================

@@ -10,7 +10,9 @@
 
 // The program's audio and MIDI device page: the audio driver, the settings panel of the current
 // driver and the MIDI inputs. The product always uses one input and two output channels, never
-// stereo pairs; there is no MIDI output choice.
+// stereo pairs; there is no MIDI output choice. When no driver finds any device (no JACK server
+// running, no sound card), the page still lists the drivers, shows the first one, which the device
+// manager falls back on, and says on one line at its foot that no device was found.
 //
 // Message thread only; follows every change of the device manager.
 class ZeAudioDeviceSelectorComponent : public juce::Component,
@@ -66,6 +68,7 @@ public:
     ZeMidiInputSelectorComponentListBox* getMidiInputsList() const noexcept { return midiInputsList.get(); }
     juce::Rectangle<float> getMidiArea() const noexcept { return midiArea; }
     const juce::Label& getCaption (int index) const { return *captions[(size_t) index]; }
+    const juce::Label& getNoDeviceLabel() const noexcept { return noDeviceLabel; }
 
 private:
     juce::AudioDeviceManager& deviceManager;
@@ -81,6 +84,7 @@ private:
     const bool showChannelsAsStereoPairs = false;
     std::unique_ptr<ZeMidiInputSelectorComponentListBox> midiInputsList;
     juce::Rectangle<float> midiArea;
+    juce::Label noDeviceLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZeAudioDeviceSelectorComponent)
 };

@@ -323,7 +323,10 @@ void ZeAudioDeviceSettingsPanel::updateBufferSizeComboBox (juce::AudioIODevice* 
 void ZeAudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool updateInputDevice,
                                                bool updateSampleRate, bool updateBufferSize)
 {
-    auto config = setup.manager->getAudioDeviceSetup();
+    auto& manager = *setup.manager;
+    const auto lastWorking = manager.getAudioDeviceSetup();
+    const bool hadDevice = manager.getCurrentAudioDevice() != nullptr;
+    auto config = lastWorking;
     juce::String error;
 
     if (updateOutputDevice || updateInputDevice)
@@ -340,20 +343,16 @@ void ZeAudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool upd
         else
             config.useDefaultOutputChannels = true;
 
-        error = setup.manager->setAudioDeviceSetup (config, true);
-
-        // Back to the devices actually open, whatever was picked.
-        showCorrectDeviceName (inputDeviceDropDown.get(), true);
-        showCorrectDeviceName (outputDeviceDropDown.get(), false);
-        updateControlPanelButton();
-        resized();
+        error = manager.setAudioDeviceSetup (config, true);
+        if (error.isEmpty())
+            error = findMissingChannels (config);
     }
     else if (updateSampleRate)
     {
         if (sampleRateDropDown != nullptr && sampleRateDropDown->getSelectedId() > 0)
         {
             config.sampleRate = sampleRateDropDown->getSelectedId();
-            error = setup.manager->setAudioDeviceSetup (config, true);
+            error = manager.setAudioDeviceSetup (config, true);
         }
     }
     else if (updateBufferSize)
@@ -361,8 +360,23 @@ void ZeAudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool upd
         if (bufferSizeDropDown != nullptr && bufferSizeDropDown->getSelectedId() > 0)
         {
             config.bufferSize = bufferSizeDropDown->getSelectedId();
-            error = setup.manager->setAudioDeviceSetup (config, true);
+            error = manager.setAudioDeviceSetup (config, true);
         }
+    }
+
+    // JUCE's device manager closes the device that failed and, for a device that opened with no
+    // channels, keeps and stores it as chosen: silence now and at every start. The set-up that
+    // worked before is opened again instead, and is what the settings keep.
+    if (error.isNotEmpty() && hadDevice)
+        manager.setAudioDeviceSetup (lastWorking, true);
+
+    if (updateOutputDevice || updateInputDevice)
+    {
+        // Back to the devices actually open, whatever was picked.
+        showCorrectDeviceName (inputDeviceDropDown.get(), true);
+        showCorrectDeviceName (outputDeviceDropDown.get(), false);
+        updateControlPanelButton();
+        resized();
     }
 
     if (error.isNotEmpty())
@@ -372,6 +386,23 @@ void ZeAudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool upd
                                           .withMessage (error)
                                           .withButton (TRANS ("OK")),
                                       nullptr);
+}
+
+juce::String ZeAudioDeviceSettingsPanel::findMissingChannels (const juce::AudioDeviceManager::AudioDeviceSetup& chosen) const
+{
+    // A device that cannot be reached (an ALSA device of a card that is gone) opens without error
+    // but with no channels at all.
+    auto* device = setup.manager->getCurrentAudioDevice();
+
+    if (chosen.outputDeviceName.isNotEmpty() && setup.maxNumOutputChannels > 0
+        && (device == nullptr || device->getActiveOutputChannels().isZero()))
+        return chosen.outputDeviceName + ": " + TRANS ("no output channels could be opened");
+
+    if (chosen.inputDeviceName.isNotEmpty() && setup.maxNumInputChannels > 0
+        && (device == nullptr || device->getActiveInputChannels().isZero()))
+        return chosen.inputDeviceName + ": " + TRANS ("no input channels could be opened");
+
+    return {};
 }
 
 bool ZeAudioDeviceSettingsPanel::showDeviceControlPanel()

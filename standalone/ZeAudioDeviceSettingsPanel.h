@@ -61,7 +61,8 @@ public:
     void updateResetButton();
     void updateSampleRateComboBox (juce::AudioIODevice* currentDevice);
     void updateBufferSizeComboBox (juce::AudioIODevice* currentDevice);
-    // Exactly one of the flags is set: which control changed.
+    // Exactly one of the flags is set: which control changed. A change the device cannot take is
+    // reported in an alert, and the set-up that worked before stays (and is what gets stored).
     void updateConfig (bool updateOutputDevice, bool updateInputDevice, bool updateSampleRate, bool updateBufferSize);
     bool showDeviceControlPanel();
     void showDeviceUIPanel();
@@ -125,6 +126,9 @@ public:
     const juce::Label& getCaption (int index) const { return *captions[(size_t) index]; }
 
 private:
+    // The error text for a chosen device that opened with none of its kind of channels; empty
+    // when the device has what the set-up asks for.
+    juce::String findMissingChannels (const juce::AudioDeviceManager::AudioDeviceSetup& chosen) const;
     std::unique_ptr<juce::ComboBox> makeComboBox();
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& text, const juce::String& tooltip);
 

@@ -26,6 +26,10 @@ struct DeviceSetup
     bool controlPanelResult = true;
     // Returns an error text to refuse an open with these settings.
     std::function<juce::String (double rate, int bufferSize)> refuseOpen;
+    // Devices that open without an error but with no channels, as an ALSA device of a card that
+    // is gone does, and devices whose open fails with an error.
+    juce::StringArray unreachableDevices;
+    juce::StringArray refusedDevices;
 
     // What happened, for the tests to look at.
     int opens = 0;
@@ -45,8 +49,8 @@ public:
 
     ~Device() override { close(); }
 
-    juce::StringArray getOutputChannelNames() override { return outName.isNotEmpty() ? setup->outputChannels : juce::StringArray(); }
-    juce::StringArray getInputChannelNames() override { return inName.isNotEmpty() ? setup->inputChannels : juce::StringArray(); }
+    juce::StringArray getOutputChannelNames() override { return isReachable (outName) ? setup->outputChannels : juce::StringArray(); }
+    juce::StringArray getInputChannelNames() override { return isReachable (inName) ? setup->inputChannels : juce::StringArray(); }
     juce::Array<double> getAvailableSampleRates() override { return setup->rates; }
     juce::Array<int> getAvailableBufferSizes() override { return setup->bufferSizes; }
     int getDefaultBufferSize() override { return setup->defaultBufferSize; }
@@ -54,14 +58,17 @@ public:
     juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int bufferSize) override
     {
         close();
+        if (setup->refusedDevices.contains (outName) || setup->refusedDevices.contains (inName))
+            return "Device refused";
         if (setup->refuseOpen != nullptr)
             if (auto error = setup->refuseOpen (rate, bufferSize); error.isNotEmpty())
                 return error;
 
+        // Only channels the device has can be active.
         activeIns = ins;
-        activeIns.setRange (setup->inputChannels.size(), activeIns.getHighestBit() + 1, false);
+        activeIns.setRange (getInputChannelNames().size(), activeIns.getHighestBit() + 1, false);
         activeOuts = outs;
-        activeOuts.setRange (setup->outputChannels.size(), activeOuts.getHighestBit() + 1, false);
+        activeOuts.setRange (getOutputChannelNames().size(), activeOuts.getHighestBit() + 1, false);
         currentRate = rate;
         currentBufferSize = bufferSize;
         opened = true;
@@ -121,6 +128,8 @@ public:
     const juce::String& getInputName() const { return inName; }
 
 private:
+    bool isReachable (const juce::String& name) const { return name.isNotEmpty() && ! setup->unreachableDevices.contains (name); }
+
     std::shared_ptr<DeviceSetup> setup;
     juce::String outName, inName;
     juce::BigInteger activeIns, activeOuts;

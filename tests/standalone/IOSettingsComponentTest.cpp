@@ -34,6 +34,34 @@ TEST (IOSettingsComponent, PlugInsNeverShowThePage)
     page.showAudioSettings();
     EXPECT_EQ (page.getDeviceSelector(), nullptr);
     EXPECT_FALSE (page.isVisible());
+
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the standalone window needs a display";
+
+    // With a standalone window on the desktop, each of the two things a plug-in lacks keeps the
+    // page hidden on its own: the standalone program's application object, and the standalone
+    // wrapper type. The window is findable: with both, the page shows.
+    standalone_test::WindowRig rig;
+    auto showsThePage = []
+    {
+        IOSettingsComponent fresh;
+        fresh.setSize (1000, 700);
+        fresh.setVisible (false);
+        fresh.showAudioSettings();
+        return fresh.getDeviceSelector() != nullptr || fresh.isVisible();
+    };
+
+    {
+        const juce::ScopedValueSetter<juce::JUCEApplicationBase::CreateInstanceFunction> noApplication (
+            juce::JUCEApplicationBase::createInstance, nullptr);
+        EXPECT_FALSE (showsThePage()) << "without an application object";
+    }
+    {
+        const juce::ScopedValueSetter<juce::AudioProcessor::WrapperType> vst3 (
+            juce::PluginHostType::jucePlugInClientCurrentWrapperType, juce::AudioProcessor::wrapperType_VST3);
+        EXPECT_FALSE (showsThePage()) << "with the VST3 wrapper type";
+    }
+    EXPECT_TRUE (showsThePage());
 }
 
 TEST (IOSettingsComponent, StandaloneWithoutItsWindowShowsNothing)

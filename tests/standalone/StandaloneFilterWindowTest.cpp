@@ -112,6 +112,46 @@ TEST (StandaloneFilterWindow, FirstStartIsCentredAndStoredPositionsStayOnScreen)
     }
 }
 
+TEST (StandaloneFilterWindow, SizesReportedWhileFirstShownLeaveTheEditorAlone)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig;
+    auto& window = *rig.window;
+    auto* editor = rig.content().getEditor();
+    ASSERT_NE (editor, nullptr);
+
+    // On the desktop, with its final size, before it is shown.
+    ASSERT_NE (window.getPeer(), nullptr);
+    EXPECT_EQ (window.getPeer()->getBounds().getWidth(), 910);
+    EXPECT_EQ (window.getPeer()->getBounds().getHeight(), 732);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 32, 910, 700));
+    EXPECT_FALSE (window.isFirstShowing());
+
+    // The message loop does not run here, so the display's report that the window is mapped waits
+    // until the test delivers it.
+    window.setVisible (true);
+    EXPECT_TRUE (window.isFirstShowing());
+
+    // A window manager reporting a passing size, as one handling requests late did at 128 x 128.
+    window.setBounds (window.getX(), window.getY(), 128, 128);
+    EXPECT_EQ (editor->getBounds().getWidth(), 910);
+    EXPECT_EQ (editor->getBounds().getHeight(), 700);
+
+    window.getPeer()->handleBroughtToFront();
+    EXPECT_FALSE (window.isFirstShowing());
+    EXPECT_EQ (window.getWidth(), 910);
+    EXPECT_EQ (window.getHeight(), 732);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 32, 910, 700));
+
+    // From then on the window's size is the player's: the editor follows within its limits.
+    window.setBounds (window.getX(), window.getY(), 1040, 832);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 32, 1040, 800));
+    window.setBounds (window.getX(), window.getY(), 300, 200);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 32, 806, 620));
+}
+
 TEST (StandaloneFilterWindow, SettingsKeepDevicesMutePositionAndProcessorState)
 {
     if (! fake::hasDisplay())
@@ -126,22 +166,52 @@ TEST (StandaloneFilterWindow, SettingsKeepDevicesMutePositionAndProcessorState)
         EXPECT_EQ (processor->getMainBusNumInputChannels(), 1);
         EXPECT_EQ (processor->getMainBusNumOutputChannels(), 2);
 
+        // A device set-up chosen during the run.
+        auto& devices = rig.window->pluginHolder->deviceManager;
+        auto setup = std::make_shared<fake::DeviceSetup>();
+        setup->outputChannels = { "L", "R", "Rear L", "Rear R" };
+        devices.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, setup));
+        devices.setCurrentAudioDeviceType ("Fake Driver", true);
+        auto config = devices.getAudioDeviceSetup();
+        config.inputDeviceName = "Fake In B";
+        config.outputDeviceName = "Fake Out A";
+        config.sampleRate = 96000.0;
+        config.bufferSize = 1024;
+        config.useDefaultInputChannels = config.useDefaultOutputChannels = false;
+        config.inputChannels = juce::BigInteger (0b10);
+        config.outputChannels = juce::BigInteger (0b1100);
+        ASSERT_TRUE (devices.setAudioDeviceSetup (config, true).isEmpty());
+
         harness::setParameter (*processor, "isOverdriveOn", 1.0f);
         rig.content().getNotificationArea().unmuteButton.triggerClick();
         harness::runMessageLoop (20);
+        rig.window->setTopLeftPosition (123, 45);
         rig.window->pluginHolder->savePluginState();
         rig.window.reset();
 
-        EXPECT_TRUE (rig.settings->containsKey ("windowX"));
-        EXPECT_TRUE (rig.settings->containsKey ("windowY"));
+        EXPECT_EQ (rig.settings->getIntValue ("windowX"), 123);
+        EXPECT_EQ (rig.settings->getIntValue ("windowY"), 45);
         EXPECT_FALSE (rig.settings->getBoolValue ("shouldMuteInput", true));
-        EXPECT_TRUE (rig.settings->containsKey ("audioSetup"));
+
+        // The set-up as JUCE's device manager reads it back at the next start.
+        const auto stored = rig.settings->getXmlValue ("audioSetup");
+        ASSERT_NE (stored, nullptr);
+        EXPECT_TRUE (stored->hasTagName ("DEVICESETUP"));
+        EXPECT_EQ (stored->getStringAttribute ("deviceType"), "Fake Driver");
+        EXPECT_EQ (stored->getStringAttribute ("audioInputDeviceName"), "Fake In B");
+        EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), "Fake Out A");
+        EXPECT_EQ (stored->getDoubleAttribute ("audioDeviceRate"), 96000.0);
+        EXPECT_EQ (stored->getIntAttribute ("audioDeviceBufferSize"), 1024);
+        EXPECT_EQ (stored->getStringAttribute ("audioDeviceInChans"), "10");
+        EXPECT_EQ (stored->getStringAttribute ("audioDeviceOutChans"), "1100");
         savedState = rig.settings->getValue ("filterState");
     }
     ASSERT_TRUE (savedState.isNotEmpty());
 
-    // The next start restores the state; text that is not a state block is ignored.
-    for (const auto& stored : { savedState, juce::String ("not base 64") })
+    // The next start restores the state; text that is not a state block is ignored, a size that
+    // asks for more than the text holds included (JUCE's own decoder would try to allocate it).
+    for (const auto& stored : { savedState, juce::String ("not base 64"), juce::String ("-1.AAAA"),
+                                juce::String ("3000000000.AAAA") })
     {
         WindowRig rig;
         rig.window.reset();

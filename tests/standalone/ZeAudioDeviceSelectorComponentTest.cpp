@@ -34,6 +34,7 @@ TEST (ZeAudioDeviceSelectorComponent, OneDriverShowsItsCaptionInsteadOfACombo)
     EXPECT_EQ (rig.selector->getDeviceTypeDropDown(), nullptr);
     EXPECT_TRUE (rig.selector->getCaption (1).isVisible());
     EXPECT_EQ (rig.selector->getCaption (1).getText(), "Core Audio");
+    EXPECT_FALSE (rig.selector->getNoDeviceLabel().isVisible());
     ASSERT_NE (rig.selector->getSettingsPanel(), nullptr);
     EXPECT_EQ (rig.selector->getSettingsPanel()->getBounds(), juce::Rectangle<int> (0, 0, 1000, 700));
     // The panel lies behind the captions and the MIDI list.
@@ -64,6 +65,46 @@ TEST (ZeAudioDeviceSelectorComponent, DriverComboListsTheTypesAndSwitchesBetween
     EXPECT_EQ (secondPanel->getInputDeviceDropDown(), nullptr);
     EXPECT_NE (secondPanel->getOutputDeviceDropDown(), nullptr);
     EXPECT_EQ (rig.selector->getIndexOfChildComponent (secondPanel), 0);
+}
+
+TEST (ZeAudioDeviceSelectorComponent, NoDeviceOnAnyDriverListsTheDriversAndSaysSo)
+{
+    // Two drivers that find nothing, as with no JACK server running and no sound card.
+    auto nothing = std::make_shared<fake::DeviceSetup>();
+    nothing->inputDevices.clear();
+    nothing->outputDevices.clear();
+    juce::AudioDeviceManager manager;
+    manager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake ALSA", true, nothing));
+    manager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake JACK", true, nothing));
+    manager.initialise (1, 2, nullptr, true);
+    ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ (manager.getCurrentAudioDeviceType(), "");
+
+    ZeAudioDeviceSelectorComponent selector (manager);
+    selector.setSize (1000, 700);
+
+    auto* combo = selector.getDeviceTypeDropDown();
+    ASSERT_NE (combo, nullptr);
+    EXPECT_EQ (combo->getNumItems(), 2);
+    EXPECT_EQ (combo->getText(), "Fake ALSA");
+    ASSERT_NE (selector.getSettingsPanel(), nullptr);
+    EXPECT_EQ (selector.getSettingsPanel()->getOutputDeviceDropDown()->getText(), "<< NONE >>");
+
+    // One line across the foot of the page, below both columns.
+    const auto& line = selector.getNoDeviceLabel();
+    EXPECT_TRUE (line.isVisible());
+    EXPECT_EQ (line.getText(), "No audio device found");
+    EXPECT_EQ (line.getBounds(), juce::Rectangle<int> (33, 651, 934, 49));
+    EXPECT_FLOAT_EQ (line.getFont().getHeight(), 0.7f * 49.0f);
+    EXPECT_LE (line.getBounds().getY(), 700 - 49);
+    EXPECT_GE (line.getBounds().getY(), selector.getMidiInputsList()->getBottom());
+
+    // The other driver can still be chosen; once a device shows up, the line goes.
+    combo->setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "Fake JACK");
+    nothing->outputDevices = { "Fake Out A" };
+    selector.updateAllControls();
+    EXPECT_FALSE (selector.getNoDeviceLabel().isVisible());
 }
 
 TEST (ZeAudioDeviceSelectorComponent, GridOfTheMidiColumn)

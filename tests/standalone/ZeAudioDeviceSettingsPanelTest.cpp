@@ -334,16 +334,49 @@ TEST (ZeAudioDeviceSettingsPanel, NoDeviceLeavesOnlyCaptionsAndNone)
     EXPECT_TRUE (rig.panel->getCaption (0).isVisible());
 }
 
-TEST (ZeAudioDeviceSettingsPanel, DeviceThatCannotOpenShowsTheAlert)
+struct FailedChoice
+{
+    const char* what;
+    std::function<void (fake::DeviceSetup&)> breakDevice;
+    std::function<juce::ComboBox* (ZeAudioDeviceSettingsPanel&)> combo;
+    int itemId;
+    const char* message;
+};
+
+void PrintTo (const FailedChoice& choice, std::ostream* out)
+{
+    *out << choice.what;
+}
+
+class DeviceThatCannotOpen : public ::testing::TestWithParam<FailedChoice>
+{
+};
+
+TEST_P (DeviceThatCannotOpen, ShowsTheAlertAndKeepsTheLastWorkingSetUp)
 {
     if (! fake::hasDisplay())
         GTEST_SKIP() << "the alert window needs a display";
 
+    const auto& choice = GetParam();
     auto setup = std::make_shared<fake::DeviceSetup>();
+    setup->inputDevices.add ("Gone In");
+    setup->outputDevices.add ("Gone Out");
+    setup->unreachableDevices = { "Gone In", "Gone Out" };
     PanelRig rig (true, setup);
-    setup->refuseOpen = [] (double, int bufferSize) { return bufferSize == 1024 ? juce::String ("Buffer refused") : juce::String(); };
+    choice.breakDevice (*setup);
 
-    rig.panel->getBufferSizeDropDown()->setSelectedId (1024, juce::sendNotificationSync);
+    // The working set-up, as chosen in an earlier session.
+    auto working = rig.manager.getAudioDeviceSetup();
+    working.sampleRate = 48000.0;
+    working.bufferSize = 64;
+    ASSERT_TRUE (rig.manager.setAudioDeviceSetup (working, true).isEmpty());
+    working = rig.manager.getAudioDeviceSetup();
+    const auto storedBefore = rig.manager.createStateXml();
+    ASSERT_NE (storedBefore, nullptr);
+
+    auto* combo = choice.combo (*rig.panel);
+    ASSERT_NE (combo, nullptr);
+    combo->setSelectedId (choice.itemId, juce::sendNotificationSync);
 
     auto& modal = *juce::ModalComponentManager::getInstance();
     ASSERT_EQ (modal.getNumModalComponents(), 1);
@@ -351,11 +384,45 @@ TEST (ZeAudioDeviceSettingsPanel, DeviceThatCannotOpenShowsTheAlert)
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Error when trying to open audio device!");
     EXPECT_EQ (alert->getNumButtons(), 1);
-
+    EXPECT_TRUE (alert->getDescription().contains (choice.message)) << alert->getDescription();
     alert->exitModalState (0);
     harness::runMessageLoop (50);
     EXPECT_EQ (modal.getNumModalComponents(), 0);
+
+    // The device that worked is open again, with its channels, and it is what the settings keep.
+    auto* device = rig.manager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 1);
+    EXPECT_TRUE (rig.manager.getAudioDeviceSetup() == working);
+    const auto storedAfter = rig.manager.createStateXml();
+    ASSERT_NE (storedAfter, nullptr);
+    EXPECT_TRUE (storedAfter->isEquivalentTo (storedBefore.get(), false)) << storedAfter->toString();
+
+    EXPECT_EQ (rig.panel->getOutputDeviceDropDown()->getText(), "Fake Out A");
+    EXPECT_EQ (rig.panel->getInputDeviceDropDown()->getText(), "Fake In A");
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    ZeAudioDeviceSettingsPanel, DeviceThatCannotOpen,
+    ::testing::Values (
+        FailedChoice { "output device with no channels", [] (fake::DeviceSetup&) {},
+                       [] (ZeAudioDeviceSettingsPanel& p) { return p.getOutputDeviceDropDown(); }, 3,
+                       "Gone Out: no output channels could be opened" },
+        FailedChoice { "input device with no channels", [] (fake::DeviceSetup&) {},
+                       [] (ZeAudioDeviceSettingsPanel& p) { return p.getInputDeviceDropDown(); }, 3,
+                       "Gone In: no input channels could be opened" },
+        FailedChoice { "output device that refuses to open", [] (fake::DeviceSetup& s) { s.refusedDevices = { "Fake Out B" }; },
+                       [] (ZeAudioDeviceSettingsPanel& p) { return p.getOutputDeviceDropDown(); }, 2, "Device refused" },
+        FailedChoice { "buffer size the device refuses",
+                       [] (fake::DeviceSetup& s)
+                       { s.refuseOpen = [] (double, int size) { return size == 1024 ? juce::String ("Buffer refused") : juce::String(); }; },
+                       [] (ZeAudioDeviceSettingsPanel& p) { return p.getBufferSizeDropDown(); }, 1024, "Buffer refused" },
+        FailedChoice { "sample rate the device refuses",
+                       [] (fake::DeviceSetup& s)
+                       { s.refuseOpen = [] (double rate, int) { return rate == 96000.0 ? juce::String ("Rate refused") : juce::String(); }; },
+                       [] (ZeAudioDeviceSettingsPanel& p) { return p.getSampleRateDropDown(); }, 96000, "Rate refused" }),
+    [] (const ::testing::TestParamInfo<FailedChoice>& info) { return "Case" + std::to_string (info.index); });
 
 TEST (ZeAudioDeviceSettingsPanel, RowTextOfAnOffChannelHasHalfTheAlpha)
 {

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# End-to-end test of the standalone program on a dummy JACK server and a virtual display.
+# End-to-end test of the standalone program on a dummy JACK server and virtual displays.
 #
 #   run-standalone-e2e.sh VARDO vardo_e2e_audio vardo_x11_tool OUTPUT_DIR
 #
-# Starts its own JACK server (a name of its own, so it meets no other), a fresh HOME whose settings
-# select JACK, and the program. Checks the input-mute strip, unmutes, plays a known signal through
-# the program and records it, compares the recording with an offline render of the same state,
-# sends an OSC stage action, closes the window and reads the settings file back; then starts once
-# more and ends the program with Ctrl-C. Screenshots land in OUTPUT_DIR. Needs no audio hardware;
-# uses DISPLAY when set, else starts Xvfb itself. Every process it starts is ended on exit.
+# Runs in a network of its own (a private network namespace with only its own loopback), so the
+# program's remote-control port (UDP 9093) meets no other program on the machine, and no other
+# program meets it. Starts its own JACK server (a name of its own, so it meets no other), a fresh
+# HOME whose settings select JACK, and its own displays: a bare X server, then one run by a window
+# manager (openbox).
+#
+# On the bare display: the first start is centred with the input-mute strip, unmutes, plays a known
+# signal through the program and records it, compares the recording with an offline render of the
+# same state, sends an OSC stage action and closes the window; the settings file is read back; a
+# second start is ended with Ctrl-C. Under the window manager: a first start and a restart in the
+# same place and size, ended with SIGTERM and SIGHUP. Each end must save the state. Every effect
+# is waited for with a deadline, never for a fixed time. Screenshots land in OUTPUT_DIR. Needs no
+# audio hardware and no display of the caller's. Every process it starts is ended on exit.
+#
+# The namespace needs root (as in CI), unprivileged user namespaces (Debian's default), or sudo
+# without a password prompt; the test says so and fails when it has none of them.
 set -euo pipefail
 
 vardo="$1"
@@ -16,23 +26,47 @@ audio_tool="$2"
 x11_tool="$3"
 out_dir="$4"
 
+#---------------------------------------------------------------------------------------------------
+# A network of our own: the script runs itself again inside a new network namespace, whose only
+# interface, the loopback, starts down.
+if [ "${VARDO_E2E_PRIVATE_NETWORK:-}" != 1 ]; then
+    export VARDO_E2E_PRIVATE_NETWORK=1
+    # Brings the loopback up, then runs the rest of its arguments.
+    loopback_up='PATH="$PATH:/usr/sbin:/sbin" ip link set lo up && exec "$@"'
+    if [ "$(id -u)" -eq 0 ]; then
+        exec unshare --net -- sh -c "$loopback_up" sh "$0" "$@"
+    elif unshare --user --map-root-user --net true 2>/dev/null; then
+        # Root inside a user namespace of our own brings the loopback up; a second user namespace
+        # inside it gives the test back the caller's own user and group, which JACK names its
+        # files after.
+        exec unshare --user --map-root-user --net -- sh -c "$loopback_up" sh \
+            unshare --user --map-user="$(id -u)" --map-group="$(id -g)" -- "$0" "$@"
+    elif sudo -n true 2>/dev/null; then
+        # Root makes the namespace and brings the loopback up, then the test runs as the caller.
+        exec sudo -n unshare --net -- sh -c "$loopback_up" sh \
+            setpriv --reuid="$(id -u)" --regid="$(id -g)" --init-groups -- \
+            env HOME="$HOME" PATH="$PATH" VARDO_E2E_PRIVATE_NETWORK=1 "$0" "$@"
+    fi
+    echo "FAIL: no private network namespace: needs root, unprivileged user namespaces" \
+         "(sysctl kernel.unprivileged_userns_clone=1) or sudo without a password prompt" >&2
+    exit 1
+fi
+
 mkdir -p "$out_dir"
 work="$(mktemp -d /tmp/vardo-e2e-XXXXXX)"
 pids=()
-xvfb_pid=""
+screen_w=1920
+screen_h=1200
 
 cleanup() {
     local status=$?
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
+    local pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
     done
-    for pid in "${pids[@]}"; do
+    for pid in "${pids[@]+"${pids[@]}"}"; do
         wait "$pid" 2>/dev/null || true
     done
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
     if [ "$status" -eq 0 ]; then
         rm -rf "$work"
     else
@@ -57,7 +91,7 @@ wait_for() {
     local end=$((SECONDS + seconds))
     until "$@" >/dev/null 2>&1; do
         [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.2
+        sleep 0.1
     done
 }
 
@@ -66,11 +100,11 @@ wait_exit() {
     local pid="$1" end=$((SECONDS + $2))
     while kill -0 "$pid" 2>/dev/null; do
         [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.2
+        sleep 0.1
     done
     exit_status=0
     wait "$pid" || exit_status=$?
-    local kept=()
+    local kept=() p
     for p in "${pids[@]}"; do
         [ "$p" = "$pid" ] || kept+=("$p")
     done
@@ -85,16 +119,78 @@ screenshot() {
     fi
 }
 
-#---------------------------------------------------------------------------------------------------
-# Display: the caller's, or a virtual one of our own.
-if [ -z "${DISPLAY:-}" ]; then
-    exec 3<> "$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for 10 test -s "$work/displayfd" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n 1 "$work/displayfd")"
-fi
+# A virtual display of our own; its number lands in DISPLAY.
+start_display() {
+    local name="$1"
+    local fd_file="$work/$name.displayfd"
+    : > "$fd_file"
+    Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset 3> "$fd_file" > "$work/$name.log" 2>&1 &
+    pids+=($!)
+    wait_for 60 test -s "$fd_file" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$fd_file")"
+}
 
+# The geometry of the program's window, "x y w h" of its client area.
+geometry() { "$x11_tool" geometry VARDO; }
+geometry_is() { [ "$(geometry)" = "$*" ]; }
+# True once the window shows pixels of exactly that colour.
+shows() { "$x11_tool" find-colour VARDO "$1"; }
+shows_not() { ! "$x11_tool" find-colour VARDO "$1"; }
+
+# Colours the checks look for: the strip (the accent colour darkened) and the overdrive panel's
+# lit controls, which show while the overdrive is on.
+strip_colour=ac5d49
+overdrive_on_colour=fa9500
+
+# Starts the program, its output in $work/$1, and waits for its window. On a bare server the
+# window waiter goes first: it makes the window-manager atoms the program looks up at start.
+start_vardo() {
+    local log="$1"
+    "$x11_tool" wait VARDO 90 > "$work/window.txt" 2> "$work/waiter.err" &
+    waiter=$!
+    pids+=("$waiter")
+    wait_for 60 grep -q watching "$work/waiter.err" || return 1
+    "$vardo" > "$work/$log" 2>&1 &
+    vardo_pid=$!
+    pids+=("$vardo_pid")
+    wait_exit "$waiter" 100 && [ "$exit_status" -eq 0 ] || return 1
+}
+
+# The overdrive switch through OSC; waits until the window shows it in the state $1 (on or off).
+switch_overdrive() {
+    oscsend 127.0.0.1 9093 /VARDO/overdrive
+    if [ "$1" = on ]; then
+        wait_for 60 shows "$overdrive_on_colour" || fail "the OSC overdrive switch did not switch it on"
+    else
+        wait_for 60 shows_not "$overdrive_on_colour" || fail "the OSC overdrive switch did not switch it off"
+    fi
+}
+
+# Ends the program with signal $1 and checks it ended normally.
+end_with() {
+    kill -"$1" "$vardo_pid"
+    wait_exit "$vardo_pid" 60 || fail "the program did not end on SIG$1"
+    [ "$exit_status" -eq 0 ] || fail "the program ended with status $exit_status on SIG$1"
+}
+
+stored_overdrive_is() {
+    [ "$("$audio_tool" state "$settings" isOverdriveOn)" = "$1" ] || fail "$2"
+}
+
+# A fresh home: the program's user folder and settings live there.
+fresh_home() {
+    export HOME="$work/$1"
+    unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR XDG_DESKTOP_DIR
+    settings="$HOME/.config/VARDO/VARDO.settings"
+    mkdir -p "$(dirname "$settings")"
+}
+
+# Centred on the display, with the editor at its default 910 x 700 and the strip above it.
+first_start_x=$(((screen_w - 910) / 2))
+first_start_y=$(((screen_h - 732) / 2))
+first_start_geometry="$first_start_x $first_start_y 910 732"
+
+#---------------------------------------------------------------------------------------------------
 # JACK: a server of our own name, with nothing outside it reserved or started.
 export JACK_DEFAULT_SERVER="vardo-e2e-$$"
 export JACK_NO_AUDIO_RESERVATION=1
@@ -103,15 +199,9 @@ export JACK_NO_START_SERVER=1
 # test down rather than dropping audio.
 jackd -n "$JACK_DEFAULT_SERVER" -r -S -t 10000 -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 pids+=($!)
-wait_for 15 jack_lsp || fail "the JACK server did not start"
+wait_for 60 jack_lsp || fail "the JACK server did not start"
 
-# A fresh home: the program's user folder and settings live there.
-export HOME="$work/home"
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR XDG_DESKTOP_DIR
-mkdir -p "$HOME"
-settings="$HOME/.config/VARDO/VARDO.settings"
-mkdir -p "$(dirname "$settings")"
-
+fresh_home home
 "$audio_tool" make-settings "$settings" "$work/signal.wav" > "$work/make-settings.log" 2>&1 || fail "could not write the settings"
 cp "$settings" "$work/initial.settings"
 
@@ -119,35 +209,24 @@ cp "$settings" "$work/initial.settings"
 "$audio_tool" play-record "$work/signal.wav" "$work/recorded.wav" "$work/go" > "$work/recorder.log" 2>&1 &
 recorder=$!
 pids+=("$recorder")
-wait_for 10 grep -q ready "$work/recorder.log" || fail "the JACK player did not start"
+wait_for 60 grep -q ready "$work/recorder.log" || fail "the JACK player did not start"
 
 #---------------------------------------------------------------------------------------------------
-echo "== first start: muted input"
-# The window waiter goes first: it makes the window-manager atoms the program looks up at start.
-start_vardo() {
-    "$x11_tool" wait VARDO 60 > "$work/window.txt" &
-    waiter=$!
-    pids+=("$waiter")
-    sleep 0.5
-    "$vardo" > "$work/$1" 2>&1 &
-    vardo_pid=$!
-    pids+=("$vardo_pid")
-    wait_exit "$waiter" 70 && [ "$exit_status" -eq 0 ] || return 1
-}
-
+echo "== bare display, first start: centred, muted input"
+start_display bare
 start_vardo vardo.log || fail "no VARDO window"
-read -r _ _ win_w win_h < "$work/window.txt"
-echo "window ${win_w}x${win_h}"
+wait_for 60 geometry_is "$first_start_geometry" \
+    || fail "the first window is at $(geometry), expected $first_start_geometry"
 
-wait_for 15 bash -c "jack_lsp -c | grep -A1 '^VARDO:in_1' | grep -q 'vardo-e2e:send'" \
+wait_for 60 bash -c "jack_lsp -c | grep -A1 '^VARDO:in_1' | grep -q 'vardo-e2e:send'" \
     || fail "the program's input is not connected to the player"
 jack_lsp -c > "$work/connections.txt"
 grep -A2 '^VARDO:out_1' "$work/connections.txt" | grep -q 'vardo-e2e:return_1' || fail "output 1 is not connected"
 grep -A2 '^VARDO:out_2' "$work/connections.txt" | grep -q 'vardo-e2e:return_2' || fail "output 2 is not connected"
 
 # The strip: 32 pixels of the darkened accent colour across the window.
-wait_for 10 "$x11_tool" find-colour VARDO ac5d49 || fail "no mute strip"
-read -r strip_x strip_y strip_w strip_h < <("$x11_tool" find-colour VARDO ac5d49)
+wait_for 60 shows "$strip_colour" || fail "no mute strip"
+read -r strip_x strip_y strip_w strip_h < <(shows "$strip_colour")
 echo "strip at $strip_x,$strip_y size ${strip_w}x${strip_h}"
 [ "$strip_h" -eq 32 ] || fail "the strip is $strip_h pixels high, not 32"
 [ "$strip_w" -ge 800 ] || fail "the strip is only $strip_w pixels wide"
@@ -156,49 +235,47 @@ screenshot standalone-muted.png
 echo "== unmute"
 # The button's centre: 63 pixels from the strip's right end, half way down.
 "$x11_tool" click VARDO $((strip_x + strip_w - 63)) $((strip_y + 16)) || fail "click failed"
-wait_for 10 bash -c "! '$x11_tool' find-colour VARDO ac5d49" || fail "the strip is still there after UNMUTE INPUT"
-read -r _ _ _ new_h < <("$x11_tool" geometry VARDO)
-[ "$new_h" -eq $((win_h - 32)) ] || fail "the window is $new_h pixels high after unmuting, expected $((win_h - 32))"
+wait_for 60 shows_not "$strip_colour" || fail "the strip is still there after UNMUTE INPUT"
+unmuted_geometry="$first_start_x $first_start_y 910 700"
+wait_for 60 geometry_is "$unmuted_geometry" \
+    || fail "the window is at $(geometry) after unmuting, expected $unmuted_geometry"
 
 echo "== play and record"
 touch "$work/go"
-wait_exit "$recorder" 60 || fail "the recording did not end"
+wait_exit "$recorder" 120 || fail "the recording did not end"
 [ "$exit_status" -eq 0 ] || fail "the player/recorder failed"
 
 echo "== OSC stage action"
-oscsend localhost 9093 /VARDO/overdrive
-sleep 1
+shows_not "$overdrive_on_colour" || fail "the overdrive shows on before the OSC switch"
+switch_overdrive on
 screenshot standalone-unmuted.png
 
 echo "== close through the window"
 "$x11_tool" close VARDO || fail "could not send the close request"
-wait_exit "$vardo_pid" 30 || fail "the program did not end after the close request"
+wait_exit "$vardo_pid" 60 || fail "the program did not end after the close request"
 [ "$exit_status" -eq 0 ] || fail "the program ended with status $exit_status"
 cp "$settings" "$out_dir/after-close.settings"
 
 grep -q 'name="shouldMuteInput" val="0"' "$settings" || fail "the unmuted input was not stored"
 grep -q 'deviceType="JACK"' "$settings" || fail "the JACK set-up was not stored"
-grep -q 'name="windowX"' "$settings" || fail "the window position was not stored"
+grep -q "name=\"windowX\" val=\"$first_start_x\"" "$settings" || fail "the window's x was not stored"
+grep -q "name=\"windowY\" val=\"$first_start_y\"" "$settings" || fail "the window's y was not stored"
 [ "$("$audio_tool" state "$work/initial.settings" isOverdriveOn)" = "0" ] || fail "overdrive was on from the start"
-[ "$("$audio_tool" state "$settings" isOverdriveOn)" = "1" ] || fail "the OSC overdrive switch is not in the stored state"
+stored_overdrive_is 1 "the OSC overdrive switch is not in the stored state"
 [ "$("$audio_tool" state "$settings" isAmpOn)" = "1" ] || fail "the stored state lost the amplifier switch"
 
 #---------------------------------------------------------------------------------------------------
-echo "== second start: unmuted, ended with Ctrl-C"
+echo "== bare display, second start: unmuted, in the same place, ended with Ctrl-C"
 start_vardo vardo2.log || fail "no VARDO window on the second start"
-sleep 1
-if "$x11_tool" find-colour VARDO ac5d49 > /dev/null; then
-    fail "the strip shows again after a start with the input unmuted"
-fi
-read -r _ _ _ second_h < <("$x11_tool" geometry VARDO)
-[ "$second_h" -eq $((win_h - 32)) ] || fail "the second window is $second_h pixels high"
+wait_for 60 geometry_is "$unmuted_geometry" \
+    || fail "the second window is at $(geometry), expected $unmuted_geometry"
+# The overdrive's lit controls show once the editor is drawn; by then the strip would be too.
+wait_for 60 shows "$overdrive_on_colour" || fail "the stored overdrive switch does not show"
+shows_not "$strip_colour" || fail "the strip shows again after a start with the input unmuted"
 
-oscsend localhost 9093 /VARDO/overdrive
-sleep 1
-kill -INT "$vardo_pid"
-wait_exit "$vardo_pid" 30 || fail "the program did not end on Ctrl-C"
-[ "$exit_status" -eq 0 ] || fail "the program ended with status $exit_status on Ctrl-C"
-[ "$("$audio_tool" state "$settings" isOverdriveOn)" = "0" ] || fail "Ctrl-C did not store the processor state"
+switch_overdrive off
+end_with INT
+stored_overdrive_is 0 "Ctrl-C did not store the processor state"
 
 #---------------------------------------------------------------------------------------------------
 echo "== compare with the offline render"
@@ -206,5 +283,40 @@ echo "== compare with the offline render"
     || fail "the offline render failed"
 "$audio_tool" compare "$work/recorded.wav" "$work/offline.wav" | tee "$out_dir/comparison.txt" \
     || fail "the recording does not match the offline render"
+
+#---------------------------------------------------------------------------------------------------
+echo "== window manager, first start: centred, muted input, ended with SIGTERM"
+start_display managed
+openbox --sm-disable > "$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 60 "$x11_tool" window-manager || fail "openbox did not take over the display"
+
+# A first start: no window position stored, the input muted.
+fresh_home home-managed
+cp "$work/initial.settings" "$settings"
+start_vardo vardo3.log || fail "no VARDO window under the window manager"
+wait_for 60 geometry_is "$first_start_geometry" \
+    || fail "the first window under the window manager is at $(geometry), expected $first_start_geometry"
+wait_for 60 shows "$strip_colour" || fail "no mute strip under the window manager"
+screenshot standalone-managed.png
+
+switch_overdrive on
+end_with TERM
+stored_overdrive_is 1 "SIGTERM did not store the processor state"
+grep -q "name=\"windowX\" val=\"$first_start_x\"" "$settings" || fail "the window's x was not stored under the window manager"
+grep -q "name=\"windowY\" val=\"$first_start_y\"" "$settings" || fail "the window's y was not stored under the window manager"
+
+echo "== window manager, restart: same place and size, ended with SIGHUP"
+start_vardo vardo4.log || fail "no VARDO window on the restart under the window manager"
+wait_for 60 geometry_is "$first_start_geometry" \
+    || fail "the restarted window is at $(geometry), expected $first_start_geometry"
+wait_for 60 shows "$strip_colour" || fail "no mute strip on the restart under the window manager"
+wait_for 60 shows "$overdrive_on_colour" || fail "the stored overdrive switch does not show on the restart"
+
+switch_overdrive off
+end_with HUP
+stored_overdrive_is 0 "SIGHUP did not store the processor state"
+# Nothing moved it: the stored position is where it started.
+grep -q "name=\"windowY\" val=\"$first_start_y\"" "$settings" || fail "the window crept down under the window manager"
 
 echo "standalone end-to-end test passed"

@@ -1,8 +1,13 @@
-// Window side of the standalone end-to-end test, on a bare X server (no window manager):
+// Window side of the standalone end-to-end test, on a bare X server or under a window manager:
 //
-//   vardo_x11_tool wait NAME SECONDS          waits for a mapped window titled NAME, prints x y w h
-//                                             (start it before the program: see main)
-//   vardo_x11_tool geometry NAME              prints x y w h of the window
+//   vardo_x11_tool wait NAME SECONDS          waits for a mapped window titled NAME, prints x y w h;
+//                                             prints "watching" to stderr once it has made the
+//                                             window-manager atoms (start it before the program:
+//                                             see main)
+//   vardo_x11_tool geometry NAME              prints x y w h of the window's client area (inside
+//                                             any frame a window manager put around it)
+//   vardo_x11_tool window-manager             prints the name of the running window manager;
+//                                             fails while none has announced itself
 //   vardo_x11_tool find-colour NAME RRGGBB    prints x y w h (window-relative) of the pixels of
 //                                             exactly that colour; fails when there are none
 //   vardo_x11_tool click NAME X Y             clicks the left button at X, Y inside the window
@@ -51,34 +56,46 @@ std::string windowTitle (Display* display, Window window)
     return {};
 }
 
-// The largest viewable top-level window with that title.
-Window findWindow (Display* display, const std::string& name)
+// The largest viewable window with that title. Under a window manager the program's window is
+// not a child of the root but of the frame the manager put around it, so the whole tree is searched.
+void findLargest (Display* display, Window parent, const std::string& name, Window& best, long& bestArea)
 {
-    Window root = DefaultRootWindow (display), parent = 0, *children = nullptr;
+    Window root = 0, parentOfParent = 0, *children = nullptr;
     unsigned int count = 0;
-    Window best = 0;
-    long bestArea = 0;
 
-    if (! XQueryTree (display, root, &root, &parent, &children, &count))
-        return 0;
+    if (! XQueryTree (display, parent, &root, &parentOfParent, &children, &count))
+        return;
 
     for (unsigned int i = 0; i < count; ++i)
     {
         XWindowAttributes attributes;
         if (! XGetWindowAttributes (display, children[i], &attributes) || attributes.map_state != IsViewable)
             continue;
-        if (windowTitle (display, children[i]) != name)
-            continue;
-        const long area = (long) attributes.width * attributes.height;
-        if (area > bestArea)
+
+        if (windowTitle (display, children[i]) == name)
         {
-            bestArea = area;
-            best = children[i];
+            const long area = (long) attributes.width * attributes.height;
+            if (area > bestArea)
+            {
+                bestArea = area;
+                best = children[i];
+            }
+        }
+        else
+        {
+            findLargest (display, children[i], name, best, bestArea);
         }
     }
 
     if (children != nullptr)
         XFree (children);
+}
+
+Window findWindow (Display* display, const std::string& name)
+{
+    Window best = 0;
+    long bestArea = 0;
+    findLargest (display, DefaultRootWindow (display), name, best, bestArea);
     return best;
 }
 
@@ -140,6 +157,36 @@ int click (Display* display, Window window, int cx, int cy)
     return 0;
 }
 
+// A window manager that follows the desktop conventions names a window of its own on the root
+// (_NET_SUPPORTING_WM_CHECK) once it has taken over the display.
+int printWindowManager (Display* display)
+{
+    auto readWindow = [display] (Window from, const char* property) -> Window
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        Window result = 0;
+        if (XGetWindowProperty (display, from, XInternAtom (display, property, False), 0, 1, False, XA_WINDOW, &type,
+                                &format, &count, &remaining, &data) == Success)
+        {
+            if (data != nullptr && format == 32 && count == 1)
+                result = (Window) *reinterpret_cast<unsigned long*> (data);
+            if (data != nullptr)
+                XFree (data);
+        }
+        return result;
+    };
+
+    const Window check = readWindow (DefaultRootWindow (display), "_NET_SUPPORTING_WM_CHECK");
+    if (check == 0 || readWindow (check, "_NET_SUPPORTING_WM_CHECK") != check)
+        return 1;
+
+    std::printf ("%s\n", windowTitle (display, check).c_str());
+    return 0;
+}
+
 int close (Display* display, Window window)
 {
     XEvent event {};
@@ -157,7 +204,7 @@ int close (Display* display, Window window)
 
 int main (int argc, char** argv)
 {
-    if (argc < 3)
+    if (argc < 2 || (argc < 3 && std::strcmp (argv[1], "window-manager") != 0))
     {
         std::fprintf (stderr, "usage: see the top of VardoX11Tool.cpp\n");
         return 2;
@@ -179,11 +226,18 @@ int main (int argc, char** argv)
     XSync (display, False);
 
     const std::string command = argv[1];
-    const std::string name = argv[2];
+    const std::string name = argc > 2 ? argv[2] : "";
     int result = 1;
 
-    if (command == "wait" && argc == 4)
+    if (command == "window-manager")
     {
+        result = printWindowManager (display);
+    }
+    else if (command == "wait" && argc == 4)
+    {
+        std::fprintf (stderr, "watching\n");
+        std::fflush (stderr);
+
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (std::atof (argv[3]));
         Window window = 0;
         while ((window = findWindow (display, name)) == 0 && std::chrono::steady_clock::now() < deadline)
