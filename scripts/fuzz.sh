@@ -14,8 +14,8 @@
 # beside it.
 #
 # Usage: scripts/fuzz.sh <build-dir> <seconds-per-target> [target...]
-# Targets: preset_state stage_mode amp_model osc, and filter_state where the tree has it (all of
-# them when none is named). VARDO_FUZZ_PARALLEL sets how many run at once (2).
+# Targets: preset_state stage_mode amp_model osc filter_state (all of them when none is named).
+# VARDO_FUZZ_PARALLEL sets how many run at once (2).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$(cd "$1" && pwd)"
@@ -23,10 +23,7 @@ seconds="$2"
 shift 2
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(preset_state stage_mode amp_model osc)
-    if [ -x "$dir/tests/fuzz/vardo_fuzz_filter_state" ]; then
-        targets+=(filter_state)
-    fi
+    targets=(preset_state stage_mode amp_model osc filter_state)
 fi
 parallel="${VARDO_FUZZ_PARALLEL:-2}"
 min_rate="${VARDO_FUZZ_MIN_RATE:-1000}"

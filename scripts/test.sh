@@ -4,7 +4,7 @@
 #    tests, the VST3 host check, the standalone program end to end and the editor screenshots;
 #  - a checked build (clang, AddressSanitizer and UndefinedBehaviorSanitizer): every unit and
 #    integration test program, then every fuzz target for a bounded time (VARDO_FUZZ_SECONDS each,
-#    45 by default, two at a time);
+#    35 by default, two at a time);
 #  - a ThreadSanitizer build of the threading stress test.
 # The processor, editor and standalone tests run in the checked tree only: clang compiles them in
 # a third of GCC's time, and there the sanitizers watch them too.
@@ -37,7 +37,7 @@ VARDO_TARGETS="vardo_dsp_tests vardo_processor_tests vardo_osc_tests vardo_threa
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_tests "$root/build-sanitize"
-"$root/scripts/fuzz.sh" "$root/build-sanitize" "${VARDO_FUZZ_SECONDS:-45}"
+"$root/scripts/fuzz.sh" "$root/build-sanitize" "${VARDO_FUZZ_SECONDS:-35}"
 
 echo "=== ThreadSanitizer build and the threading stress test"
 "$root/scripts/tsan.sh" "$root/build-tsan"

@@ -3,14 +3,10 @@
 // hands the block to setStateInformation. Whatever the text, the decoder never gives more bytes
 // than the text can hold (a size field alone once asked for gigabytes at every start), never hands
 // on an empty block, and a state the program stored comes back exactly as it was stored.
-//
-// Built where standalone/FilterStateText.h declares the decoder:
-//     static std::optional<juce::MemoryBlock> FilterStateText::decode (const juce::String& text);
-// nothing when the text does not decode or decodes to no bytes.
 
 #include "FuzzSupport.h"
 
-#include "standalone/FilterStateText.h"
+#include "standalone/ZeFilterStateText.h"
 
 #include <climits>
 
@@ -21,7 +17,7 @@ using fuzzsupport::require;
 // The program stores what toBase64Encoding writes and reads it back with the decoder.
 void requireStoredStateReadsBack (const juce::MemoryBlock& state)
 {
-    const auto decoded = FilterStateText::decode (state.toBase64Encoding());
+    const auto decoded = ZeFilterStateText::decode (state.toBase64Encoding());
     require (decoded.has_value() && *decoded == state, "a stored state does not read back as stored");
 }
 } // namespace
@@ -36,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
     {
         const auto text = juce::String::fromUTF8 (bytes, (int) size);
-        if (const auto state = FilterStateText::decode (text))
+        if (const auto state = ZeFilterStateText::decode (text))
         {
             require (state->getSize() > 0, "an empty state is handed on");
             require (state->getSize() <= (size_t) text.getNumBytesAsUTF8(), "more bytes decoded than the text holds");
