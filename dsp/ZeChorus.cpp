@@ -1,5 +1,7 @@
 #include "dsp/ZeChorus.h"
 
+#include "dsp/ZeFilterDesign.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,7 +36,9 @@ void ZeChorus::prepare (double newSampleRate) noexcept
     line.sampleRate = sampleRate;
 
     inputLowPass.radiansPerHz = radiansPerHz;
-    inputLowPass.setLowPass (lowPassFrequency, butterworthQ, 2);
+    // Below half the sample rate: 4500 Hz lies above it at 8 kHz, where the section would turn
+    // unstable. Every rate from 9.92 kHz up keeps 4500 Hz.
+    inputLowPass.setLowPass (clampDesignFrequency (lowPassFrequency, newSampleRate), butterworthQ, 2);
 }
 
 void ZeChorus::reset() noexcept

@@ -1,11 +1,15 @@
 #include "dsp/ZeReverbStateVariableFilter.h"
 
+#include "dsp/ZeFilterDesign.h"
+
 #include <cmath>
 
 void ZeReverbStateVariableFilter::prepare (float sampleRate, float cutoffHz) noexcept
 {
     oversampledRate = 4.0f * sampleRate;
-    f = static_cast<float> (2.0 * std::sin ((double) cutoffHz * 3.14159265358979323846 / (4.0 * (double) sampleRate)));
+    // Below half the sample rate, where the four passes stay stable (see the header).
+    const double cutoff = clampDesignFrequency (static_cast<double> (cutoffHz), static_cast<double> (sampleRate));
+    f = static_cast<float> (2.0 * std::sin (cutoff * 3.14159265358979323846 / (4.0 * (double) sampleRate)));
 
     // One pass: s := P s + p x + c, with s = (low, band), from the stored (float) f and q.
     const double g = f, d = q, tiny = 1.0e-25;

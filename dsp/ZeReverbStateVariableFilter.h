@@ -11,7 +11,10 @@
 // sample the filter takes two products of a 2 x 2 matrix instead of twelve dependent steps. The
 // same response; only the rounding differs from the four passes.
 //
-// f = 2 sin (pi fc / (4 sr)).
+// f = 2 sin (pi fc / (4 sr)). The passes are stable while f stays below 2 (sqrt 2 - 1) = 0.83,
+// which a 9300 Hz cut-off passes below 17.1 kHz: the cut-off is kept below half the sample rate
+// (clampDesignFrequency, 0.4536 sr, f at most 0.70), which leaves the 9300 Hz damping as it was
+// from 20503 Hz up and the 2860 Hz input filter from 6306 Hz up.
 class ZeReverbStateVariableFilter
 {
 public:

@@ -152,8 +152,8 @@ class ZeReverbStretches : public ::testing::TestWithParam<StretchCase>
 TEST_P (ZeReverbStretches, GiveWhatSampleBySampleProcessingGives)
 {
     // The reverb works through each element a stretch at a time; sample by sample the design
-    // gives the same numbers to the last bit, at every rate (the taps clamped to their buffers
-    // at 384 kHz among them) and every block size.
+    // gives the same numbers to the last bit, at every rate (the short elements of 8 kHz and the
+    // taps clamped to their buffers at 384 kHz among them) and every block size.
     const auto c = GetParam();
     auto reverb = makeReverb (c.rate, 0.9f);
     SampleBySampleReverb reference (c.rate, 0.9f);
@@ -187,7 +187,9 @@ TEST_P (ZeReverbStretches, GiveWhatSampleBySampleProcessingGives)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, ZeReverbStretches,
-                          ::testing::Values (StretchCase { 22050.0f, 1 }, StretchCase { 22050.0f, 64 }, StretchCase { 32000.0f, 777 },
+                          ::testing::Values (StretchCase { 8000.0f, 1 }, StretchCase { 8000.0f, 29 }, StretchCase { 8000.0f, 512 },
+                                             StretchCase { 11025.0f, 333 }, StretchCase { 16000.0f, 100 },
+                                             StretchCase { 22050.0f, 1 }, StretchCase { 22050.0f, 64 }, StretchCase { 32000.0f, 777 },
                                              StretchCase { 44100.0f, 128 }, StretchCase { 48000.0f, 7 },
                                              StretchCase { 48000.0f, 128 }, StretchCase { 48000.0f, 8192 },
                                              StretchCase { 96000.0f, 1000 }, StretchCase { 192000.0f, 129 },
@@ -227,7 +229,34 @@ TEST_P (ZeReverbLowPass, OneStepIsTheFourPassesOfTheStateVariableFilter)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, ZeReverbLowPass, ::testing::Values (22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f));
+INSTANTIATE_TEST_SUITE_P (Rates, ZeReverbLowPass, ::testing::Values (8000.0f, 16000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f));
+
+TEST (ZeReverbLowPass, StaysStableAtEveryRateAndUntouchedFrom20503Hz)
+{
+    // The four passes run away once f passes 2 (sqrt 2 - 1), which a 9300 Hz design did below
+    // 17.1 kHz. The cut-off is kept below half the rate: the four-pass step's eigenvalues stay
+    // inside the unit circle at every rate, and from 9300 / 0.4536 = 20503 Hz up the design is
+    // what it was.
+    for (const float sr : { 8000.0f, 11025.0f, 12000.0f, 16000.0f, 17000.0f, 18000.0f, 20000.0f, 20503.0f, 22050.0f, 32000.0f, 44100.0f })
+    {
+        for (const float cutoff : { 2860.0f, 9300.0f })
+        {
+            ZeReverbStateVariableFilter filter;
+            filter.prepare (sr, cutoff);
+            EXPECT_LT (filter.f, 0.71f) << sr << " " << cutoff;
+
+            // Both eigenvalues of a real 2 x 2 matrix lie inside the unit circle when
+            // |det| < 1 and |trace| < 1 + det.
+            const double det = (double) filter.a11 * filter.a22 - (double) filter.a12 * filter.a21;
+            const double trace = (double) filter.a11 + filter.a22;
+            EXPECT_LT (std::abs (det), 1.0) << sr << " " << cutoff;
+            EXPECT_LT (std::abs (trace), 1.0 + det) << sr << " " << cutoff;
+
+            if (sr >= 20503.0f)
+                EXPECT_EQ (filter.f, (float) (2.0 * std::sin ((double) cutoff * 3.14159265358979323846 / (4.0 * sr)))) << sr;
+        }
+    }
+}
 
 TEST (ZeReverb, LengthsAndCoefficientsAt48kHz)
 {
@@ -537,4 +566,5 @@ TEST_P (ZeReverbRate, EveryTapStaysInsideItsBufferAndTheTailDecays)
     EXPECT_LT (late, 0.1 * justAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, ZeReverbRate, ::testing::Values (44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f, 384000.0f));
+INSTANTIATE_TEST_SUITE_P (Rates, ZeReverbRate, ::testing::Values (8000.0f, 11025.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f,
+                                                                    88200.0f, 96000.0f, 192000.0f, 384000.0f));
