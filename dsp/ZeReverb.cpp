@@ -97,8 +97,8 @@ int ZeReverb::longestStretch() const noexcept
 
     // Every element reads its head (what position 0 holds before the write) for the whole
     // stretch first: it was written a cycle ago.
-    for (const ZeReverbTapBuffer* e : { static_cast<const ZeReverbTapBuffer*> (&earlyLines[0]), static_cast<const ZeReverbTapBuffer*> (&earlyLines[1]),
-                                        static_cast<const ZeReverbTapBuffer*> (&tankAllpasses[0]), static_cast<const ZeReverbTapBuffer*> (&tankAllpasses[1]) })
+    const ZeReverbTapBuffer* const others[] = { &earlyLines[0], &earlyLines[1], &tankAllpasses[0], &tankAllpasses[1] };
+    for (const auto* e : others)
         atMost (e->cycle());
     for (const auto& e : diffusers)
         atMost (e.cycle());
