@@ -12,28 +12,21 @@ void ZePeakLimiter::setup (double sampleRate, float releaseMs, float linearThres
 
 void ZePeakLimiter::process (float* samples, int count, int channel) noexcept
 {
-    if (count <= 0)
-        return;
-
-    // The settings and the last sample's values in locals: the samples could lie where the
-    // members do, as far as the compiler knows, so it would otherwise store and reload them each
-    // sample.
-    const float attack = attackCoefficient, release = releaseCoefficient, limit = threshold;
     float e = envelope[channel & 1];
-    float m = 0.0f, c = 0.0f;
 
     for (int i = 0; i < count; ++i)
     {
         const float x = samples[i];
-        m = std::abs (x);
-        c = m > e ? attack : release;
+        const float m = std::abs (x);
+        const float c = m > e ? attackCoefficient : releaseCoefficient;
         e = (e - m) * c + m;
 
-        if (e > limit)
-            samples[i] = x * limit / e;
+        if (e > threshold)
+            samples[i] = x * threshold / e;
+
+        magnitude = m;
+        coefficient = c;
     }
 
-    magnitude = m;
-    coefficient = c;
     envelope[channel & 1] = e;
 }
