@@ -83,6 +83,17 @@ void ZeReverbTapBuffer::advanceBy (int count) noexcept
     }
 }
 
+void ZeReverbTapBuffer::allpassRun (float* samples, int count, float gain) noexcept
+{
+    float delayed[maximumRun];
+    readRun (0, 0, count, delayed);
+    for (int i = 0; i < count; ++i)
+        samples[i] = samples[i] - gain * delayed[i];
+    writeRun (samples, count);
+    for (int i = 0; i < count; ++i)
+        samples[i] = delayed[i] + gain * samples[i];
+}
+
 void ZeReverbTapBuffer::clear() noexcept
 {
     std::fill (buffer.get(), buffer.get() + bufferSize, 0.0f);

@@ -75,6 +75,12 @@ public:
     std::array<int, maximumTaps> positions {};
     int length;
 
+protected:
+    // `count` rounds of a Schroeder all-pass over the full cycle, in place, without their
+    // advances: d := read (0); w := x - gain d; write (w); the output is d + gain w. count at
+    // most the cycle and maximumRun, so every d was written before the run.
+    void allpassRun (float* samples, int count, float gain) noexcept;
+
 private:
     int bufferSize;
     int tapCount;
