@@ -44,15 +44,29 @@ std::vector<float> guitarBlock (int n, double sampleRate)
     return v;
 }
 
-// One model, one 128-sample block per iteration; arg 0: kernel (0 portable, 1 AVX2), arg 1: rate.
+ZeLstmLayer::Kernel kernelOf (std::int64_t index)
+{
+    return index == 2 ? ZeLstmLayer::Kernel::avx512 : index == 1 ? ZeLstmLayer::Kernel::avx2 : ZeLstmLayer::Kernel::portable;
+}
+
+bool skipWithoutKernel (benchmark::State& state, ZeLstmLayer::Kernel kernel)
+{
+    if ((kernel == ZeLstmLayer::Kernel::avx2 && ! ZeLstmLayer::isAvx2Available())
+        || (kernel == ZeLstmLayer::Kernel::avx512 && ! ZeLstmLayer::isAvx512Available()))
+    {
+        state.SkipWithError ("this CPU does not run that kernel");
+        return true;
+    }
+    return false;
+}
+
+// One model, one 128-sample block per iteration; arg 0: kernel (0 portable, 1 AVX2, 2 AVX-512),
+// arg 1: rate.
 void BM_AmpModelProcess (benchmark::State& state)
 {
-    const auto kernel = state.range (0) == 1 ? ZeLstmLayer::Kernel::avx2 : ZeLstmLayer::Kernel::portable;
-    if (kernel == ZeLstmLayer::Kernel::avx2 && ! ZeLstmLayer::isAvx2Available())
-    {
-        state.SkipWithError ("this CPU has no AVX2 and FMA");
+    const auto kernel = kernelOf (state.range (0));
+    if (skipWithoutKernel (state, kernel))
         return;
-    }
 
     const double rate = (double) state.range (1);
     ZeAmpModel model;
@@ -73,21 +87,29 @@ void BM_AmpModelProcess (benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_AmpModelProcess)
-    ->ArgNames ({ "avx2", "rate" })
+    ->ArgNames ({ "kernel", "rate" })
     ->Args ({ 0, 48000 })
     ->Args ({ 1, 48000 })
+    ->Args ({ 2, 48000 })
     ->Args ({ 0, 96000 })
     ->Args ({ 1, 96000 })
-    ->Args ({ 1, 88200 });
+    ->Args ({ 2, 96000 })
+    ->Args ({ 1, 88200 })
+    ->Args ({ 2, 88200 });
 
-// The whole stage on channel 1: tone stack, model, volume.
+// The whole stage on channel 1: tone stack, model, volume; arg 0: kernel as above.
 void BM_AmpStage (benchmark::State& state)
 {
+    const auto kernel = kernelOf (state.range (0));
+    if (skipWithoutKernel (state, kernel))
+        return;
+
     std::atomic<float> on { 1.0f }, off { 0.0f }, half { 0.5f }, treble { 3.0f }, middle { -2.0f }, bass { 4.0f };
     ZeAmp amp (randomModelText(), randomModelText());
     amp.bind ({ &on, &off, &half, &off, &treble, &middle, &bass, &half, &off, &treble, &middle, &bass });
     amp.prepare (48000.0);
     amp.reset (false);
+    amp.channel1Model.lstm.setKernel (kernel);
 
     const auto source = guitarBlock (128, 48000.0);
     auto block = source;
@@ -101,5 +123,5 @@ void BM_AmpStage (benchmark::State& state)
     state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * 128,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (BM_AmpStage);
+BENCHMARK (BM_AmpStage)->ArgName ("kernel")->Arg (0)->Arg (1)->Arg (2);
 } // namespace

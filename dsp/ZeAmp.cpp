@@ -259,9 +259,11 @@ void ZeAmp::process (float* samples, int count) noexcept
     takeRequests();
 
     const bool second = useChannel2.load (std::memory_order_relaxed);
-    const auto& bass = second ? bass2 : bass1;
-    const auto& middle = second ? middle2 : middle1;
-    const auto& treble = second ? treble2 : treble1;
+    // The coefficients in locals: the samples could lie where the members do, as far as the
+    // compiler knows, so it would otherwise reload them each sample.
+    const auto bass = second ? bass2 : bass1;
+    const auto middle = second ? middle2 : middle1;
+    const auto treble = second ? treble2 : treble1;
     auto& model = second ? channel2Model : channel1Model;
     auto& volume = second ? volume2 : volume1;
 
@@ -287,13 +289,24 @@ void ZeAmp::process (float* samples, int count) noexcept
     model.process (samples, count);
 
     auto t = trebleHistory;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    // While the volume ramps, each sample takes its next value; after it, the target.
+    for (; i < count && volume.isSmoothing(); ++i)
     {
         const float x = samples[i];
         const float high = treble.b0 * x + treble.b1 * t.x1 - treble.a1 * t.y1;
         t.x1 = x;
         t.y1 = high;
         samples[i] = high * volume.getNextValue();
+    }
+    const float gain = volume.getTargetValue();
+    for (; i < count; ++i)
+    {
+        const float x = samples[i];
+        const float high = treble.b0 * x + treble.b1 * t.x1 - treble.a1 * t.y1;
+        t.x1 = x;
+        t.y1 = high;
+        samples[i] = high * gain;
     }
     trebleHistory = t;
 }

@@ -54,32 +54,50 @@ void ZeBiquad::setLowPass (float frequency, float q, int newOrder) noexcept
 
 void ZeBiquad::process (float* samples, int count) noexcept
 {
+    if (count <= 0)
+        return;
+
+    // The history in locals: the samples could lie where the members do, as far as the compiler
+    // knows, so it would otherwise store and reload every one of them each sample.
+    const float c0 = b0, c1 = b1, c2 = b2, a1 = minusA1, a2 = minusA2;
+    float hx1 = x1, hx2 = x2, hy1 = y1, hy2 = y2;
     for (int i = 0; i < count; ++i)
     {
         const float x = samples[i];
-        const float y = b0 * x + b1 * x1 + b2 * x2 + minusA1 * y1 + minusA2 * y2;
-        x2 = x1;
-        x1 = x;
-        x0 = x;
-        y2 = y1;
-        y1 = y;
-        y0 = y;
+        const float y = c0 * x + c1 * hx1 + c2 * hx2 + a1 * hy1 + a2 * hy2;
+        hx2 = hx1;
+        hx1 = x;
+        hy2 = hy1;
+        hy1 = y;
         samples[i] = y;
     }
+    x2 = hx2;
+    x1 = hx1;
+    x0 = hx1;
+    y2 = hy2;
+    y1 = hy1;
+    y0 = hy1;
 }
 
 void ZeBiquad::processFirstOrder (float* samples, int count) noexcept
 {
+    if (count <= 0)
+        return;
+
     // The first-order form keeps its previous output in y0.
+    const float c0 = b0, c1 = b1, a1 = minusA1;
+    float hx1 = x1, hy0 = y0;
     for (int i = 0; i < count; ++i)
     {
         const float x = samples[i];
-        const float y = b0 * x + b1 * x1 + minusA1 * y0;
-        x1 = x;
-        x0 = x;
-        y0 = y;
+        const float y = c0 * x + c1 * hx1 + a1 * hy0;
+        hx1 = x;
+        hy0 = y;
         samples[i] = y;
     }
+    x1 = hx1;
+    x0 = hx1;
+    y0 = hy0;
 }
 
 void ZeBiquad::clear() noexcept

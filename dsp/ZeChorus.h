@@ -51,6 +51,9 @@ public:
     static constexpr float stereoCrossGain = 0.25118864f;
 
 private:
+    // The longest stretch whose reads all lie before it (see ZeDelayLine::readRun).
+    int readAhead() const noexcept;
+
     template <bool stereo>
     void process (float* left, float* right, int count) noexcept;
 

@@ -14,24 +14,38 @@ public:
 
     float read (float d) noexcept
     {
-        // Written so that a NaN delay reads at 0: a NaN turned into an index would read far
-        // outside the buffer.
-        d = d > 0.0f ? (d < static_cast<float> (maxDelay) ? d : static_cast<float> (maxDelay)) : 0.0f;
-        delay = d;
-        integerDelay = static_cast<int> (std::floor (d));
-        fraction = d - static_cast<float> (integerDelay);
+        noteRead (d);
 
+        // Both lie below twice the size (the read position below the size, the delay at most
+        // size - 1): one subtraction wraps them, where a modulo would divide.
+        const float* data = buffer.data();
         int p0 = readPosition + integerDelay;
         int p1 = p0 + 1;
-        if (p1 >= size)
-        {
-            p0 %= size;
-            p1 %= size;
-        }
+        p0 = p0 >= size ? p0 - size : p0;
+        p1 = p1 >= size ? p1 - size : p1;
 
-        const float* data = buffer.data();
         return data[p0] + (data[p1] - data[p0]) * fraction;
     }
+
+    // The reads of count rounds of read (delays[i]) and stepRead(), without writes between them:
+    // out[i] is read i steps from now. Valid while every sample they read was written before the
+    // first round: no delay's integer part below count (one round always is), and count below
+    // the size; the caller makes sure of it. out may be delays. delay, integerDelay and fraction
+    // are left alone.
+    void readRun (const float* delays, float* out, int count) const noexcept;
+    // Sets delay, integerDelay and fraction as a read at d does: d clamped to 0 ... maxDelay
+    // (written so that a NaN delay reads at 0: a NaN turned into an index would read far outside
+    // the buffer), then split. d is not negative then, so truncation is the floor.
+    void noteRead (float d) noexcept
+    {
+        d = d > 0.0f ? (d < static_cast<float> (maxDelay) ? d : static_cast<float> (maxDelay)) : 0.0f;
+        delay = d;
+        integerDelay = static_cast<int> (d);
+        fraction = d - static_cast<float> (integerDelay);
+    }
+    // count rounds of stepRead() and of write (x[i]).
+    void stepReadBy (int count) noexcept;
+    void writeRun (const float* x, int count) noexcept;
 
     // Both positions step down through the buffer and wrap from 0 to size - 1. A compare rather
     // than a modulo: these run per sample in the chorus, the delay and the reverb, and an integer

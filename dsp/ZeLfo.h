@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/ZeTrig.h"
+
 // Sine oscillator record; `depth` is in the owner's unit (samples, Hz).
 struct ZeLfo
 {
@@ -25,6 +27,51 @@ struct ZeLfo
         if (phase >= twoPi)
             phase -= twoPi;
         return value;
+    }
+
+    // The next `count` values, as `count` calls of next() give them (the same phases, and the
+    // same sines within a unit in the last place), at a fraction of the cost.
+    void nextBlock (float* values, int count) noexcept
+    {
+        ZeLfo* const lfos[1] = { this };
+        float* const out[1] = { values };
+        nextBlocks (lfos, out, count);
+    }
+
+    // nextBlock of several oscillators at once: their phase sums, each a chain of additions
+    // that cannot be shortened without changing its rounding, run side by side.
+    template <int N>
+    static void nextBlocks (ZeLfo* const (&lfos)[N], float* const (&values)[N], int count) noexcept
+    {
+        if (count <= 0)
+            return;
+
+        float phases[N], increments[N], turns[N];
+        for (int k = 0; k < N; ++k)
+        {
+            phases[k] = lfos[k]->phase;
+            increments[k] = lfos[k]->phaseIncrement;
+            turns[k] = lfos[k]->twoPi;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            for (int k = 0; k < N; ++k)
+            {
+                values[k][i] = phases[k];
+                const float next = phases[k] + increments[k];
+                phases[k] = next >= turns[k] ? next - turns[k] : next;
+            }
+        }
+        for (int k = 0; k < N; ++k)
+        {
+            ZeLfo& lfo = *lfos[k];
+            lfo.phase = phases[k];
+            ZeTrig::sine (values[k], values[k], count);
+            const float depth = lfo.depth;
+            for (int i = 0; i < count; ++i)
+                values[k][i] *= depth;
+            lfo.value = values[k][count - 1];
+        }
     }
 
     float twoPi = 8.0f * std::atan (1.0f);

@@ -1,6 +1,7 @@
 #include "dsp/ZeLstmLayer.h"
 
 #include "dsp/ZeLstmKernelAvx2.h"
+#include "dsp/ZeLstmKernelAvx512.h"
 
 #include <algorithm>
 #include <cassert>
@@ -36,14 +37,25 @@ bool ZeLstmLayer::isAvx2Available() noexcept
     return available;
 }
 
+bool ZeLstmLayer::isAvx512Available() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+                                  && isAvx2Available();
+    return available;
+}
+
 ZeLstmLayer::Kernel ZeLstmLayer::bestKernel() noexcept
 {
-    return isAvx2Available() ? Kernel::avx2 : Kernel::portable;
+    return isAvx512Available() ? Kernel::avx512 : isAvx2Available() ? Kernel::avx2 : Kernel::portable;
 }
 
 void ZeLstmLayer::setKernel (Kernel newKernel) noexcept
 {
-    kernel = newKernel == Kernel::avx2 && ! isAvx2Available() ? Kernel::portable : newKernel;
+    if (newKernel == Kernel::avx512 && ! isAvx512Available())
+        newKernel = Kernel::avx2;
+    if (newKernel == Kernel::avx2 && ! isAvx2Available())
+        newKernel = Kernel::portable;
+    kernel = newKernel;
 }
 
 void ZeLstmLayer::setInputWeights (const std::vector<std::vector<float>>& transposed)
@@ -178,7 +190,7 @@ void ZeLstmLayer::forwardBlock (const float* samples, const float* conditioning,
     if (count <= 0)
         return;
 
-    if (kernel == Kernel::avx2)
+    if (kernel != Kernel::portable)
     {
         // The kernel reads and writes the state where the portable steps keep it.
         ZeLstmKernelAvx2::Block block;
@@ -196,7 +208,10 @@ void ZeLstmLayer::forwardBlock (const float* samples, const float* conditioning,
         block.conditioning = conditioning;
         block.outputs = outputs;
         block.count = count;
-        ZeLstmKernelAvx2::run (block);
+        if (kernel == Kernel::avx512)
+            ZeLstmKernelAvx512::run (block);
+        else
+            ZeLstmKernelAvx2::run (block);
 
         input[0] = samples[count - 1];
         input[1] = conditioning[count - 1];

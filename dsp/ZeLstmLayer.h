@@ -17,10 +17,11 @@
 // the speed the network was trained at: the last `delaySteps` + 1 computed states are kept, oldest
 // first, and the next step starts from olderWeight x record 0 + newerWeight x record 1.
 //
-// Two kernels run the steps: the portable one on Eigen's fixed-size product and vectorised
-// sigmoid and tanh (x86-64 baseline code, so the plug-in runs on any x86-64 CPU), and one written
-// for CPUs with AVX2 and FMA (ZeLstmKernelAvx2), chosen once at run time. Both read and write the
-// state in the same members and agree within float rounding, so either can take over at any block.
+// Three kernels run the steps: the portable one on Eigen's fixed-size product and vectorised
+// sigmoid and tanh (x86-64 baseline code, so the plug-in runs on any x86-64 CPU), one written for
+// CPUs with AVX2 and FMA (ZeLstmKernelAvx2) and one for CPUs with AVX-512 (ZeLstmKernelAvx512),
+// the fastest the CPU has chosen once at run time. All read and write the state in the same
+// members and agree within float rounding, so any can take over at any block.
 class ZeLstmLayer
 {
 public:
@@ -33,7 +34,7 @@ public:
     using Gates = Eigen::Matrix<float, rows, 1>;
     using Weights = Eigen::Matrix<float, rows, columns>; // column-major: each column is one input's 80 rows
 
-    enum class Kernel { portable, avx2 };
+    enum class Kernel { portable, avx2, avx512 };
 
     // Prepared for 48 kHz, so a layer that is run before its owner prepares it stays within its
     // state records.
@@ -42,8 +43,9 @@ public:
     // The fastest kernel this CPU runs.
     static Kernel bestKernel() noexcept;
     static bool isAvx2Available() noexcept;
-    // Chooses a kernel (between blocks, not while another thread processes); AVX2 falls back to
-    // the portable kernel on a CPU without it.
+    static bool isAvx512Available() noexcept;
+    // Chooses a kernel (between blocks, not while another thread processes); a kernel the CPU
+    // cannot run falls back to the fastest one it can.
     void setKernel (Kernel newKernel) noexcept;
     Kernel getKernel() const noexcept { return kernel; }
 
@@ -97,6 +99,6 @@ private:
 
     Kernel kernel = Kernel::portable;
 
-    // The AVX2 kernel's copy of `weights`, in its own row order (see ZeLstmKernelAvx2).
+    // The AVX2 and AVX-512 kernels' copy of `weights`, in their row order (see ZeLstmKernelAvx2).
     alignas (32) float packedWeights[columns * rows] = {};
 };

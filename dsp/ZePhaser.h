@@ -45,22 +45,15 @@ public:
     float getCoefficient (int chain) const noexcept { return chain == 0 ? left.coefficient : right.coefficient; }
 
 private:
+    template <bool stereo>
+    void processChains (float* leftSamples, float* rightSamples, int count) noexcept;
+    // g[i] for the break frequencies centre + sweep[i].
+    void coefficients (float centre, const float* sweep, float* g, int count) const noexcept;
+
+    // Six stages y := g (h + y1) - x1, x1 := h, y1 := y, h := y: the transfer function
+    // (g - 1/z) / (1 - g/z) each.
     struct Chain
     {
-        float process (float x, float g) noexcept
-        {
-            coefficient = g;
-            float h = x;
-            for (int k = 0; k < numStages; ++k)
-            {
-                const float y = g * (h + y1[(size_t) k]) - x1[(size_t) k];
-                x1[(size_t) k] = h;
-                y1[(size_t) k] = y;
-                h = y;
-            }
-            return h;
-        }
-
         void clear() noexcept
         {
             x1.fill (0.0f);

@@ -20,6 +20,12 @@
 // (ZeReverb_I carries changes over). Every buffer is allocated by the constructor and sized
 // independently of the sample rate; times are converted to samples in single precision and
 // clamped to the buffers.
+//
+// The computation is the sample-by-sample one of the design, carried out a stretch of samples at
+// a time: each element in turn works through the whole stretch (its reads, writes and advances
+// as runs), the four low-passes side by side in the lanes of SSE registers. That gives the same
+// results as long as no element reads within the stretch what another element writes within it,
+// which bounds the stretch (longestStretch): the shortest delay any element's reads reach back.
 class ZeReverb
 {
 public:
@@ -67,6 +73,10 @@ public:
     // still passes times the output gain.
     void process (float* left, float* right, int count, bool spillingOver) noexcept;
 
+    // The longest stretch of samples the reverb can work through one element at a time and give
+    // what sample-by-sample processing gives (see process); at least 1.
+    int longestStretch() const noexcept;
+
     float sampleRate = 0.0f;
     float wet = 0.0f;
     float outputGain = 1.0f;
@@ -80,4 +90,7 @@ public:
     std::array<ZeReverbAllpass, 4> diffusers;
     std::array<ZeReverbTapAllpass, 2> tankAllpasses;
     std::array<ZeReverbModAllpass, 2> modulatedAllpasses;
+
+private:
+    void processStretch (float* left, float* right, int count, float inputGain) noexcept;
 };

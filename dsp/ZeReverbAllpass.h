@@ -2,7 +2,8 @@
 
 #include "dsp/ZeReverbTapBuffer.h"
 
-// An input diffuser of the reverb: a Schroeder all-pass over a delay of its full length.
+// An input diffuser of the reverb: a Schroeder all-pass over a delay of its full length. Per
+// round: d := read (0); w := x - gain d; write (w); advance; the output is d + gain w.
 class ZeReverbAllpass : public ZeReverbTapBuffer
 {
 public:
@@ -10,14 +11,9 @@ public:
 
     ZeReverbAllpass();
 
-    float process (float x) noexcept
-    {
-        const float d = read (0);
-        const float w = x - gain * d;
-        write (w);
-        advance();
-        return d + gain * w;
-    }
+    // `count` rounds in place, without their advances (advanceBy). count is at most the cycle
+    // and maximumRun: then every d of the run was written before it.
+    void processRun (float* samples, int count) noexcept;
 
     float gain = 0.5f;
 };

@@ -15,15 +15,16 @@ public:
     // Delay and depth in samples.
     void prepare (float newSampleRate, float rateHz, float delaySamples, float depthSamples, float newGain) noexcept;
 
-    float process (float x) noexcept
-    {
-        const float s = lfo.next();
-        const float v = line.read (delay + s);
-        line.stepRead();
-        const float w = x + gain * v;
-        line.write (w);
-        return v - gain * w;
-    }
+    // `count` rounds in place, per round: s := the LFO's next value; v := the line read at
+    // delay + s; step the read position; w := x + gain v; write w; the output is v - gain w.
+    // count at most readAhead() and maximumRun.
+    void processRun (float* samples, int count) noexcept;
+
+    // The longest run whose reads all lie before it: the shortest delay the sweep can reach,
+    // less a sample for rounding, and at least 1.
+    int readAhead() const noexcept;
+
+    static constexpr int maximumRun = 128;
 
     // Zeroes the line, rewinds its positions and the LFO's phase.
     void clear() noexcept;

@@ -12,14 +12,9 @@ public:
 
     ZeReverbTapAllpass();
 
-    float process (float x) noexcept
-    {
-        const float d = read (0);
-        const float w = x - gain * d;
-        write (w);
-        advance();
-        return d + gain * w;
-    }
+    // `count` rounds of the diffuser's all-pass in place, without their advances (advanceBy),
+    // count at most the cycle and maximumRun.
+    void processRun (float* samples, int count) noexcept;
 
     float gain = 0.5f;
 };

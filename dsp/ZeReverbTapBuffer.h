@@ -16,6 +16,8 @@ class ZeReverbTapBuffer
 {
 public:
     static constexpr int maximumTaps = 8;
+    // The longest run of rounds the elements' run operations take at once.
+    static constexpr int maximumRun = 128;
 
     ZeReverbTapBuffer (int bufferSizeInSamples, int numberOfTaps);
     ZeReverbTapBuffer (const ZeReverbTapBuffer&) = delete;
@@ -36,6 +38,27 @@ public:
                 positions[(size_t) k] = 0;
     }
 
+    // Runs of `count` rounds at a time, for the reverb, which works through its elements a
+    // stretch of samples each (count at most the cycle, see below):
+    // - readRun: what read (tap) gives in each of the rounds, `ahead` 0 read before that round's
+    //   advance, 1 just after it. The writes of the rounds are not seen: where a tap can reach a
+    //   sample written within the run, the caller writes first (writeRun) and reads after.
+    // - writeRun: the writes of the rounds, at position 0 onwards; the positions stay.
+    // - advanceBy: the advances of the rounds.
+    void readRun (int tap, int ahead, int count, float* out) const noexcept;
+    void writeRun (const float* in, int count) noexcept;
+    void advanceBy (int count) noexcept;
+
+    // The number of positions each position cycles through: the length, but a length of 0
+    // keeps every position at 0 as a length of 1 does.
+    int cycle() const noexcept { return length > 1 ? length : 1; }
+    // How many rounds after position 0 writes a slot the tap reaches it (0 ... cycle - 1).
+    int tapOffset (int tap) const noexcept
+    {
+        const int d = positions[(size_t) tap] - positions[0];
+        return d < 0 ? d + cycle() : d;
+    }
+
     // Zeroes the buffer; the positions stay where they are.
     void clear() noexcept;
 
@@ -51,6 +74,12 @@ public:
     std::unique_ptr<float[], FreeDeleter> buffer;
     std::array<int, maximumTaps> positions {};
     int length;
+
+protected:
+    // `count` rounds of a Schroeder all-pass over the full cycle, in place, without their
+    // advances: d := read (0); w := x - gain d; write (w); the output is d + gain w. count at
+    // most the cycle and maximumRun, so every d was written before the run.
+    void allpassRun (float* samples, int count, float gain) noexcept;
 
 private:
     int bufferSize;

@@ -2,15 +2,22 @@
 
 #include "dsp/ZeDecibels.h"
 
+#include <cmath>
+
 namespace
 {
 // The longest stretch any stage sees at once: the gate's gain buffer and the convolution engine
 // are sized for the announced block size, never for more than this.
 constexpr int maximumSubBlock = 8192;
 
-bool isFinite (float x) noexcept
+// Far beyond anything the chain makes from a real signal (+60 dB over full scale): a value
+// above it comes from a stage that has run away, and would go on ringing in the feedback paths.
+constexpr float absurdLevel = 1000.0f;
+
+// False for a NaN, an infinity and a finite value beyond absurdLevel.
+bool isSound (float x) noexcept
 {
-    return x - x == 0.0f;
+    return std::abs (x) <= absurdLevel;
 }
 } // namespace
 
@@ -127,24 +134,26 @@ void ZePluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         processChain (view);
     }
 
-    if (isStandalone())
-    {
-        outputLimiter.process (channels[0], numSamples, 0);
-        outputLimiter.process (channels[1], numSamples, 1);
-    }
-
-    // Any NaN or infinity left in the output would stay in the feedback paths for good.
+    // Any NaN, infinity or runaway value left in the output would stay in the feedback paths for
+    // good. Checked before the standalone's limiter, which would bring a runaway value down to
+    // full scale and hide it.
     for (int ch = 0; ch < 2; ++ch)
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            if (! isFinite (channels[ch][i]))
+            if (! isSound (channels[ch][i]))
             {
                 resetDspState();
                 buffer.clear();
                 return;
             }
         }
+    }
+
+    if (isStandalone())
+    {
+        outputLimiter.process (channels[0], numSamples, 0);
+        outputLimiter.process (channels[1], numSamples, 1);
     }
 }
 

@@ -386,7 +386,8 @@ int main (int argc, char** argv)
               << " realtime_factor=" << result.realtimeFactor() << " process_cpu=" << result.processSeconds
               << "s process_realtime_factor=" << result.processRealtimeFactor() << " peak=" << result.peak << "\n";
 
-    if (output.isNotEmpty() && ! writeWave (output, rendered, settings.rate, 24))
+    // 32-bit float, so that two builds' outputs can be compared to the last bit.
+    if (output.isNotEmpty() && ! writeWave (output, rendered, settings.rate, 32))
     {
         std::cerr << "cannot write " << output << "\n";
         return 1;

@@ -191,7 +191,20 @@ TEST_P (ChorusAtRate, RateZeroHoldsTheVoicesWhereTheyAre)
     EXPECT_GT (std::abs (echoes[0].time() - lowPassCentroid (sr) - baseDelaysMs[0] * sr * 0.001), 1.0);
 }
 
-TEST_P (ChorusAtRate, NoiseStaysBoundedAndFinite)
+INSTANTIATE_TEST_SUITE_P (SampleRates, ChorusAtRate, ::testing::ValuesIn (sampleRates));
+
+namespace
+{
+class ChorusNoise : public ::testing::TestWithParam<double>
+{
+};
+
+class ChorusAtLowRate : public ::testing::TestWithParam<double>
+{
+};
+} // namespace
+
+TEST_P (ChorusNoise, StaysBoundedAndFinite)
 {
     const double sr = GetParam();
     ChorusRig rig (sr, 1.0f, 1.0f, 1.0f);
@@ -202,9 +215,29 @@ TEST_P (ChorusAtRate, NoiseStaysBoundedAndFinite)
         ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << n;
     // Three voices and the dry path at full level: never more than four times the input.
     EXPECT_LT (testsignals::peak (left.data(), (int) left.size()), 4.0f);
+    EXPECT_LT (testsignals::peak (right.data(), (int) right.size()), 4.0f);
+    EXPECT_GT (testsignals::rms (right.data() + (int) sr / 2, (int) sr / 2), 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P (SampleRates, ChorusAtRate, ::testing::ValuesIn (sampleRates));
+// Every rate from 8 kHz up: at the low ones the input low-pass's design lies close to or (before
+// it was kept below half the rate) above half the rate.
+INSTANTIATE_TEST_SUITE_P (SampleRates, ChorusNoise,
+                          ::testing::Values (8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0,
+                                             192000.0, 384000.0));
+
+TEST_P (ChorusAtLowRate, TheInputLowPassPassesASteadyInputWhole)
+{
+    // 4500 Hz lies above half of 8 kHz, where the section designed there ran away to 1e36. The
+    // design is kept below half the rate: a steady input comes through each voice at the wet
+    // gain, as at any other rate.
+    const double sr = GetParam();
+    ChorusRig rig (sr, 0.8f, 0.3f, 0.0f);
+    const auto y = rig.mono (std::vector<float> ((size_t) (0.1 * sr), 0.5f));
+    const double dry = std::pow (10.0, -4.0 / 20.0), wet = 0.82, out = std::pow (10.0, -2.7 / 20.0);
+    EXPECT_NEAR (y.back(), (3.0 * wet + dry) * 0.5 * out, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P (LowRates, ChorusAtLowRate, ::testing::Values (8000.0, 11025.0, 16000.0, 22050.0, 32000.0));
 
 namespace
 {

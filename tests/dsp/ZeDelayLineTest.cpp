@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -76,4 +79,51 @@ TEST (ZeDelayLine, NonFiniteDelayReadsInsideTheLine)
     EXPECT_EQ (line.read (std::numeric_limits<float>::quiet_NaN()), line.read (0.0f));
     EXPECT_EQ (line.read (std::numeric_limits<float>::infinity()), line.read (15.0f));
     EXPECT_EQ (line.read (-std::numeric_limits<float>::infinity()), line.read (0.0f));
+}
+
+TEST (ZeDelayLine, ReadRunsGiveWhatReadsRoundByRoundGive)
+{
+    // Runs of 1 to 40 rounds at delays that never reach into the run itself, over a line that
+    // wraps several times, with a delay beyond the line and a NaN among them: the same values to
+    // the last bit, and the same positions after the steps and writes.
+    ZeDelayLine stepped (101), run (101);
+    uint32_t seed = 17;
+    const auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float) (seed >> 8) / 16777216.0f;
+    };
+
+    int written = 0;
+    for (int count = 1; count <= 40; ++count)
+    {
+        std::vector<float> delays ((size_t) count), expected ((size_t) count), got ((size_t) count), input ((size_t) count);
+        for (int i = 0; i < count; ++i)
+        {
+            delays[(size_t) i] = (float) count + random() * 55.0f;
+            input[(size_t) i] = (float) ++written;
+        }
+        if (count == 1)
+            delays[0] = std::numeric_limits<float>::quiet_NaN(); // reads at 0 (a run of one may)
+        if (count == 7)
+            delays[2] = 1.0e6f; // reads at maxDelay
+
+        for (int i = 0; i < count; ++i)
+        {
+            expected[(size_t) i] = stepped.read (delays[(size_t) i]);
+            stepped.stepRead();
+            stepped.write (input[(size_t) i]);
+        }
+
+        run.readRun (delays.data(), got.data(), count);
+        run.noteRead (delays.back());
+        run.stepReadBy (count);
+        run.writeRun (input.data(), count);
+
+        ASSERT_EQ (got, expected) << count;
+        ASSERT_EQ (run.readPosition, stepped.readPosition);
+        ASSERT_EQ (run.writePosition, stepped.writePosition);
+        ASSERT_EQ (run.integerDelay, stepped.integerDelay);
+        ASSERT_EQ (run.fraction, stepped.fraction);
+    }
+    EXPECT_EQ (run.buffer, stepped.buffer);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -18,12 +19,14 @@ std::vector<Kernel> kernelsOfThisCpu()
     std::vector<Kernel> kernels { Kernel::portable };
     if (ZeLstmLayer::isAvx2Available())
         kernels.push_back (Kernel::avx2);
+    if (ZeLstmLayer::isAvx512Available())
+        kernels.push_back (Kernel::avx512);
     return kernels;
 }
 
 const char* nameOf (Kernel kernel)
 {
-    return kernel == Kernel::avx2 ? "avx2" : "portable";
+    return kernel == Kernel::avx512 ? "avx512" : kernel == Kernel::avx2 ? "avx2" : "portable";
 }
 
 // A guitar-like input well inside the limiter, and a conditioning value that moves over the
@@ -114,11 +117,16 @@ INSTANTIATE_TEST_SUITE_P (Rates, ZeLstmLayerReference,
                                              RateCase { 192000.0, 4, 0.0f }),
                           [] (const auto& info) { return std::to_string ((int) info.param.sampleRate); });
 
-// Both kernels give the same outputs, step by step, at every rate rule.
-TEST (ZeLstmLayer, KernelsAgree)
+// The vector kernels give the portable kernel's outputs, step by step, at every rate rule.
+class ZeLstmLayerKernels : public ::testing::TestWithParam<Kernel>
 {
-    if (! ZeLstmLayer::isAvx2Available())
-        GTEST_SKIP() << "this CPU has no AVX2 and FMA";
+};
+
+TEST_P (ZeLstmLayerKernels, AgreeWithThePortableKernel)
+{
+    const Kernel kernel = GetParam();
+    if ((kernel == Kernel::avx2 && ! ZeLstmLayer::isAvx2Available()) || (kernel == Kernel::avx512 && ! ZeLstmLayer::isAvx512Available()))
+        GTEST_SKIP() << "this CPU does not run the " << nameOf (kernel) << " kernel";
 
     for (double rate : { 48000.0, 88200.0, 96000.0 })
     {
@@ -129,8 +137,8 @@ TEST (ZeLstmLayer, KernelsAgree)
         a.prepare (rate);
         b.prepare (rate);
         a.lstm.setKernel (Kernel::portable);
-        b.lstm.setKernel (Kernel::avx2);
-        ASSERT_EQ (b.lstm.getKernel(), Kernel::avx2);
+        b.lstm.setKernel (kernel);
+        ASSERT_EQ (b.lstm.getKernel(), kernel);
 
         std::vector<float> samples, conditioning;
         makeInputs (rate, 9600, samples, conditioning);
@@ -154,15 +162,24 @@ TEST (ZeLstmLayer, KernelsAgree)
     }
 }
 
-// A new layer runs the fastest kernel the CPU has; asking for AVX2 without it keeps the portable one.
+INSTANTIATE_TEST_SUITE_P (VectorKernels, ZeLstmLayerKernels, ::testing::Values (Kernel::avx2, Kernel::avx512),
+                          [] (const auto& info) { return std::string (nameOf (info.param)); });
+
+// A new layer runs the fastest kernel the CPU has; asking for one the CPU lacks gives the fastest
+// it has.
 TEST (ZeLstmLayer, KernelFollowsTheCpu)
 {
+    const Kernel fastest = ZeLstmLayer::isAvx512Available() ? Kernel::avx512
+                           : ZeLstmLayer::isAvx2Available() ? Kernel::avx2
+                                                            : Kernel::portable;
     ZeLstmLayer layer;
-    EXPECT_EQ (layer.getKernel(), ZeLstmLayer::isAvx2Available() ? Kernel::avx2 : Kernel::portable);
-    layer.setKernel (Kernel::portable);
+    EXPECT_EQ (layer.getKernel(), fastest);
+    EXPECT_EQ (ZeLstmLayer::bestKernel(), fastest);
+
+    layer.setKernel (Kernel::avx512);
+    EXPECT_EQ (layer.getKernel(), fastest);
     layer.setKernel (Kernel::avx2);
     EXPECT_EQ (layer.getKernel(), ZeLstmLayer::isAvx2Available() ? Kernel::avx2 : Kernel::portable);
-    EXPECT_EQ (layer.getKernel(), ZeLstmLayer::bestKernel());
     layer.setKernel (Kernel::portable);
     EXPECT_EQ (layer.getKernel(), Kernel::portable);
 }

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 };
+constexpr double sampleRates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 };
 
 using PhaserRig = ModulationStageRig<ZePhaser_I>;
 

@@ -45,7 +45,218 @@ int measureTap (ZeReverbTapBuffer& element, int tap, bool afterAdvance)
     }
     return -1;
 }
+// The reverb sample by sample, as the design states it, on the elements of a second reverb
+// prepared alike: per element the per-round read, write and advance, the low-passes one sample
+// at a time, the modulation one value at a time.
+struct SampleBySampleReverb
+{
+    explicit SampleBySampleReverb (float sampleRate, float level) : r (makeReverb (sampleRate, level)) {}
+
+    float allpass (ZeReverbTapBuffer& e, float gain, float x)
+    {
+        const float d = e.read (0);
+        const float w = x - gain * d;
+        e.write (w);
+        e.advance();
+        return d + gain * w;
+    }
+
+    float line (ZeReverbTapBuffer& e, float x)
+    {
+        const float out = e.read (0);
+        e.write (x);
+        e.advance();
+        return out;
+    }
+
+    float modulated (ZeReverbModAllpass& a, float x)
+    {
+        float s;
+        a.lfo.nextBlock (&s, 1);
+        const float v = a.line.read (a.delay + s);
+        a.line.stepRead();
+        const float w = x + a.gain * v;
+        a.line.write (w);
+        return v - a.gain * w;
+    }
+
+    void process (float* left, float* right, int count, bool spillingOver)
+    {
+        const float ig = spillingOver ? 0.0f : 1.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            const float xL = left[i], xR = right[i];
+            const float uL = r->inputLowPass[0].process (ig * xL);
+            const float uR = r->inputLowPass[1].process (ig * xR);
+
+            auto& el = r->earlyLines[0];
+            const float l7 = el.read (7), l6 = el.read (6), l5 = el.read (5), l3 = el.read (3), l2 = el.read (2), l0 = el.read (0);
+            el.write (0.5f * uL + 0.3f * uR);
+            el.advance();
+            const float l4 = el.read (4);
+            const float erL = l0 + 0.6f * l2 + 0.4f * l3 + 0.3f * l4 + 0.3f * l5 + 0.1f * l6 + 0.1f * l7 + 0.5f * (0.4f * uL + 0.2f * uR);
+
+            auto& er = r->earlyLines[1];
+            const float r7 = er.read (7), r6 = er.read (6), r5 = er.read (5), r4 = er.read (4), r3 = er.read (3), r2 = er.read (2), r0 = er.read (0);
+            er.write (0.3f * uL + 0.5f * uR);
+            er.advance();
+            const float erR = r0 + 0.6f * r2 + 0.4f * r3 + 0.3f * r4 + 0.3f * r5 + 0.1f * r6 + 0.1f * r7 + 0.5f * (0.4f * uR + 0.2f * uL);
+
+            float m = 0.5f * (uL + uR);
+            for (auto& d : r->diffusers)
+                m = allpass (d, d.gain, m);
+
+            float sL = modulated (r->modulatedAllpasses[0], m + r->crossFeedLeft);
+            sL = r->dampingLowPass[0].process (line (r->tankLines[0], sL));
+            sL = allpass (r->tankAllpasses[0], r->tankAllpasses[0].gain, sL);
+            const float out1 = line (r->tankLines[1], sL);
+
+            float sR = modulated (r->modulatedAllpasses[1], m + r->crossFeedRight);
+            sR = r->dampingLowPass[1].process (line (r->tankLines[2], sR));
+            sR = allpass (r->tankAllpasses[1], r->tankAllpasses[1].gain, sR);
+            const float out3 = line (r->tankLines[3], sR);
+
+            r->crossFeedRight = ZeReverb::crossFeedGain * out1;
+            r->crossFeedLeft = ZeReverb::crossFeedGain * out3;
+
+            const auto& L0 = r->tankLines[0];
+            const auto& L1 = r->tankLines[1];
+            const auto& L2 = r->tankLines[2];
+            const auto& L3 = r->tankLines[3];
+            const auto& AL = r->tankAllpasses[0];
+            const auto& AR = r->tankAllpasses[1];
+            const float tailL = 0.6f * (L2.read (1) + L2.read (2) - AR.read (1) + L3.read (1) - L0.read (1) - AL.read (1) - L1.read (1));
+            const float tailR = 0.6f * (L0.read (3) + L0.read (2) - AL.read (2) + L1.read (2) - L2.read (3) - AR.read (2) - L3.read (2));
+
+            left[i] = (r->wet * (0.52f * erL + 0.48f * tailL) + xL) * r->outputGain;
+            right[i] = (r->wet * (0.48f * tailR + 0.52f * erR) + xR) * r->outputGain;
+        }
+    }
+
+    std::unique_ptr<ZeReverb> r;
+};
 } // namespace
+
+struct StretchCase
+{
+    float rate;
+    int block;
+};
+
+void PrintTo (const StretchCase& c, std::ostream* os) { *os << c.rate << " Hz, blocks of " << c.block; }
+
+class ZeReverbStretches : public ::testing::TestWithParam<StretchCase>
+{
+};
+
+TEST_P (ZeReverbStretches, GiveWhatSampleBySampleProcessingGives)
+{
+    // The reverb works through each element a stretch at a time; sample by sample the design
+    // gives the same numbers to the last bit, at every rate (the short elements of 8 kHz and the
+    // taps clamped to their buffers at 384 kHz among them) and every block size.
+    const auto c = GetParam();
+    auto reverb = makeReverb (c.rate, 0.9f);
+    SampleBySampleReverb reference (c.rate, 0.9f);
+
+    const int length = (int) c.rate / 2 + 777;
+    auto left = testsignals::noise (length, 0.5f, 11u);
+    auto right = testsignals::noise (length, 0.5f, 12u);
+    for (int i = length / 3; i < length; ++i) // then the tail alone
+        left[(size_t) i] = right[(size_t) i] = 0.0f;
+    auto expectedL = left, expectedR = right;
+
+    for (int start = 0; start < length; start += c.block)
+    {
+        const int n = std::min (c.block, length - start);
+        const bool muted = start > length / 2; // spilling over for the last part
+        reverb->process (left.data() + start, right.data() + start, n, muted);
+        reference.process (expectedL.data() + start, expectedR.data() + start, n, muted);
+    }
+
+    // Bit for bit (a NaN equals itself).
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_EQ (std::memcmp (&left[(size_t) i], &expectedL[(size_t) i], sizeof (float)), 0) << i;
+        ASSERT_EQ (std::memcmp (&right[(size_t) i], &expectedR[(size_t) i], sizeof (float)), 0) << i;
+    }
+    EXPECT_GT (testsignals::rms (left.data() + length / 2, length / 4), 1.0e-3);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ (reverb->tankLines[k].positions, reference.r->tankLines[k].positions);
+    EXPECT_EQ (reverb->earlyLines[0].positions, reference.r->earlyLines[0].positions);
+    EXPECT_EQ (reverb->modulatedAllpasses[1].lfo.phase, reference.r->modulatedAllpasses[1].lfo.phase);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, ZeReverbStretches,
+                          ::testing::Values (StretchCase { 8000.0f, 1 }, StretchCase { 8000.0f, 29 }, StretchCase { 8000.0f, 512 },
+                                             StretchCase { 11025.0f, 333 }, StretchCase { 16000.0f, 100 },
+                                             StretchCase { 22050.0f, 1 }, StretchCase { 22050.0f, 64 }, StretchCase { 32000.0f, 777 },
+                                             StretchCase { 44100.0f, 128 }, StretchCase { 48000.0f, 7 },
+                                             StretchCase { 48000.0f, 128 }, StretchCase { 48000.0f, 8192 },
+                                             StretchCase { 96000.0f, 1000 }, StretchCase { 192000.0f, 129 },
+                                             StretchCase { 384000.0f, 4096 }));
+
+class ZeReverbLowPass : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P (ZeReverbLowPass, OneStepIsTheFourPassesOfTheStateVariableFilter)
+{
+    // The filter's single matrix step against the four passes written out, on noise, in double:
+    // the same filter up to float rounding.
+    const float sr = GetParam();
+    for (const float cutoff : { 2860.0f, 9300.0f })
+    {
+        ZeReverbStateVariableFilter filter;
+        filter.prepare (sr, cutoff);
+        const double f = filter.f, q = filter.q;
+        double low = 0.0, band = 0.0;
+
+        const auto x = testsignals::noise (20000, 0.5f, 21u);
+        double worst = 0.0, peak = 0.0;
+        for (const float v : x)
+        {
+            for (int pass = 0; pass < 4; ++pass)
+            {
+                low = low + f * band + 1.0e-25;
+                const double high = v - low - q * band;
+                band = band + f * high;
+            }
+            worst = std::max (worst, std::abs (filter.process (v) - low));
+            peak = std::max (peak, std::abs (low));
+        }
+        EXPECT_LT (worst, 1.0e-6 * peak) << cutoff;
+        EXPECT_GT (peak, 0.05) << cutoff;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ZeReverbLowPass, ::testing::Values (8000.0f, 16000.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f));
+
+TEST (ZeReverbLowPass, StaysStableAtEveryRateAndUntouchedFrom20503Hz)
+{
+    // The four passes run away once f passes 2 (sqrt 2 - 1), which a 9300 Hz design did below
+    // 17.1 kHz. The cut-off is kept below half the rate: the four-pass step's eigenvalues stay
+    // inside the unit circle at every rate, and from 9300 / 0.4536 = 20503 Hz up the design is
+    // what it was.
+    for (const float sr : { 8000.0f, 11025.0f, 12000.0f, 16000.0f, 17000.0f, 18000.0f, 20000.0f, 20503.0f, 22050.0f, 32000.0f, 44100.0f })
+    {
+        for (const float cutoff : { 2860.0f, 9300.0f })
+        {
+            ZeReverbStateVariableFilter filter;
+            filter.prepare (sr, cutoff);
+            EXPECT_LT (filter.f, 0.71f) << sr << " " << cutoff;
+
+            // Both eigenvalues of a real 2 x 2 matrix lie inside the unit circle when
+            // |det| < 1 and |trace| < 1 + det.
+            const double det = (double) filter.a11 * filter.a22 - (double) filter.a12 * filter.a21;
+            const double trace = (double) filter.a11 + filter.a22;
+            EXPECT_LT (std::abs (det), 1.0) << sr << " " << cutoff;
+            EXPECT_LT (std::abs (trace), 1.0 + det) << sr << " " << cutoff;
+
+            if (sr >= 20503.0f)
+                EXPECT_EQ (filter.f, (float) (2.0 * std::sin ((double) cutoff * 3.14159265358979323846 / (4.0 * sr)))) << sr;
+        }
+    }
+}
 
 TEST (ZeReverb, LengthsAndCoefficientsAt48kHz)
 {
@@ -355,4 +566,5 @@ TEST_P (ZeReverbRate, EveryTapStaysInsideItsBufferAndTheTailDecays)
     EXPECT_LT (late, 0.1 * justAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, ZeReverbRate, ::testing::Values (44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f, 384000.0f));
+INSTANTIATE_TEST_SUITE_P (Rates, ZeReverbRate, ::testing::Values (8000.0f, 11025.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f,
+                                                                    88200.0f, 96000.0f, 192000.0f, 384000.0f));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using harness::FixedPlayHead;
 using harness::processBlock;
@@ -109,26 +110,49 @@ TEST (AudioPath, GainsScaleTheChainAndMetersFollowThem)
     EXPECT_NEAR (testsignals::peak (buffer.getReadPointer (1), 480), 0.05f * outputGain, 1e-3f);
 }
 
-TEST (AudioPath, NonFiniteOutputSilencesTheBlock)
+TEST (AudioPath, NonFiniteOrRunawayOutputSilencesTheBlock)
 {
+    // A NaN, an infinity, or a finite value no signal reaches (above 1000, +60 dB): a stage that
+    // runs away at a low rate gives such values long before any infinity. In the standalone
+    // program the guard looks before the output limiter, which would bring a runaway value down
+    // to full scale.
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity() };
-    for (float value : bad)
+                          -std::numeric_limits<float>::infinity(), 1000.5f, -5000.0f, 1.9e34f };
+    for (const bool standalone : { false, true })
     {
-        ZePluginAudioProcessor processor;
-        processor.prepareToPlay (48000.0, 256);
-        auto buffer = guitarLikeBlock (256);
-        buffer.setSample (0, 100, value);
-        processBlock (processor, buffer);
+        std::unique_ptr<harness::ScopedStandalone> scoped;
+        if (standalone)
+            scoped = std::make_unique<harness::ScopedStandalone>();
 
-        EXPECT_EQ (buffer.getMagnitude (0, 0, 256), 0.0f) << value;
-        EXPECT_EQ (buffer.getMagnitude (1, 0, 256), 0.0f) << value;
+        for (float value : bad)
+        {
+            ZePluginAudioProcessor processor;
+            processor.prepareToPlay (48000.0, 256);
+            auto buffer = guitarLikeBlock (256);
+            buffer.setSample (0, 100, value);
+            processBlock (processor, buffer);
 
-        // The next block plays again.
-        auto next = guitarLikeBlock (256);
-        processBlock (processor, next);
-        EXPECT_GT (next.getMagnitude (0, 0, 256), 0.1f) << value;
+            EXPECT_EQ (buffer.getMagnitude (0, 0, 256), 0.0f) << value << (standalone ? " standalone" : "");
+            EXPECT_EQ (buffer.getMagnitude (1, 0, 256), 0.0f) << value << (standalone ? " standalone" : "");
+
+            // The next block plays again.
+            auto next = guitarLikeBlock (256);
+            processBlock (processor, next);
+            EXPECT_GT (next.getMagnitude (0, 0, 256), 0.1f) << value << (standalone ? " standalone" : "");
+        }
     }
+}
+
+TEST (AudioPath, LoudButPossibleOutputPasses)
+{
+    // Up to 1000 is left alone: +20 dB of input and output gain around a hot chain stay far below.
+    ZePluginAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    auto buffer = guitarLikeBlock (256);
+    buffer.setSample (0, 100, 999.0f);
+    processBlock (processor, buffer);
+    EXPECT_EQ (buffer.getSample (0, 100), 999.0f);
+    EXPECT_EQ (buffer.getSample (1, 100), 999.0f);
 }
 
 TEST (AudioPath, StandaloneLimitsTheOutputAfterTheMeters)
