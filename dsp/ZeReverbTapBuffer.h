@@ -28,8 +28,8 @@ public:
     // Clamped to 0 ... length - 1.
     void setTapOffset (int tap, int samples) noexcept;
 
-    float read (int tap) const noexcept { return buffer[positions[(size_t) tap]]; }
-    void write (float x) noexcept { buffer[positions[0]] = x; }
+    float read (int tap) const noexcept { return buffer[(size_t) positions[(size_t) tap]]; }
+    void write (float x) noexcept { buffer[(size_t) positions[0]] = x; }
 
     void advance() noexcept
     {

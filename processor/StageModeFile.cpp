@@ -100,29 +100,67 @@ bool holdsText (const juce::var* member)
     return member != nullptr && (member->isString() || member->isInt() || member->isInt64() || member->isDouble());
 }
 
-// The members of a scene in the product's order.
-juce::StringArray sceneMemberKeys()
+// Names looked up on every load, made once: each juce::Identifier made from text is a search of the
+// framework's string pool, and a load looks up some thousand of them.
+const juce::Identifier& scenesId() { static const juce::Identifier id ("scenes"); return id; }
+const juce::Identifier& midiId() { static const juce::Identifier id ("MIDI"); return id; }
+const juce::Identifier& oscId() { static const juce::Identifier id ("OSC"); return id; }
+
+const juce::Array<juce::Identifier>& topMemberIds()
 {
-    juce::StringArray keys { "name" };
-    for (int m = 0; m < StageModeFile::slotCount; ++m)
+    static const juce::Array<juce::Identifier> ids { midiId(), oscId(), scenesId() };
+    return ids;
+}
+
+const juce::Array<juce::Identifier>& sceneIds()
+{
+    static const auto ids = []
     {
-        keys.add (StageModeFile::slotNameKey (m));
-        keys.add (StageModeFile::slotPresetKey (m));
-    }
-    return keys;
+        juce::Array<juce::Identifier> made;
+        for (int s = 0; s < StageModeFile::sceneCount; ++s)
+            made.add (StageModeFile::sceneKey (s));
+        return made;
+    }();
+    return ids;
+}
+
+// The members of a scene in the product's order.
+const juce::Array<juce::Identifier>& sceneMemberIds()
+{
+    static const auto ids = []
+    {
+        juce::Array<juce::Identifier> made { "name" };
+        for (int m = 0; m < StageModeFile::slotCount; ++m)
+        {
+            made.add (StageModeFile::slotNameKey (m));
+            made.add (StageModeFile::slotPresetKey (m));
+        }
+        return made;
+    }();
+    return ids;
+}
+
+// The member named `key`, looked for first where the product writes it: its files hold the scenes
+// and their members in order, and a search by name among 64 scenes compares up to 64 names.
+const juce::var* findMember (const juce::NamedValueSet& members, int expectedPosition, const juce::Identifier& key)
+{
+    if (expectedPosition < members.size() && members.getName (expectedPosition) == key)
+        return members.getVarPointerAt (expectedPosition);
+    return members.getVarPointer (key);
 }
 
 // `kept` rebuilt with `keys` in order, each taken from `kept` when `keep` accepts it and from the
 // defaults otherwise, then every other member of `kept` as it was. Counts the members filled.
-juce::var rebuilt (juce::DynamicObject& kept, juce::DynamicObject& defaults, const juce::StringArray& keys,
+juce::var rebuilt (juce::DynamicObject& kept, juce::DynamicObject& defaults, const juce::Array<juce::Identifier>& keys,
                    const std::function<bool (const juce::var*)>& keep, int& filled)
 {
     auto* result = new juce::DynamicObject();
     const auto& members = kept.getProperties();
 
-    for (const auto& key : keys)
+    for (int k = 0; k < keys.size(); ++k)
     {
-        const auto* member = members.getVarPointer (key);
+        const auto& key = keys.getReference (k);
+        const auto* member = findMember (members, k, key);
         if (keep (member))
         {
             result->setProperty (key, *member);
@@ -135,7 +173,7 @@ juce::var rebuilt (juce::DynamicObject& kept, juce::DynamicObject& defaults, con
     }
 
     for (int i = 0; i < members.size(); ++i)
-        if (! keys.contains (members.getName (i).toString()))
+        if (! keys.contains (members.getName (i)))
             result->setProperty (members.getName (i), members.getValueAt (i));
 
     return juce::var (result);
@@ -160,7 +198,7 @@ juce::var StageModeFile::parse (const juce::String& text)
 
 bool StageModeFile::hasValidShape (const juce::var& data)
 {
-    if (data.getDynamicObject() == nullptr || getObject (data, "MIDI") == nullptr || getObject (data, "OSC") == nullptr)
+    if (data.getDynamicObject() == nullptr || getObject (data, midiId()) == nullptr || getObject (data, oscId()) == nullptr)
         return false;
 
     for (int s = 0; s < sceneCount; ++s)
@@ -200,13 +238,13 @@ int StageModeFile::repair (juce::var& data)
     };
     const auto defaultScenes = [&defaultObject]() -> juce::DynamicObject&
     {
-        return *defaultObject().getProperties()["scenes"].getDynamicObject();
+        return *defaultObject().getProperties()[scenesId()].getDynamicObject();
     };
 
     int filled = 0;
     const auto isObject = [] (const juce::var* member) { return member != nullptr && member->getDynamicObject() != nullptr; };
 
-    juce::StringArray topKeys { "MIDI", "OSC", "scenes" };
+    const auto& topKeys = topMemberIds();
     bool topComplete = true;
     for (const auto& key : topKeys)
         topComplete = topComplete && isObject (top->getProperties().getVarPointer (key));
@@ -217,33 +255,31 @@ int StageModeFile::repair (juce::var& data)
         top = data.getDynamicObject();
     }
 
-    auto* scenes = top->getProperty ("scenes").getDynamicObject();
-    juce::StringArray sceneKeys;
-    for (int s = 0; s < sceneCount; ++s)
-        sceneKeys.add (sceneKey (s));
+    auto* scenes = top->getProperty (scenesId()).getDynamicObject();
+    const auto& sceneKeys = sceneIds();
 
     bool scenesComplete = true;
-    for (const auto& key : sceneKeys)
-        scenesComplete = scenesComplete && isObject (scenes->getProperties().getVarPointer (key));
+    for (int s = 0; s < sceneCount && scenesComplete; ++s)
+        scenesComplete = isObject (findMember (scenes->getProperties(), s, sceneKeys.getReference (s)));
 
     if (! scenesComplete)
     {
-        top->setProperty ("scenes", rebuilt (*scenes, defaultScenes(), sceneKeys, isObject, filled));
-        scenes = top->getProperty ("scenes").getDynamicObject();
+        top->setProperty (scenesId(), rebuilt (*scenes, defaultScenes(), sceneKeys, isObject, filled));
+        scenes = top->getProperty (scenesId()).getDynamicObject();
     }
 
-    const auto memberKeys = sceneMemberKeys();
+    const auto& memberKeys = sceneMemberIds();
     for (int s = 0; s < sceneCount; ++s)
     {
-        auto* scene = scenes->getProperty (sceneKeys[s]).getDynamicObject();
+        auto* scene = findMember (scenes->getProperties(), s, sceneKeys.getReference (s))->getDynamicObject();
 
         bool sceneComplete = true;
-        for (const auto& key : memberKeys)
-            sceneComplete = sceneComplete && holdsText (scene->getProperties().getVarPointer (key));
+        for (int k = 0; k < memberKeys.size() && sceneComplete; ++k)
+            sceneComplete = holdsText (findMember (scene->getProperties(), k, memberKeys.getReference (k)));
 
         if (! sceneComplete)
         {
-            auto& defaultScene = *defaultScenes().getProperties()[juce::Identifier (sceneKeys[s])].getDynamicObject();
+            auto& defaultScene = *defaultScenes().getProperties()[sceneKeys[s]].getDynamicObject();
             scenes->setProperty (sceneKeys[s], rebuilt (*scene, defaultScene, memberKeys, holdsText, filled));
         }
     }
@@ -264,8 +300,8 @@ juce::var StageModeFile::makeDefault()
 
 int StageModeFile::migrate (juce::var& data)
 {
-    auto* midi = getObject (data, "MIDI");
-    auto* osc = getObject (data, "OSC");
+    auto* midi = getObject (data, midiId());
+    auto* osc = getObject (data, oscId());
     if (midi == nullptr || osc == nullptr)
         return 0;
 
@@ -337,8 +373,8 @@ juce::DynamicObject* StageModeFile::getScene (const juce::var& data, int sceneIn
     if (sceneIndex < 0 || sceneIndex >= sceneCount)
         return nullptr;
 
-    if (auto* scenes = getObject (data, "scenes"))
-        if (const auto* scene = scenes->getProperties().getVarPointer (sceneKey (sceneIndex)))
+    if (auto* scenes = getObject (data, scenesId()))
+        if (const auto* scene = findMember (scenes->getProperties(), sceneIndex, sceneIds().getReference (sceneIndex)))
             return scene->getDynamicObject();
 
     return nullptr;

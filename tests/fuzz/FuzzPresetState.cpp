@@ -103,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > (std::size_t) INT_MAX)
         return 0;
 
+    const fuzzsupport::InputNamesScope names;
     auto& p = fuzzsupport::processor();
     fuzzsupport::startInput (p);
 

@@ -44,7 +44,7 @@ bool sameBytes (const juce::MemoryBlock& block, const std::uint8_t* data, std::s
     return block.getSize() == size && (size == 0 || std::memcmp (block.getData(), data, size) == 0);
 }
 
-void requireCompleteSession (ZePluginAudioProcessor& p)
+void requireCompleteTables (ZePluginAudioProcessor& p)
 {
     require (StageModeFile::hasValidShape (p.stageModeData), "the loaded stage set-up is incomplete");
     require (p.oscAddresses.size() == StageAction::count && p.oscCommandTexts.size() == StageAction::count,
@@ -53,8 +53,11 @@ void requireCompleteSession (ZePluginAudioProcessor& p)
         require (isValidAddress (address), "an OSC address the receiver refuses");
     for (int i = 0; i < StageAction::count; ++i)
         p.midiMap.getMappingText (i, true);
+}
 
-    // What the processor holds survives its own save and a fresh read.
+// What the processor holds survives its own save and a fresh read.
+void requireSavesAsItself (ZePluginAudioProcessor& p)
+{
     const auto text = StageModeFile::toText (p.stageModeData);
     const auto reread = StageModeFile::parse (text);
     require (StageModeFile::hasValidShape (reread), "a saved stage set-up reads back incomplete");
@@ -76,7 +79,7 @@ void search (ZePluginAudioProcessor& p, const std::uint8_t* data, std::size_t si
 
     p.stageModeData = reading.data;
     p.buildRemoteControlTables();
-    requireCompleteSession (p);
+    requireCompleteTables (p);
 }
 
 void loadAsFile (ZePluginAudioProcessor& p, const std::uint8_t* data, std::size_t size)
@@ -91,7 +94,8 @@ void loadAsFile (ZePluginAudioProcessor& p, const std::uint8_t* data, std::size_
         require (p.stageModeFile.replaceWithData (data, size), "the stage-mode file cannot be written");
 
     p.loadStageModeFile();
-    requireCompleteSession (p);
+    requireCompleteTables (p);
+    requireSavesAsItself (p);
 
     const auto setAside = setAsideFiles (p);
     require (setAside.size() <= 1, "more than one file set aside");
@@ -120,6 +124,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    const fuzzsupport::InputNamesScope names;
     auto& p = fuzzsupport::processor();
     fuzzsupport::startInput (p);
 

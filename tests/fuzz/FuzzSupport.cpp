@@ -113,6 +113,11 @@ void startInput (ZePluginAudioProcessor& p)
     p.hasLoadedState.store (false);
 }
 
+InputNamesScope::~InputNamesScope()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
 bool isSearching()
 {
     static const bool searching = [] {

@@ -38,6 +38,19 @@ const std::vector<Parameter>& parameters();
 // that input alone. hasLoadedState is cleared: a load that applies a state sets it.
 void startInput (ZePluginAudioProcessor& p);
 
+// Held for the length of one input: at its end, the names that only this input brought into
+// JUCE's global string pool (every JSON key and XML attribute becomes a pooled identifier) are let
+// go. Left in the pool, a search's thousands of random names make every later identifier lookup
+// slower, and each input ends with more allocations than frees, which sends libFuzzer into its
+// costly leak check after nearly every input.
+struct InputNamesScope
+{
+    InputNamesScope() = default;
+    InputNamesScope (const InputNamesScope&) = delete;
+    InputNamesScope& operator= (const InputNamesScope&) = delete;
+    ~InputNamesScope();
+};
+
 // True while scripts/fuzz.sh searches (VARDO_FUZZ_SEARCH=1): each input then gets the checks
 // that cost about as much as reading it. The checks that save and restore a whole state cost ten
 // times that; they run on every input of the corpus once the search has ended, and whenever a
