@@ -40,14 +40,14 @@ struct ZeLfo
 
     // nextBlock of several oscillators at once: their phase sums, each a chain of additions
     // that cannot be shortened without changing its rounding, run side by side.
-    template <int N>
+    template <std::size_t N>
     static void nextBlocks (ZeLfo* const (&lfos)[N], float* const (&values)[N], int count) noexcept
     {
         if (count <= 0)
             return;
 
         float phases[N], increments[N], turns[N];
-        for (int k = 0; k < N; ++k)
+        for (std::size_t k = 0; k < N; ++k)
         {
             phases[k] = lfos[k]->phase;
             increments[k] = lfos[k]->phaseIncrement;
@@ -55,14 +55,14 @@ struct ZeLfo
         }
         for (int i = 0; i < count; ++i)
         {
-            for (int k = 0; k < N; ++k)
+            for (std::size_t k = 0; k < N; ++k)
             {
                 values[k][i] = phases[k];
                 const float next = phases[k] + increments[k];
                 phases[k] = next >= turns[k] ? next - turns[k] : next;
             }
         }
-        for (int k = 0; k < N; ++k)
+        for (std::size_t k = 0; k < N; ++k)
         {
             ZeLfo& lfo = *lfos[k];
             lfo.phase = phases[k];

@@ -23,12 +23,12 @@ bool isSound (float x) noexcept
 
 void ZePluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const int blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    const int hostBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     // The first call always sets up: the remembered 48000 Hz and 1 sample are only a start.
     const bool changed = ! hasBeenPrepared
                          || static_cast<juce::int64> (sampleRate) != static_cast<juce::int64> (lastSampleRate)
-                         || blockSize != lastBlockSize;
+                         || hostBlockSize != lastBlockSize;
 
     if (changed)
     {
@@ -40,8 +40,8 @@ void ZePluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
         }
 
         lastSampleRate = sampleRate;
-        lastBlockSize = blockSize;
-        prepareModules (sampleRate, blockSize);
+        lastBlockSize = hostBlockSize;
+        prepareModules (sampleRate, hostBlockSize);
         hasBeenPrepared = true;
     }
 
@@ -50,9 +50,9 @@ void ZePluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     resetForPlayback();
 }
 
-void ZePluginAudioProcessor::prepareModules (double sampleRate, int blockSize)
+void ZePluginAudioProcessor::prepareModules (double sampleRate, int hostBlockSize)
 {
-    const auto stageBlockSize = juce::jmin (blockSize, maximumSubBlock);
+    const auto stageBlockSize = juce::jmin (hostBlockSize, maximumSubBlock);
 
     tuner.prepare (sampleRate, static_cast<juce::uint32> (stageBlockSize));
     dynamicControl.prepare (sampleRate);
@@ -239,11 +239,11 @@ void ZePluginAudioProcessor::applyGain (juce::AudioBuffer<float>& buffer, float 
 
 void ZePluginAudioProcessor::readHostPosition() noexcept
 {
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* host = getPlayHead();
+    if (host == nullptr)
         return;
 
-    const auto position = playHead->getPosition();
+    const auto position = host->getPosition();
     if (! position.hasValue())
         return;
 

@@ -250,7 +250,7 @@ private:
     static void addDelayParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
     static void addReverbParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, juce::StringArray& ids);
 
-    void prepareModules (double sampleRate, int blockSize);
+    void prepareModules (double sampleRate, int hostBlockSize);
     void resetForPlayback() noexcept;
     void processChain (juce::AudioBuffer<float>& buffer) noexcept;
     void readHostPosition() noexcept;
