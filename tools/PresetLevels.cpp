@@ -14,6 +14,7 @@
 #include "PresetLevelMeter.h"
 
 #include "processor/ZePluginAudioProcessor.h"
+#include "tools/PrivateHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -44,13 +45,6 @@ bool writeWave (const juce::File& file, const std::vector<float>& samples, doubl
     std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (file.createOutputStream().release(), sampleRate, 1, 32, {}, 0));
     const float* channels[] = { samples.data() };
     return writer != nullptr && writer->writeFromFloatArrays (channels, 1, (int) samples.size());
-}
-
-juce::String makeTemporaryHome()
-{
-    char pattern[] = "/tmp/vardo-levels-XXXXXX";
-    const char* made = ::mkdtemp (pattern);
-    return made != nullptr ? juce::String (made) : juce::String();
 }
 
 [[noreturn]] void usage()
@@ -110,12 +104,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto home = makeTemporaryHome();
-    if (home.isEmpty())
+    const auto home = privatehome::makeTemporaryFolder ("vardo-levels");
+    if (home.empty())
         return 1;
-    ::setenv ("HOME", home.toRawUTF8(), 1);
-    for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR" })
-        ::unsetenv (name);
+    privatehome::useAsHome (home);
     ZePluginAudioProcessor::remoteControlPort = 0;
 
     {

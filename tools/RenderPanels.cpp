@@ -20,6 +20,7 @@
 #include "editor/TunerComponent.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZePluginAudioProcessor.h"
+#include "tools/PrivateHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -232,12 +233,6 @@ std::unique_ptr<juce::ScopedJuceInitialiser_GUI> startJuce()
     return juce;
 }
 
-juce::String makeTemporaryHome()
-{
-    char pattern[] = "/tmp/vardo-render-home-XXXXXX";
-    const char* made = ::mkdtemp (pattern);
-    return made != nullptr ? juce::String (made) : juce::String();
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -255,12 +250,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto home = makeTemporaryHome();
-    if (home.isEmpty())
+    const auto home = privatehome::makeTemporaryFolder ("vardo-render-home");
+    if (home.empty())
         return 1;
-    ::setenv ("HOME", home.toRawUTF8(), 1);
-    for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR" })
-        ::unsetenv (name);
+    privatehome::useAsHome (home);
 
     int failures = 0;
     {

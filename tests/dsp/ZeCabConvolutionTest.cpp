@@ -106,24 +106,7 @@ std::vector<float> render (ZeCabConvolution& cab, std::vector<float> signal, int
 
 void expectSignalsEqual (const std::vector<float>& actual, const std::vector<float>& expected)
 {
-    ASSERT_EQ (actual.size(), expected.size());
-    float peak = 0.0f;
-    for (auto x : expected)
-        peak = juce::jmax (peak, std::abs (x));
-    ASSERT_GT (peak, 0.0f);
-
-    float worst = 0.0f;
-    size_t worstIndex = 0;
-    for (size_t i = 0; i < actual.size(); ++i)
-    {
-        const float error = std::abs (actual[i] - expected[i]);
-        if (error > worst)
-        {
-            worst = error;
-            worstIndex = i;
-        }
-    }
-    EXPECT_LT (worst, 1e-4f * peak) << "largest difference at sample " << worstIndex;
+    testsignals::expectNearReference (actual, std::vector<double> (expected.begin(), expected.end()), 1e-4);
 }
 
 // Runs silence until the engine has swapped to a response of the given length and finished its

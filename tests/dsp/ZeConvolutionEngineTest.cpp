@@ -74,27 +74,6 @@ std::vector<float> runEngine (ZeConvolutionEngine& engine, const std::vector<flo
     return out;
 }
 
-void expectMatchesReference (const std::vector<float>& actual, const std::vector<double>& expected, double relative)
-{
-    ASSERT_EQ (actual.size(), expected.size());
-    double peak = 0.0;
-    for (auto y : expected)
-        peak = std::max (peak, std::abs (y));
-    ASSERT_GT (peak, 0.0);
-
-    double worst = 0.0;
-    size_t worstIndex = 0;
-    for (size_t i = 0; i < actual.size(); ++i)
-    {
-        const double error = std::abs ((double) actual[i] - expected[i]);
-        if (error > worst)
-        {
-            worst = error;
-            worstIndex = i;
-        }
-    }
-    EXPECT_LT (worst, relative * peak) << "largest difference " << worst / peak << " of the peak, at sample " << worstIndex;
-}
 
 struct EngineCase
 {
@@ -126,7 +105,7 @@ TEST_P (ConvolutionEngineCases, MatchesDirectConvolution)
 
     ZeConvolutionEngine engine (response.data(), c.length, c.block);
     EXPECT_EQ (engine.responseLength(), c.length);
-    expectMatchesReference (runEngine (engine, input, c.block, c.blocks), directConvolution (input, response), 2e-5);
+    testsignals::expectNearReference (runEngine (engine, input, c.block, c.blocks), directConvolution (input, response), 2e-5);
 }
 
 // Lengths from 1 sample to 20 s at 48 kHz; blocks from 1 to 8192 samples. The long responses
@@ -156,7 +135,7 @@ TEST (ConvolutionEngine, PortableAndAvx2KernelsGiveTheSameOutput)
     const auto a = runEngine (portable, input, 64, HostBlocks::fixed);
     const auto b = runEngine (avx2, input, 64, HostBlocks::fixed);
     std::vector<double> reference (a.begin(), a.end());
-    expectMatchesReference (b, reference, 1e-5);
+    testsignals::expectNearReference (b, reference, 1e-5);
 }
 
 TEST (ConvolutionEngine, ResetForgetsTheInput)
@@ -167,7 +146,7 @@ TEST (ConvolutionEngine, ResetForgetsTheInput)
 
     engine.reset();
     const auto out = runEngine (engine, testsignals::impulse (25000), 128, HostBlocks::fixed);
-    expectMatchesReference (out, directConvolution (testsignals::impulse (25000), response), 2e-5);
+    testsignals::expectNearReference (out, directConvolution (testsignals::impulse (25000), response), 2e-5);
 }
 
 // Where the schedule's correctness rests: the head starts the response at the host block size

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "tools/PrivateHome.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,19 +21,15 @@ void removeHome()
 
 void makeHome()
 {
-    const char* tmp = std::getenv ("TMPDIR");
-    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/vardo-fuzz-XXXXXX";
-    if (::mkdtemp (pattern.data()) == nullptr)
+    homeFolder = privatehome::makeTemporaryFolder ("vardo-fuzz");
+    if (homeFolder.empty())
     {
         std::perror ("vardo fuzz: no temporary HOME");
         std::abort();
     }
 
-    homeFolder = pattern;
     std::atexit (removeHome);
-    ::setenv ("HOME", homeFolder.c_str(), 1);
-    for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR" })
-        ::unsetenv (name);
+    privatehome::useAsHome (homeFolder);
 }
 
 // Both are deleted by an exit handler registered once the processor stands: JUCE's own statics

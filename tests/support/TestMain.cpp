@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include "processor/ZePluginAudioProcessor.h"
+#include "tools/PrivateHome.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -43,9 +44,8 @@ private:
 
 std::string makeTemporaryFolder()
 {
-    char pattern[] = "/tmp/vardo-test-XXXXXX";
-    const char* made = ::mkdtemp (pattern);
-    if (made == nullptr)
+    auto made = privatehome::makeTemporaryFolder ("vardo-test");
+    if (made.empty())
         std::abort();
     return made;
 }
@@ -56,9 +56,7 @@ int main (int argc, char** argv)
     const auto root = makeTemporaryFolder();
     const auto firstHome = root + "/home-0";
     ::mkdir (firstHome.c_str(), 0700);
-    ::setenv ("HOME", firstHome.c_str(), 1);
-    for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR" })
-        ::unsetenv (name);
+    privatehome::useAsHome (firstHome);
 
     // Tests run side by side, so their processors leave the remote-control port closed; the
     // tests of remote control open it and take turns.

@@ -1,5 +1,7 @@
 #include "support/TestSignals.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -101,5 +103,26 @@ float peak (const float* samples, int count)
     for (int i = 0; i < count; ++i)
         p = std::max (p, std::abs (samples[i]));
     return p;
+}
+void expectNearReference (const std::vector<float>& actual, const std::vector<double>& expected, double relative)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    double peak = 0.0;
+    for (auto y : expected)
+        peak = std::max (peak, std::abs (y));
+    ASSERT_GT (peak, 0.0);
+
+    double worst = 0.0;
+    size_t worstIndex = 0;
+    for (size_t i = 0; i < actual.size(); ++i)
+    {
+        const double error = std::abs ((double) actual[i] - expected[i]);
+        if (error > worst)
+        {
+            worst = error;
+            worstIndex = i;
+        }
+    }
+    EXPECT_LT (worst, relative * peak) << "largest difference " << worst / peak << " of the peak, at sample " << worstIndex;
 }
 } // namespace testsignals

@@ -25,4 +25,8 @@ double magnitudeAt (const std::vector<float>& signal, double frequency, double s
 
 double rms (const float* samples, int count);
 float peak (const float* samples, int count);
+
+// A test expectation: `actual` follows `expected` sample by sample, the largest difference below
+// `relative` times the peak of `expected` (a silent reference fails). Says where it is largest.
+void expectNearReference (const std::vector<float>& actual, const std::vector<double>& expected, double relative);
 } // namespace testsignals

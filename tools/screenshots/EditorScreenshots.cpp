@@ -14,6 +14,7 @@
 #include "editor/ZePluginAudioProcessorEditor.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZePluginAudioProcessor.h"
+#include "tools/PrivateHome.h"
 #include "tools/screenshots/WindowManagerAtoms.h"
 
 #include <array>
@@ -119,13 +120,6 @@ bool shootPopups (juce::Component& editor, const juce::File& folder, const juce:
             return save (c->createComponentSnapshot (c->getLocalBounds()), folder.getChildFile (name + ".png"));
     std::cout << "no pop-up window for " << name << "\n";
     return false;
-}
-
-std::string makeTemporaryHome()
-{
-    char pattern[] = "/tmp/vardo-screenshots-XXXXXX";
-    const char* made = ::mkdtemp (pattern);
-    return made != nullptr ? made : "";
 }
 
 bool hasDisplay (const char* whatIsTaken)
@@ -337,12 +331,10 @@ int runManual (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
-    const auto home = makeTemporaryHome();
+    const auto home = privatehome::makeTemporaryFolder ("vardo-screenshots");
     if (home.empty())
         return 1;
-    ::setenv ("HOME", home.c_str(), 1);
-    for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR" })
-        ::unsetenv (name);
+    privatehome::useAsHome (home);
 
     internWindowManagerAtoms();
 
