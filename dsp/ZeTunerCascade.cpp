@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace
 {
@@ -107,10 +108,11 @@ template <int registers>
 void ZeTunerCascade::run (Pass& pass, const float* input, float* output, int count) noexcept
 {
     constexpr int lanes = 4 * registers;
+    constexpr auto n = static_cast<std::size_t> (registers);
 
-    __m128 b0[registers], b1[registers], b2[registers], a1[registers], a2[registers];
-    __m128 lv1[registers], lv2[registers], y[registers];
-    __m128i laneIndex[registers];
+    __m128 b0[n], b1[n], b2[n], a1[n], a2[n];
+    __m128 lv1[n], lv2[n], y[n];
+    __m128i laneIndex[n];
     for (int r = 0; r < registers; ++r)
     {
         b0[r] = _mm_load_ps (pass.b0 + 4 * r);
@@ -129,7 +131,7 @@ void ZeTunerCascade::run (Pass& pass, const float* input, float* output, int cou
     // a sample of this stretch keep their states.
     auto step = [&] (int t, bool partial) noexcept
     {
-        __m128 x[registers];
+        __m128 x[n];
         x[0] = shiftInSample (y[0], t < count ? input[t] : 0.0f);
         for (int r = 1; r < registers; ++r)
             x[r] = shiftInLane (y[r], y[r - 1]);
