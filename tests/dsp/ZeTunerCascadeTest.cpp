@@ -45,6 +45,15 @@ ZeTunerCascade::Coefficients toSection (const Coefficients& c)
     return s;
 }
 
+// The tuner's cascade at a rate, as the tuner designs it below 96 kHz.
+std::vector<ZeTunerCascade::Coefficients> sectionsFor (double rate)
+{
+    std::vector<ZeTunerCascade::Coefficients> sections;
+    for (auto& d : designs (rate, 0.03f))
+        sections.push_back (toSection (*d));
+    return sections;
+}
+
 // The same numbers as floats, NaN matching NaN.
 bool sameBits (float a, float b)
 {
@@ -147,10 +156,7 @@ INSTANTIATE_TEST_SUITE_P (Layouts, ZeTunerCascadeCases, ::testing::Values (
 // Output may overwrite the input, as the tuner's own use does.
 TEST (ZeTunerCascade, FiltersInPlaceAsOutOfPlace)
 {
-    std::vector<ZeTunerCascade::Coefficients> sections;
-    for (auto& d : designs (44100.0, 0.03f))
-        sections.push_back (toSection (*d));
-
+    const auto sections = sectionsFor (44100.0);
     ZeTunerCascade a, b;
     a.setSections (sections);
     b.setSections (sections);
@@ -169,10 +175,7 @@ TEST (ZeTunerCascade, FiltersInPlaceAsOutOfPlace)
 // clear() starts the cascade afresh: the same input then gives the same output as a new cascade.
 TEST (ZeTunerCascade, ClearForgetsTheStates)
 {
-    std::vector<ZeTunerCascade::Coefficients> sections;
-    for (auto& d : designs (48000.0, 0.03f))
-        sections.push_back (toSection (*d));
-
+    const auto sections = sectionsFor (48000.0);
     ZeTunerCascade used, fresh;
     used.setSections (sections);
     fresh.setSections (sections);
