@@ -27,6 +27,11 @@ stages=(
     "phaser mono|--set isPhaserOn=1 --set isPhaserMonoStereo=0 --set phaserDepth=1 --set phaserRate=0.7"
     "amplifier ch1|--set isAmpOn=1 --set ch1orCh2=0 --set treble_1=4 --set middle_1=-3 --set bass_1=5"
     "amplifier ch2|--set isAmpOn=1 --set ch1orCh2=1 --set gain_2=0.8"
+    "overdrive|--set isOverdriveOn=1 --set odDrive=0.8 --set odTone=0.5 --set odLevel=0.7"
+    "overdrive low drive|--set isOverdriveOn=1 --set odDrive=0 --set odTone=1 --set odLevel=1"
+    "compressor|--set isCompOn=1 --set compCompression=1"
+    "gate|--set isGateOn=1 --set gateThreshold=-50"
+    "dynamic control|--preset default --set isDynControlOn=1 --set isDynOn_0=1 --set isDynOn_1=1 --set isDynOn_2=1"
     "every stage|--preset default --switches all"
 )
 

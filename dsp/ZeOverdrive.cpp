@@ -150,15 +150,49 @@ double ZeOverdrive::clip (double u) noexcept
 
 void ZeOverdrive::process (float* samples, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    // In stretches, pass by pass: the 500 Hz high-pass (a serial recurrence), then the clipper's
+    // antiderivatives, which depend on nothing but their own input and so overlap one another in
+    // the processor instead of waiting behind the filters, then the difference quotients and the
+    // output filters. Every value is computed as in a sample-by-sample loop, in the same order.
+    constexpr int stretch = 64;
+    double u[stretch], F[stretch];
+
+    OnePole in = highPass500, hp = highPass20, lp = driveLowPass;
+    double previousU = previousInput, previousF = previousAntiderivative;
+    const double pre = preGain, dry = dryGain;
+
+    for (int start = 0; start < count; start += stretch)
     {
-        const double x = samples[i];
-        const double u = highPass500.process (x * preGain);
-        double z = clip (u) + x * dryGain;
-        z = highPass20.process (z);
-        z = driveLowPass.process (z);
-        samples[i] = static_cast<float> (z);
+        const int n = std::min (stretch, count - start);
+        float* const block = samples + start;
+
+        for (int i = 0; i < n; ++i)
+            u[i] = in.process (static_cast<double> (block[i]) * pre);
+
+        for (int i = 0; i < n; ++i)
+            F[i] = antiderivative (u[i]);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double du = u[i] - previousU;
+            // The midpoint takes the branch of the new input, as the antiderivative does.
+            const double y = std::abs (du) < illConditionedStep ? characteristicOn (0.5 * (u[i] + previousU), u[i] >= 0.0)
+                                                                : (F[i] - previousF) / du;
+            previousU = u[i];
+            previousF = F[i];
+
+            double z = y + static_cast<double> (block[i]) * dry;
+            z = hp.process (z);
+            z = lp.process (z);
+            block[i] = static_cast<float> (z);
+        }
     }
+
+    highPass500 = in;
+    highPass20 = hp;
+    driveLowPass = lp;
+    previousInput = previousU;
+    previousAntiderivative = previousF;
 }
 
 void ZeOverdrive::processToneAndLevel (float* samples, int count) noexcept

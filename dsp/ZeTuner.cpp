@@ -1,5 +1,7 @@
 #include "dsp/ZeTuner.h"
 
+#include "dsp/ZeRealFft.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,13 +72,13 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
     sampleRate = newSampleRate;
     filterSampleRate = newSampleRate;
 
-    sections.clear();
+    std::vector<ZeTunerCascade::Coefficients> sections;
     const auto designs = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderChebyshev1Method (
         cutOffFor (filterSampleRate), filterSampleRate, transitionWidthFor (filterSampleRate), passbandRippleDb, stopbandDb);
     for (auto& coefficients : designs)
     {
         const float* raw = coefficients->getRawCoefficients();
-        Section section;
+        ZeTunerCascade::Coefficients section;
         if (coefficients->getFilterOrder() == 1)
         {
             section.b0 = raw[0];
@@ -94,6 +96,7 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
         }
         sections.push_back (section);
     }
+    cascade.setSections (sections);
 
     inputBuffer.setSize (1, static_cast<int> (maximumBlockSize));
     inputBuffer.clear();
@@ -104,9 +107,11 @@ void ZeTuner::prepare (double newSampleRate, juce::uint32 maximumBlockSize)
     decimation = decimationFor (newSampleRate);
     windowSize = highRate ? 2048 : 1024;
     fftOrder = highRate ? 12 : 11;
-    activeFft = highRate ? &fft12 : &fft11;
     fftSize = 1 << fftOrder;
-    fftBuffer.assign (static_cast<size_t> (2 * fftSize), 0.0f);
+    fft = &ZeRealFft::forSize (fftSize);
+    fftTime.allocate (static_cast<size_t> (fftSize));
+    fftWork.allocate (static_cast<size_t> (fft->workSize()));
+    fftSpectrum.allocate (static_cast<size_t> (fftSize));
 
     sampleRate = newSampleRate / decimation;
 
@@ -173,30 +178,7 @@ void ZeTuner::process (juce::AudioBuffer<float>& buffer) noexcept
 void ZeTuner::analyse (const float* samples, int count) noexcept
 {
     float* const filtered = inputBuffer.getWritePointer (0);
-    Section* const cascade = sections.data();
-    const size_t numSections = sections.size();
-
-    // JUCE's IIR filter arithmetic, every section on each sample in turn (a first-order section
-    // has b2 = a2 = 0 and lv2 = 0, so its extra terms add nothing).
-    for (int i = 0; i < count; ++i)
-    {
-        float x = samples[i];
-        for (size_t k = 0; k < numSections; ++k)
-        {
-            Section& f = cascade[k];
-            const float y = (x * f.b0) + f.lv1;
-            f.lv1 = (x * f.b1) - (y * f.a1) + f.lv2;
-            f.lv2 = (x * f.b2) - (y * f.a2);
-            x = y;
-        }
-        filtered[i] = x;
-    }
-
-    // Like JUCE's filter, each stretch ends with tiny (and NaN) state values snapped to 0.
-    for (size_t k = 0; k < numSections; ++k)
-        for (float* v : { &cascade[k].lv1, &cascade[k].lv2 })
-            if (! (*v < -1.0e-8f || *v > 1.0e-8f))
-                *v = 0.0f;
+    cascade.process (samples, filtered, count);
 
     // A NaN or infinity in the input would stay in the filters' state for good and blind the
     // detector; the stretch's last output shows it, so one check per stretch finds it. The
@@ -254,23 +236,30 @@ void ZeTuner::detectPitch() noexcept
 {
     float* w = windowBuffer.getWritePointer (0);
     const int size = windowSize;
-    float* spectrum = fftBuffer.data();
+    const int half = fftSize / 2;
 
-    // Linear autocorrelation through a zero-padded FFT: power spectrum, then back.
-    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
-    std::copy (w, w + size, spectrum);
-    activeFft->performRealOnlyForwardTransform (spectrum);
+    // Linear autocorrelation through a zero-padded FFT: power spectrum, then back, scaled by
+    // 1 / fftSize (a power of two, so the scaling itself rounds nothing).
+    float* time = fftTime.data();
+    std::copy (w, w + size, time);
+    std::fill (time + size, time + fftSize, 0.0f);
+    float* re = fftSpectrum.data();
+    float* im = re + half;
+    fft->forward (time, fftWork.data(), re);
 
-    for (int bin = 0; bin < fftSize; ++bin)
+    // The split spectrum keeps the real Nyquist bin in bin 0's imaginary place.
+    const float scale = 1.0f / static_cast<float> (fftSize);
+    const float nyquist = im[0] * im[0] * scale;
+    re[0] = re[0] * re[0] * scale;
+    im[0] = nyquist;
+    for (int bin = 1; bin < half; ++bin)
     {
-        const float re = spectrum[2 * bin];
-        const float im = spectrum[2 * bin + 1];
-        spectrum[2 * bin] = re * re + im * im;
-        spectrum[2 * bin + 1] = 0.0f;
+        re[bin] = (re[bin] * re[bin] + im[bin] * im[bin]) * scale;
+        im[bin] = 0.0f;
     }
 
-    activeFft->performRealOnlyInverseTransform (spectrum);
-    const float* r = spectrum;
+    fft->inverse (re, fftWork.data(), time);
+    const float* r = time;
 
     for (int j = 0; j < size; ++j)
         w[j] *= w[j];
@@ -315,9 +304,7 @@ void ZeTuner::detectPitch() noexcept
 
 void ZeTuner::clearState() noexcept
 {
-    for (auto& f : sections)
-        f.lv1 = f.lv2 = 0.0f;
-
+    cascade.clear();
     inputBuffer.clear();
     collectBuffer.clear();
     windowBuffer.clear();

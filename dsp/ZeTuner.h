@@ -6,18 +6,22 @@
 #include <atomic>
 #include <vector>
 
+#include "dsp/ZeAlignedFloats.h"
 #include "dsp/ZeRawParameter.h"
 #include "dsp/ZeRequestFlag.h"
+#include "dsp/ZeTunerCascade.h"
+
+class ZeRealFft;
 
 // Pitch detector of the tuner page. While the page is shown it low-passes and decimates a copy of
 // channel 0, collects non-overlapping windows and runs a normalised square-difference estimate on
 // every window that reaches -60 dBFS; with muting on it also silences the block.
 //
 // Only every decimation-th filtered sample is kept: the collection holds the decimated window
-// itself, not the full-rate stretch it is taken from. The anti-alias cascade runs sample by
-// sample through all its sections in turn (the sections' recursions do not wait for each other,
-// so the processor overlaps them), with the arithmetic and the end-of-stretch snapping of JUCE's
-// IIR filter: the estimates are those of a cascade of juce::dsp::IIR::Filter.
+// itself, not the full-rate stretch it is taken from. The anti-alias cascade (ZeTunerCascade)
+// gives the output of a chain of juce::dsp::IIR::Filter to the last bit. The autocorrelation's
+// transforms run on FFTW (ZeRealFft), which allocates nothing while it runs; it agrees with
+// JUCE's portable FFT to float rounding.
 //
 // Threads: process() runs on the audio thread. The listener may run on any thread: it only stores
 // flags and requests the clear that showing the page asks for, which the audio thread carries out
@@ -58,7 +62,7 @@ public:
     int getMaxLag() const noexcept { return maxLag; }
     int getFftOrder() const noexcept { return fftOrder; }
     double getDecimatedRate() const noexcept { return sampleRate; }
-    int getNumFilterSections() const noexcept { return static_cast<int> (sections.size()); }
+    int getNumFilterSections() const noexcept { return cascade.numSections(); }
 
     // The decimation for a rate: 12 from 96 kHz, 6 from 44.1 kHz, and below that the largest
     // factor that keeps the decimated rate at 7350 Hz or more (the 44.1 kHz figure), so every
@@ -70,15 +74,6 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
 private:
-    // One section of the anti-alias cascade in JUCE's transposed direct form II: the raw
-    // coefficients normalised by a0 (b0, b1, b2, a1, a2; b2 and a2 are 0 for a first-order section)
-    // and the two state values.
-    struct Section
-    {
-        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float lv1 = 0.0f, lv2 = 0.0f;
-    };
-
     void analyse (const float* samples, int count) noexcept;
     void completeWindow() noexcept;
     void detectPitch() noexcept;
@@ -96,7 +91,7 @@ private:
     // stretches of that length.
     juce::AudioBuffer<float> inputBuffer;
     double filterSampleRate = 48000.0;
-    std::vector<Section> sections;
+    ZeTunerCascade cascade;
     int decimation = 6;
     int windowSize = 1024;
     // The decimated samples of the window being collected, and the last complete window.
@@ -108,10 +103,10 @@ private:
     float threshold = 0.8f;
     int fftOrder = 11;
     int fftSize = 2048;
-    std::vector<float> fftBuffer;
-    juce::dsp::FFT fft11 { 11 };
-    juce::dsp::FFT fft12 { 12 };
-    const juce::dsp::FFT* activeFft = &fft11;
+    // The zero-padded window, FFTW's working buffer and the spectrum (on 64-byte boundaries, as
+    // the plans expect); the autocorrelation comes back in the window's buffer.
+    ZeAlignedFloats fftTime, fftWork, fftSpectrum;
+    const ZeRealFft* fft = nullptr;
     std::vector<float> nsdf;
 
     JUCE_DECLARE_NON_COPYABLE (ZeTuner)

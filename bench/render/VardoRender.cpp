@@ -15,6 +15,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -268,7 +269,16 @@ int printTable (Settings base, int repeat)
     return 0;
 }
 
-// Resident memory before and after constructing, preparing and running one processor.
+// Bytes the heap has handed out and not taken back (glibc: arena blocks in use plus blocks served
+// by mmap), so a processor's own allocations show apart from pages the allocator keeps resident.
+long heapInUse()
+{
+    const auto info = mallinfo2();
+    return static_cast<long> (info.uordblks + info.hblkhd);
+}
+
+// Resident memory before and after constructing, preparing and running one processor, and the
+// heap it holds once prepared.
 int printMemory (const Settings& settings)
 {
     // The signal buffers exist before the first reading, so only the processor's memory is counted.
@@ -279,6 +289,7 @@ int printMemory (const Settings& settings)
     };
 
     const auto before = readResident();
+    const long heapBefore = heapInUse();
     show ("before construction", before);
     {
         ZePluginAudioProcessor processor;
@@ -288,6 +299,9 @@ int printMemory (const Settings& settings)
             return 1;
         const auto prepared = readResident();
         show ("after prepare", prepared);
+        const long heapPrepared = heapInUse() - heapBefore;
+        std::cout << "heap held by the prepared processor: " << heapPrepared << " bytes ("
+                  << (heapPrepared + 512) / 1024 << " KiB)\n";
         render (processor, settings, stereo, signal.getNumSamples());
         const auto processed = readResident();
         show ("after processing", processed);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 namespace
 {
@@ -403,6 +405,44 @@ TEST (ZeOverdrive, EmptyBlockChangesNothing)
     EXPECT_EQ (stage.od.getCore().previousInput, before.previousInput);
     EXPECT_EQ (stage.od.getCore().highPass500.y1, before.highPass500.y1);
     EXPECT_EQ (stage.od.getCore().tone.y0, before.tone.y0);
+}
+
+// The core works through a block in stretches, pass by pass; every value must still be the one a
+// sample-by-sample run of its parts gives, whatever the block length (stretch boundaries inside
+// and across blocks), including long silence, where the clipper's steps fall below the
+// ill-conditioned limit and it takes the midpoint.
+TEST (ZeOverdrive, CoreGivesTheSampleBySampleOutputForEveryBlockLength)
+{
+    std::vector<float> signal = testsignals::pluckedStrings (48000.0, 12000, 0.8f);
+    signal.resize (30000, 0.0f);
+    const auto tail = testsignals::sine (220.0, 48000.0, 3000, 0.3f);
+    signal.insert (signal.end(), tail.begin(), tail.end());
+
+    for (const int block : { 1, 2, 63, 64, 65, 127, 512, 4096 })
+    {
+        ZeOverdrive core = productClipper();
+        core.prepare (48000.0);
+        core.setDrive (0.8);
+        ZeOverdrive reference = core;
+
+        std::vector<float> out (signal);
+        for (size_t start = 0; start < out.size(); start += (size_t) block)
+            core.process (out.data() + start, (int) std::min<size_t> ((size_t) block, out.size() - start));
+
+        int mismatches = 0;
+        for (size_t i = 0; i < signal.size(); ++i)
+        {
+            const double x = signal[i];
+            double z = reference.clip (reference.highPass500.process (x * reference.preGain)) + x * reference.dryGain;
+            z = reference.highPass20.process (z);
+            z = reference.driveLowPass.process (z);
+            if (out[i] != static_cast<float> (z) && mismatches++ == 0)
+                ADD_FAILURE() << "block " << block << ", sample " << i << ": " << out[i] << " against " << z;
+        }
+        EXPECT_EQ (mismatches, 0) << "block " << block;
+        EXPECT_EQ (core.previousInput, reference.previousInput) << "block " << block;
+        EXPECT_EQ (core.previousAntiderivative, reference.previousAntiderivative) << "block " << block;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ZeOverdriveAtRate, ::testing::ValuesIn (overdriveRates));
