@@ -21,8 +21,8 @@ StageMidiMap::StageMidiMap()
 
 int StageMidiMap::getMessageKind (const juce::MidiMessage& message) noexcept
 {
-    const int size = message.getRawDataSize();
-    if (size < 2)
+    const int byteCount = message.getRawDataSize();
+    if (byteCount < 2)
         return StageMidiKind::none;
 
     const auto* data = message.getRawData();
@@ -31,7 +31,7 @@ int StageMidiMap::getMessageKind (const juce::MidiMessage& message) noexcept
     if (status == 0xc0)
         return StageMidiKind::programChange;
 
-    if (size < 3)
+    if (byteCount < 3)
         return StageMidiKind::none;
 
     if (status == 0xb0)

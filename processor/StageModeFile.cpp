@@ -140,6 +140,15 @@ const juce::Array<juce::Identifier>& sceneMemberIds()
     return ids;
 }
 
+// The product's own StageMode.json, read once: every file that cannot be used falls back on it,
+// and reading the 27 kB text costs many times what copying the result does. Never edited.
+const juce::var& defaultContent()
+{
+    static const juce::var content = StageModeFile::parse (juce::String::fromUTF8 (StageModeFile::getDefaultFileData(),
+                                                                                   StageModeFile::getDefaultFileSize()));
+    return content;
+}
+
 // The member named `key`, looked for first where the product writes it: its files hold the scenes
 // and their members in order, and a search by name among 64 scenes compares up to 64 names.
 const juce::var* findMember (const juce::NamedValueSet& members, int expectedPosition, const juce::Identifier& key)
@@ -173,8 +182,12 @@ juce::var rebuilt (juce::DynamicObject& kept, juce::DynamicObject& defaults, con
     }
 
     for (int i = 0; i < members.size(); ++i)
-        if (! keys.contains (members.getName (i)))
-            result->setProperty (members.getName (i), members.getValueAt (i));
+    {
+        const auto name = members.getName (i);
+        const bool inOrder = i < keys.size() && keys.getReference (i) == name;
+        if (! inOrder && ! keys.contains (name))
+            result->setProperty (name, members.getValueAt (i));
+    }
 
     return juce::var (result);
 }
@@ -228,14 +241,8 @@ int StageModeFile::repair (juce::var& data)
     if (top == nullptr)
         return 0;
 
-    // Parsed only when something is missing.
-    juce::var defaults;
-    const auto defaultObject = [&defaults]() -> juce::DynamicObject&
-    {
-        if (defaults.isVoid())
-            defaults = makeDefault();
-        return *defaults.getDynamicObject();
-    };
+    // Read, never edited: what is filled in is cloned from it.
+    const auto defaultObject = []() -> juce::DynamicObject& { return *defaultContent().getDynamicObject(); };
     const auto defaultScenes = [&defaultObject]() -> juce::DynamicObject&
     {
         return *defaultObject().getProperties()[scenesId()].getDynamicObject();
@@ -292,10 +299,8 @@ int StageModeFile::getDefaultFileSize() noexcept { return VardoResources::StageM
 
 juce::var StageModeFile::makeDefault()
 {
-    // Read once: every file that cannot be used falls back on it, and reading the 27 kB text
-    // costs many times what copying the result does. Each caller gets a copy of its own to edit.
-    static const juce::var defaultContent = parse (juce::String::fromUTF8 (getDefaultFileData(), getDefaultFileSize()));
-    return defaultContent.clone();
+    // Each caller gets a copy of its own to edit.
+    return defaultContent().clone();
 }
 
 int StageModeFile::migrate (juce::var& data)

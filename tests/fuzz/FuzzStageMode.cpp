@@ -80,6 +80,12 @@ void search (ZePluginAudioProcessor& p, const std::uint8_t* data, std::size_t si
     p.stageModeData = reading.data;
     p.buildRemoteControlTables();
     requireCompleteTables (p);
+
+    // Nothing of this input stays in the processor: an input that ends with as many frees as
+    // allocations spares libFuzzer its leak check, which runs the input again.
+    p.stageModeData = juce::var();
+    p.oscAddresses.clear();
+    p.oscCommandTexts.clear();
 }
 
 void loadAsFile (ZePluginAudioProcessor& p, const std::uint8_t* data, std::size_t size)
