@@ -382,6 +382,10 @@ struct Options {
     double seqNorm = 0;
     double normFloor = 1e-3;
     double silenceScale = 1;   // extra weight of the zero-input sequences' error
+    // Share of zero-input ramps that start or end at a knob end (0 or 1): the
+    // worst thumps come from full sweeps and from the knob arriving at or
+    // leaving 0, which uniform end points seldom give.
+    double silenceEnds = 0;
     // setNorm: every set in the batch is normalised by its own teacher energy
     // and contributes by its loss weight (--loss-weight NAME=W, default 1), so
     // the loud sets cannot drown the soft ones and the two rates count
@@ -687,6 +691,10 @@ static int train(const Options& o) {
             } else {
                 gA[b] = (float)unit(rng);
                 gB[b] = unit(rng) < 0.15 ? gA[b] : (float)unit(rng);
+                if (o.silenceEnds > 0) {
+                    if (unit(rng) < o.silenceEnds) gA[b] = unit(rng) < 0.5 ? 0.f : 1.f;
+                    if (unit(rng) < o.silenceEnds) gB[b] = unit(rng) < 0.5 ? 0.f : 1.f;
+                }
                 rampLen[b] = kRampLengths[unit(rng) < 0.5 ? 0 : 1];
                 rampAt[b] = (int)(unit(rng) * (rampLen[b] + seqLen)) - rampLen[b];
             }
@@ -1036,7 +1044,7 @@ static void usage() {
             "   [--lr-half-life 15000] [--lr-min 1e-4] [--clip 1] [--val-frac 0.08]\n"
             "   [--val-every 400] [--save-seconds 120] [--seed 1] [--high-pass-loss 1]\n"
             "   [--plain-weight 0.1] [--cold-every 8] [--init WEIGHTS] [--silence WEIGHT]\n"
-            "   [--seq-norm 0..1] [--norm-floor RMS] [--silence-scale 1]\n"
+            "   [--seq-norm 0..1] [--norm-floor RMS] [--silence-scale 1] [--silence-ends 0..1]\n"
             "   [--set NAME=DI.f32,TARGETS.f32,WEIGHT[,STRIDE,OFFSET]] ... (instead of or besides --di)\n"
             "   [--loss-weight NAME=W] [--set-norm 0|1] [--group NAME,NAME...] [--balance P]\n"
             "   [--ema-decay 0.995] [--val NAME=DI.f32,TARGETS.f32[,STRIDE,OFFSET]] ...\n"
@@ -1083,6 +1091,7 @@ int main(int argc, char** argv) {
         else if (k == "--seq-norm") o.seqNorm = std::stod(v);
         else if (k == "--norm-floor") o.normFloor = std::stod(v);
         else if (k == "--silence-scale") o.silenceScale = std::stod(v);
+        else if (k == "--silence-ends") o.silenceEnds = std::stod(v);
         else if (k == "--set") {
             // NAME=DI.f32,TARGETS.f32,WEIGHT[,STRIDE,OFFSET]
             SetSpec sp;
