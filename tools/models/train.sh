@@ -29,18 +29,27 @@ mkdir -p checkpoints/ch$ch/$run logs
 set_of() { echo "$1=data/$2_in.f32,data/ch$ch/$2_targets.f32,$3"; }
 val_of() { echo "$1=data/$2_in.f32,data/ch$ch/$2_targets.f32"; }
 if [ "$ch" = 2 ]; then limits=0.10,0.25; else limits=0.05; fi
-nohup bin/lstm_train train --out checkpoints/ch$ch/$run \
-    --set "$(set_of train48 train_48k 0.2)" --set "$(set_of train44 train_44k1 0.2)" \
-    --set "$(set_of train46 train_46k 0.2)" \
-    --set "$(set_of dyn48 dyn_48k 0.1)" --set "$(set_of dyn44 dyn_44k1 0.1)" \
-    --set "$(set_of dyn46 dyn_46k 0.1)" --silence 0.05 \
-    --loss-weight dyn48=0.5 --loss-weight dyn44=0.5 --loss-weight dyn46=0.5 \
-    --group train48,train44 --group dyn48,dyn44 --set-norm 1 --balance 2 \
+# Material: a run whose name starts with p46 learns the 46 kHz teacher alone (the compromise of
+# check_rate_floor.py); every other run mixes the two plain rates and 46 kHz, balanced.
+case $run in
+p46*) sets="--set $(set_of train46 train_46k 0.65) --set $(set_of dyn46 dyn_46k 0.3) --loss-weight dyn46=1.0"
+      seed=$((ch + 30)) ;;
+*)    sets="--set $(set_of train48 train_48k 0.2) --set $(set_of train44 train_44k1 0.2)
+            --set $(set_of train46 train_46k 0.2)
+            --set $(set_of dyn48 dyn_48k 0.1) --set $(set_of dyn44 dyn_44k1 0.1)
+            --set $(set_of dyn46 dyn_46k 0.1)
+            --loss-weight dyn48=0.5 --loss-weight dyn44=0.5 --loss-weight dyn46=0.5
+            --group train48,train44 --group dyn48,dyn44 --balance 2"
+      seed=$((ch + 20)) ;;
+esac
+# $sets is split on purpose (none of its words has a space)
+# shellcheck disable=SC2086
+nohup bin/lstm_train train --out checkpoints/ch$ch/$run $sets --silence 0.05 --set-norm 1 \
     --seq-norm 0.3 --norm-floor 2e-3 --silence-scale 0.5 \
     --val "$(val_of test48 test_48k)" --val "$(val_of test44 test_44k1)" --val-frac 0 \
     --limits $limits \
     --threads 2 --batch 64 --chunk 1024 --chunks 8 --warmup 1000 \
     --lr 5e-4 --lr-half-life 40000 --lr-min 2e-5 --steps 1000000 --val-every 1600 \
-    --seed $((ch + 20)) "$@" >> logs/train_ch${ch}_$run.log 2>&1 &
+    --seed $seed "$@" >> logs/train_ch${ch}_$run.log 2>&1 &
 echo $! > logs/train_ch${ch}_$run.pid
 echo "channel $ch run $run training, pid $(cat logs/train_ch${ch}_$run.pid), log tools/models/logs/train_ch${ch}_$run.log"
