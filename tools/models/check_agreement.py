@@ -17,7 +17,9 @@ clip of the test DI must agree to within 1e-4 (max absolute difference):
 expects; 2 vs 3 proves the file is a valid PyTorch state dict; 1 vs 4 that
 the amp plays what was trained, at both rates the layer runs plainly.
 
-Usage: check_agreement.py [--channels 1,2] [--weights best|latest] [--seconds 2]
+Usage: check_agreement.py [--channels 1,2] [--weights best|latest|PATH] [--seconds 2]
+  PATH: a weight file; "{ch}" in it stands for the channel number, e.g.
+  --weights 'checkpoints/ch{ch}/bal/best_weights.txt' 
 """
 import argparse
 import json
@@ -67,7 +69,10 @@ def main():
         clip = os.path.join(tmp, "clip.f32")
         x.tofile(clip)
         for ch in [int(c) for c in a.channels.split(",")]:
-            weights = os.path.join(HERE, "checkpoints", f"ch{ch}", f"{a.weights}_weights.txt")
+            if a.weights in ("best", "latest"):
+                weights = os.path.join(HERE, "checkpoints", f"ch{ch}", f"{a.weights}_weights.txt")
+            else:
+                weights = os.path.abspath(a.weights.format(ch=ch))
             js = os.path.join(tmp, f"ch{ch}.json")
             with open(js, "w") as f:
                 json.dump(to_json(*load_weights(weights)), f)

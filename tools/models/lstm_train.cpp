@@ -119,12 +119,13 @@ template <typename S> struct Work {
 // error is high-passed first (see HighPass; a NaN x1 starts the filter in
 // its steady state for the first error) and plainWeight times the squared
 // unfiltered error is added, which keeps the output's DC offset in check.
+// With seqSse the unweighted error of every sequence is added to seqSse[b].
 // Gate columns of
 // the per-step matrices (B x 80) are in the parameter row order i, f, g, o.
 template <typename S>
 S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, Mat<S>& h,
         Mat<S>& c, S errScale, S* grad, Work<S>* w = nullptr, Mat<double>* hp = nullptr,
-        S plainWeight = 0, const S* seqScale = nullptr) {
+        S plainWeight = 0, const S* seqScale = nullptr, double* seqSse = nullptr) {
     const bool train = grad != nullptr;
     Work<S> local;
     if (train) {
@@ -168,6 +169,7 @@ S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, 
                     st(3) = st(2);
                     st(2) = (double)fe;
                     sse += sc * (fe * fe + plainWeight * e * e);
+                    if (seqSse) seqSse[b] += (double)(fe * fe + plainWeight * e * e);
                     if (train) {
                         w->dY(o + b) = S(2) * sc * fe;
                         w->dE(o + b) = S(2) * sc * plainWeight * e;
@@ -175,6 +177,7 @@ S chunk(const Net<S>& net, const S* x, const S* gain, const S* r, int B, int L, 
                     continue;
                 }
                 sse += sc * e * e;
+                if (seqSse) seqSse[b] += (double)(e * e);
                 if (train) w->dY(o + b) = S(2) * sc * e;
             }
         }
@@ -282,6 +285,9 @@ struct State {
     double bestVal = 1e30;
     int64_t bestStep = -1;
     std::vector<float> p, m, v;
+    // running average of every training set's normalised error (see --balance);
+    // negative until the set has been seen. Optional trailer of the state file.
+    std::vector<double> ema;
 };
 
 static const char kMagic[8] = {'V', 'L', 'S', 'T', 'M', 'C', 'K', '1'};
@@ -301,7 +307,14 @@ static bool loadState(const std::string& path, State& s) {
     f.read((char*)s.p.data(), NP * 4);
     f.read((char*)s.m.data(), NP * 4);
     f.read((char*)s.v.data(), NP * 4);
-    return (bool)f;
+    if (!f) return false;
+    int32_t ne = 0;
+    if (f.read((char*)&ne, 4) && ne > 0 && ne < 1000) {
+        s.ema.resize(ne);
+        f.read((char*)s.ema.data(), (std::streamsize)ne * 8);
+        if (!f) s.ema.clear();
+    }
+    return true;
 }
 
 static void saveState(const std::string& path, const State& s) {
@@ -317,6 +330,9 @@ static void saveState(const std::string& path, const State& s) {
         f.write((const char*)s.p.data(), NP * 4);
         f.write((const char*)s.m.data(), NP * 4);
         f.write((const char*)s.v.data(), NP * 4);
+        const int32_t ne = (int32_t)s.ema.size();
+        f.write((const char*)&ne, 4);
+        f.write((const char*)s.ema.data(), (std::streamsize)ne * 8);
     }
     rename(tmp.c_str(), path.c_str());
 }
@@ -332,8 +348,9 @@ static void saveState(const std::string& path, const State& s) {
 // the step before.
 struct SetSpec {
     std::string name, di, targets;
-    double weight = 1;
+    double weight = 1;       // how often its sequences are drawn
     int stride = 1, offset = 0;
+    double lossWeight = 1;   // its share of the loss with --set-norm
 };
 
 struct Options {
@@ -365,6 +382,30 @@ struct Options {
     double seqNorm = 0;
     double normFloor = 1e-3;
     double silenceScale = 1;   // extra weight of the zero-input sequences' error
+    // Share of zero-input ramps that start or end at a knob end (0 or 1): the
+    // worst thumps come from full sweeps and from the knob arriving at or
+    // leaving 0, which uniform end points seldom give.
+    double silenceEnds = 0;
+    // setNorm: every set in the batch is normalised by its own teacher energy
+    // and contributes by its loss weight (--loss-weight NAME=W, default 1), so
+    // the loud sets cannot drown the soft ones and the two rates count
+    // equally whatever the draw; the zero-input sequences count by
+    // silenceScale, measured against the floor RMS.
+    bool setNorm = false;
+    // Sets of one group (--group A,B: the same material at two rates) are
+    // balanced: each one's loss weight is multiplied by (its running error /
+    // the group's mean running error)^balance, which pushes towards equal
+    // errors, i.e. towards the better of the worst. emaDecay per Adam step.
+    std::vector<std::vector<std::string>> groups;
+    double balance = 0, emaDecay = 0.995;
+    // Validation-only sets (--val NAME=DI,TARGETS[,STRIDE,OFFSET]): judged
+    // whole, never trained on; when given they alone choose the best weights.
+    std::vector<SetSpec> vals;
+    // Selection score: worst + mean of ESR / limit(g), limit limitLo for
+    // g <= 0.5 and limitHi above.
+    double limitLo = 1, limitHi = 1;
+    bool resetBest = false;
+    bool evalOnly = false;   // validate the --init weights and stop
 };
 
 static double learningRate(const Options& o, int64_t step) {
@@ -375,10 +416,11 @@ struct Set {
     SetSpec spec;
     std::vector<float> di, targets;   // targets: gains x n, teacher output (normalised)
     size_t n = 0, trainEnd = 0;
+    int group = -1;
 };
 
 struct Data {
-    std::vector<Set> sets;
+    std::vector<Set> sets, vals;
     int gains = 0;
     float gainValue(int k) const { return gains > 1 ? (float)k / (float)(gains - 1) : 0.f; }
 };
@@ -475,6 +517,86 @@ static std::pair<double, double> silenceCheck(const Net<float>& net) {
     return {hpPeak, swing};
 }
 
+static bool loadSet(const SetSpec& sp, int gains, size_t keepFrom, double keepFrac, Set& st) {
+    st.spec = sp;
+    st.di = readF32(sp.di);
+    st.targets = readF32(sp.targets);
+    st.n = st.di.size();
+    if (st.targets.size() != st.n * (size_t)gains) {
+        fprintf(stderr, "%s: targets size %zu != %d x %zu\n", sp.name.c_str(), st.targets.size(),
+                gains, st.n);
+        return false;
+    }
+    st.trainEnd = keepFrom ? keepFrom : (size_t)((double)st.n * keepFrac);
+    return true;
+}
+
+struct Validation {
+    std::vector<std::vector<double>> esr;   // per judged set, per gain step
+    std::vector<const Set*> judged;
+    std::pair<double, double> silence;
+    double score = 0;
+};
+
+// Validation of the training sets' held-back ends (when --val-frac > 0) and
+// of the validation-only sets, with the zero-input check alongside.
+static Validation validateAll(const Net<float>& net, const Data& d, const Options& o) {
+    Validation v;
+    if (o.valFrac > 0)
+        for (const Set& st : d.sets) v.judged.push_back(&st);
+    for (const Set& st : d.vals) v.judged.push_back(&st);
+    const int J = (int)v.judged.size();
+    v.esr.resize(J);
+    std::atomic<int> next{0};
+    std::vector<std::thread> th;
+    for (int j = 0; j < std::max(1, o.threads); ++j)
+        th.emplace_back([&] {
+            for (int i = next++; i <= J; i = next++) {
+                if (i == J) v.silence = silenceCheck(net);
+                else v.esr[i] = validate(net, *v.judged[i], o.gains, d);
+            }
+        });
+    for (auto& t : th) t.join();
+    // score: worst + mean of ESR / limit over the validation-only sets if any
+    double mean = 0, worst = 0;
+    int count = 0;
+    for (int i = 0; i < J; ++i) {
+        if (!d.vals.empty() && i < J - (int)d.vals.size()) continue;
+        for (int k = 0; k < (int)v.esr[i].size(); ++k) {
+            const double r = v.esr[i][k] / (d.gainValue(k) <= 0.5 + 1e-6 ? o.limitLo : o.limitHi);
+            mean += r;
+            worst = std::max(worst, r);
+            ++count;
+        }
+    }
+    v.score = mean / std::max(1, count) + worst;
+    return v;
+}
+
+static void printValidation(const Validation& v, int64_t step, double lr, double trainLoss,
+                            double rate, const Data& d, const State& s) {
+    printf("step %lld lr %.2e train %.5f score %.5f |", (long long)step, lr, trainLoss, v.score);
+    for (size_t i = 0; i < v.judged.size(); ++i) {
+        double m = 0, w = 0;
+        for (double e : v.esr[i]) { m += e; w = std::max(w, e); }
+        printf(" %s %.4f/%.4f", v.judged[i]->spec.name.c_str(), m / v.esr[i].size(), w);
+    }
+    printf(" | silence hp %.1e swing %.1e | %.0f k samples/s\n", v.silence.first, v.silence.second,
+           rate / 1e3);
+    for (size_t i = 0; i < v.judged.size(); ++i) {
+        printf("    %s:", v.judged[i]->spec.name.c_str());
+        for (double e : v.esr[i]) printf(" %.4f", e);
+        printf("\n");
+    }
+    if (!s.ema.empty()) {
+        printf("    running error:");
+        for (size_t i = 0; i < d.sets.size() && i < s.ema.size(); ++i)
+            printf(" %s %.4f", d.sets[i].spec.name.c_str(), s.ema[i]);
+        printf("\n");
+    }
+    fflush(stdout);
+}
+
 static int train(const Options& o) {
     Data d;
     d.gains = o.gains;
@@ -482,26 +604,42 @@ static int train(const Options& o) {
     if (!o.di.empty()) specs.insert(specs.begin(), SetSpec{"train", o.di, o.targets, 1.0, 1, 0});
     for (const SetSpec& sp : specs) {
         Set st;
-        st.spec = sp;
-        st.di = readF32(sp.di);
-        st.targets = readF32(sp.targets);
-        st.n = st.di.size();
-        if (st.targets.size() != st.n * (size_t)o.gains) {
-            fprintf(stderr, "%s: targets size %zu != %d x %zu\n", sp.name.c_str(), st.targets.size(),
-                    o.gains, st.n);
-            return 1;
-        }
-        st.trainEnd = (size_t)((double)st.n * (1.0 - o.valFrac));
-        printf("set %s: %.1f s at 48 kHz steps, weight %g, stride %d, offset %d\n", sp.name.c_str(),
-               st.n / 48000.0, sp.weight, sp.stride, sp.offset);
+        if (!loadSet(sp, o.gains, 0, 1.0 - o.valFrac, st)) return 1;
+        for (size_t g = 0; g < o.groups.size(); ++g)
+            for (const std::string& name : o.groups[g])
+                if (name == sp.name) st.group = (int)g;
+        printf("set %s: %.1f s at 48 kHz steps, weight %g, loss weight %g, stride %d, offset %d,"
+               " group %d\n", sp.name.c_str(), st.n / 48000.0, sp.weight, sp.lossWeight, sp.stride,
+               sp.offset, st.group);
         d.sets.push_back(std::move(st));
     }
+    for (const SetSpec& sp : o.vals) {
+        Set st;
+        if (!loadSet(sp, o.gains, 0, 0.0, st)) return 1;
+        printf("validation set %s: %.1f s at 48 kHz steps, stride %d, offset %d\n", sp.name.c_str(),
+               st.n / 48000.0, sp.stride, sp.offset);
+        d.vals.push_back(std::move(st));
+    }
     if (d.sets.empty()) { fprintf(stderr, "no training sets\n"); return 1; }
+    if (o.evalOnly) {
+        std::vector<float> p;
+        if (!readWeights(o.init, p)) { fprintf(stderr, "bad weights %s\n", o.init.c_str()); return 1; }
+        Net<float> net;
+        net.fromFlat(p.data());
+        State none;
+        printValidation(validateAll(net, d, o), 0, 0, 0, 0, d, none);
+        return 0;
+    }
     const std::string statePath = o.out + "/state.bin";
     State s;
     if (loadState(statePath, s)) {
         printf("resumed at step %lld (best val %.5f at %lld)\n", (long long)s.step, s.bestVal,
                (long long)s.bestStep);
+        if (o.resetBest) {
+            s.bestVal = 1e30;
+            s.bestStep = -1;
+            printf("best validation score forgotten\n");
+        }
     } else {
         std::mt19937_64 rng(o.seed);
         Net<float> net;
@@ -520,6 +658,7 @@ static int train(const Options& o) {
     const int seqLen = Wu + K * C;
     const int per = (B + T - 1) / T;
     const int S = (int)d.sets.size();
+    if ((int)s.ema.size() != S) s.ema.assign(S, -1.0);
     std::vector<double> pick;   // set choice weights; the last entry is the zero-input case
     for (const Set& st : d.sets) pick.push_back(st.spec.weight);
     pick.push_back(o.silenceWeight);
@@ -552,6 +691,10 @@ static int train(const Options& o) {
             } else {
                 gA[b] = (float)unit(rng);
                 gB[b] = unit(rng) < 0.15 ? gA[b] : (float)unit(rng);
+                if (o.silenceEnds > 0) {
+                    if (unit(rng) < o.silenceEnds) gA[b] = unit(rng) < 0.5 ? 0.f : 1.f;
+                    if (unit(rng) < o.silenceEnds) gB[b] = unit(rng) < 0.5 ? 0.f : 1.f;
+                }
                 rampLen[b] = kRampLengths[unit(rng) < 0.5 ? 0 : 1];
                 rampAt[b] = (int)(unit(rng) * (rampLen[b] + seqLen)) - rampLen[b];
             }
@@ -652,13 +795,46 @@ static int train(const Options& o) {
                 total += energy[b];
             }
             const double floorEnergy = (double)C * o.normFloor * o.normFloor;
+            // per set (the last entry: zero input): sequences and energy in this chunk
+            std::vector<int> count(S + 1, 0);
+            std::vector<double> setEnergy(S + 1, 0.0);
+            for (int b = 0; b < B; ++b) {
+                count[setOf[b]]++;
+                setEnergy[setOf[b]] += energy[b] + floorEnergy;
+            }
             std::vector<float> scales(B);
-            for (int b = 0; b < B; ++b)
-                scales[b] = (float)((o.seqNorm / (B * (energy[b] + floorEnergy)) +
-                                     (1.0 - o.seqNorm) / (total + 1e-6)) *
-                                    (setOf[b] >= S ? o.silenceScale : 1.0));
+            if (o.setNorm) {
+                std::vector<double> lw(S + 1, 0.0), groupMean(o.groups.size(), 0.0);
+                std::vector<int> groupCount(o.groups.size(), 0);
+                for (int i = 0; i < S; ++i)
+                    if (d.sets[i].group >= 0 && s.ema[i] > 0) {
+                        groupMean[d.sets[i].group] += s.ema[i];
+                        groupCount[d.sets[i].group]++;
+                    }
+                double lwTotal = 0;
+                for (int i = 0; i <= S; ++i) {
+                    if (!count[i]) continue;
+                    lw[i] = i == S ? o.silenceScale : d.sets[i].spec.lossWeight;
+                    const int grp = i < S ? d.sets[i].group : -1;
+                    if (o.balance > 0 && grp >= 0 && s.ema[i] > 0 && groupCount[grp] > 1)
+                        lw[i] *= std::pow(s.ema[i] * groupCount[grp] / groupMean[grp], o.balance);
+                    lwTotal += lw[i];
+                }
+                for (int b = 0; b < B; ++b) {
+                    const int i = setOf[b];
+                    const double share = lw[i] / lwTotal;
+                    scales[b] = (float)(i == S ? share / setEnergy[S]
+                                               : share * (o.seqNorm / (count[i] * (energy[b] + floorEnergy)) +
+                                                          (1.0 - o.seqNorm) / setEnergy[i]));
+                }
+            } else {
+                for (int b = 0; b < B; ++b)
+                    scales[b] = (float)((o.seqNorm / (B * (energy[b] + floorEnergy)) +
+                                         (1.0 - o.seqNorm) / (total + 1e-6)) *
+                                        (setOf[b] >= S ? o.silenceScale : 1.0));
+            }
             std::vector<std::vector<float>> grads(T, std::vector<float>(NP, 0.f));
-            std::vector<double> sse(T, 0);
+            std::vector<double> sse(T, 0), seqSse(B, 0.0);
             std::vector<std::thread> th;
             for (int j = 0; j < T; ++j)
                 th.emplace_back([&, j] {
@@ -668,9 +844,20 @@ static int train(const Options& o) {
                     sse[j] = chunk<float>(net, q.x.data(), q.g.data(), q.r.data(), q.nb, C, q.h,
                                           q.c, 0.f, grads[j].data(), &works[j],
                                           o.highPassLoss ? &q.hp : nullptr,
-                                          (float)o.plainWeight, scales.data() + q.b0);
+                                          (float)o.plainWeight, scales.data() + q.b0,
+                                          seqSse.data() + q.b0);
                 });
             for (auto& t : th) t.join();
+            {   // running normalised error of every set present
+                std::vector<double> err(S, 0.0);
+                for (int b = 0; b < B; ++b)
+                    if (setOf[b] < S) err[setOf[b]] += seqSse[b];
+                for (int i = 0; i < S; ++i) {
+                    if (!count[i]) continue;
+                    const double e = err[i] / setEnergy[i];
+                    s.ema[i] = s.ema[i] < 0 ? e : o.emaDecay * s.ema[i] + (1.0 - o.emaDecay) * e;
+                }
+            }
             std::vector<double> g(NP, 0);
             double sumSse = 0;
             for (int j = 0; j < T; ++j) {
@@ -702,47 +889,14 @@ static int train(const Options& o) {
         const bool atVal = (s.step / K) % std::max(1, o.valEvery / K) == 0;
         const bool last = s.step >= o.steps;
         if (atVal || last) {
-            double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            std::vector<std::vector<double>> esr(S);
-            std::pair<double, double> sil;
-            {   // the sets in parallel, the zero-input check alongside
-                std::atomic<int> next{0};
-                std::vector<std::thread> th;
-                for (int j = 0; j < T; ++j)
-                    th.emplace_back([&] {
-                        for (int i = next++; i <= S; i = next++) {
-                            if (i == S) sil = silenceCheck(net);
-                            else esr[i] = validate(net, d.sets[i], o.gains, d);
-                        }
-                    });
-                for (auto& t : th) t.join();
-            }
-            double mean = 0, worst = 0;
-            int count = 0;
-            for (const auto& e : esr)
-                for (double v : e) { mean += v; worst = std::max(worst, v); ++count; }
-            mean /= std::max(1, count);
-            // selection score: mean of the per-gain ESR plus the worst one
-            double score = mean + worst;
-            printf("step %lld lr %.2e train %.5f val mean %.5f worst %.5f |", (long long)s.step,
-                   learningRate(o, s.step), lossAcc / std::max(1, lossCount), mean, worst);
-            for (int i = 0; i < S; ++i) {
-                double m = 0, w = 0;
-                for (double v : esr[i]) { m += v; w = std::max(w, v); }
-                printf(" %s %.4f/%.4f", d.sets[i].spec.name.c_str(), m / esr[i].size(), w);
-            }
-            printf(" | silence hp %.1e swing %.1e | %.0f k samples/s\n", sil.first, sil.second,
-                   samplesDone / secs / 1e3);
-            for (int i = 0; i < S; ++i) {
-                printf("    %s:", d.sets[i].spec.name.c_str());
-                for (double v : esr[i]) printf(" %.4f", v);
-                printf("\n");
-            }
-            fflush(stdout);
+            const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const Validation v = validateAll(net, d, o);
+            printValidation(v, s.step, learningRate(o, s.step), lossAcc / std::max(1, lossCount),
+                            samplesDone / secs, d, s);
             lossAcc = 0;
             lossCount = 0;
-            if (score < s.bestVal) {
-                s.bestVal = score;
+            if (v.score < s.bestVal) {
+                s.bestVal = v.score;
                 s.bestStep = s.step;
                 writeWeightsText(o.out + "/best_weights.txt", s.p);
             }
@@ -868,6 +1022,21 @@ static int bench(int threads, int batch) {
     return 0;
 }
 
+// "NAME=a,b,c" -> name, fields
+static bool splitSpec(const std::string& v, std::string& name, std::vector<std::string>& f) {
+    const size_t eq = v.find('=');
+    if (eq == std::string::npos) return false;
+    name = v.substr(0, eq);
+    f.clear();
+    for (size_t a = eq + 1;;) {
+        const size_t comma = v.find(',', a);
+        f.push_back(v.substr(a, comma == std::string::npos ? std::string::npos : comma - a));
+        if (comma == std::string::npos) break;
+        a = comma + 1;
+    }
+    return true;
+}
+
 static void usage() {
     fprintf(stderr,
             "lstm_train train --di DI.f32 --targets T.f32 --out DIR [--gains 11] [--threads 2]\n"
@@ -875,8 +1044,11 @@ static void usage() {
             "   [--lr-half-life 15000] [--lr-min 1e-4] [--clip 1] [--val-frac 0.08]\n"
             "   [--val-every 400] [--save-seconds 120] [--seed 1] [--high-pass-loss 1]\n"
             "   [--plain-weight 0.1] [--cold-every 8] [--init WEIGHTS] [--silence WEIGHT]\n"
-            "   [--seq-norm 0..1] [--norm-floor RMS] [--silence-scale 1]\n"
+            "   [--seq-norm 0..1] [--norm-floor RMS] [--silence-scale 1] [--silence-ends 0..1]\n"
             "   [--set NAME=DI.f32,TARGETS.f32,WEIGHT[,STRIDE,OFFSET]] ... (instead of or besides --di)\n"
+            "   [--loss-weight NAME=W] [--set-norm 0|1] [--group NAME,NAME...] [--balance P]\n"
+            "   [--ema-decay 0.995] [--val NAME=DI.f32,TARGETS.f32[,STRIDE,OFFSET]] ...\n"
+            "   [--limits LO[,HI]] [--reset-best 0|1] [--eval-only 0|1 (with --init)]\n"
             "lstm_train run WEIGHTS IN.f32 OUT.f32 GAIN\n"
             "lstm_train gradcheck\n"
             "lstm_train bench THREADS BATCH\n");
@@ -919,26 +1091,53 @@ int main(int argc, char** argv) {
         else if (k == "--seq-norm") o.seqNorm = std::stod(v);
         else if (k == "--norm-floor") o.normFloor = std::stod(v);
         else if (k == "--silence-scale") o.silenceScale = std::stod(v);
+        else if (k == "--silence-ends") o.silenceEnds = std::stod(v);
         else if (k == "--set") {
             // NAME=DI.f32,TARGETS.f32,WEIGHT[,STRIDE,OFFSET]
             SetSpec sp;
-            const size_t eq = v.find('=');
-            if (eq == std::string::npos) { usage(); return 2; }
-            sp.name = v.substr(0, eq);
             std::vector<std::string> f;
-            for (size_t a = eq + 1;;) {
-                const size_t comma = v.find(',', a);
-                f.push_back(v.substr(a, comma == std::string::npos ? std::string::npos : comma - a));
-                if (comma == std::string::npos) break;
-                a = comma + 1;
-            }
-            if (f.size() != 3 && f.size() != 5) { usage(); return 2; }
+            if (!splitSpec(v, sp.name, f) || (f.size() != 3 && f.size() != 5)) { usage(); return 2; }
             sp.di = f[0];
             sp.targets = f[1];
             sp.weight = std::stod(f[2]);
             if (f.size() == 5) { sp.stride = std::stoi(f[3]); sp.offset = std::stoi(f[4]); }
             o.sets.push_back(sp);
         }
+        else if (k == "--val") {
+            // NAME=DI.f32,TARGETS.f32[,STRIDE,OFFSET]
+            SetSpec sp;
+            std::vector<std::string> f;
+            if (!splitSpec(v, sp.name, f) || (f.size() != 2 && f.size() != 4)) { usage(); return 2; }
+            sp.di = f[0];
+            sp.targets = f[1];
+            if (f.size() == 4) { sp.stride = std::stoi(f[2]); sp.offset = std::stoi(f[3]); }
+            o.vals.push_back(sp);
+        }
+        else if (k == "--loss-weight") {   // NAME=W, after that set's --set
+            std::string name;
+            std::vector<std::string> f;
+            bool found = false;
+            if (!splitSpec(v, name, f) || f.size() != 1) { usage(); return 2; }
+            for (SetSpec& sp : o.sets)
+                if (sp.name == name) { sp.lossWeight = std::stod(f[0]); found = true; }
+            if (!found) { fprintf(stderr, "--loss-weight: no set %s (give it after --set)\n", name.c_str()); return 2; }
+        }
+        else if (k == "--group") {
+            std::vector<std::string> f;
+            std::string dummy;
+            if (!splitSpec("g=" + v, dummy, f) || f.size() < 2) { usage(); return 2; }
+            o.groups.push_back(f);
+        }
+        else if (k == "--set-norm") o.setNorm = std::stoi(v) != 0;
+        else if (k == "--balance") o.balance = std::stod(v);
+        else if (k == "--ema-decay") o.emaDecay = std::stod(v);
+        else if (k == "--limits") {
+            const size_t comma = v.find(',');
+            o.limitLo = std::stod(v.substr(0, comma));
+            o.limitHi = comma == std::string::npos ? o.limitLo : std::stod(v.substr(comma + 1));
+        }
+        else if (k == "--reset-best") o.resetBest = std::stoi(v) != 0;
+        else if (k == "--eval-only") o.evalOnly = std::stoi(v) != 0;
         else { usage(); return 2; }
     }
     if ((o.di.empty() != o.targets.empty()) || (o.di.empty() && o.sets.empty()) || o.out.empty()) {

@@ -5,7 +5,9 @@ SR = 48000
 GAINS = [round(0.1 * i, 1) for i in range(11)]
 # The rates the amp runs at; the network is stepped once per sample at each
 # (above 48 kHz with the delayed-state rule of the amp's LSTM layer).
-RATES = {"44k1": 44100, "48k": 48000, "88k2": 88200, "96k": 96000}
+RATES = {"44k1": 44100, "48k": 48000, "88k2": 88200, "96k": 96000,
+         # training only: between the two plain rates (see check_rate_floor.py)
+         "46k": 46000}
 
 CHANNELS = {
     1: {
