@@ -151,7 +151,8 @@ const juce::var& defaultContent()
 
 // The member named `key`, looked for first where the product writes it: its files hold the scenes
 // and their members in order, and a search by name among 64 scenes compares up to 64 names.
-const juce::var* findMember (const juce::NamedValueSet& members, int expectedPosition, const juce::Identifier& key)
+template <typename Members>
+auto findMember (Members& members, int expectedPosition, const juce::Identifier& key) -> decltype (members.getVarPointer (key))
 {
     if (expectedPosition < members.size() && members.getName (expectedPosition) == key)
         return members.getVarPointerAt (expectedPosition);
@@ -160,23 +161,35 @@ const juce::var* findMember (const juce::NamedValueSet& members, int expectedPos
 
 // `kept` rebuilt with `keys` in order, each taken from `kept` when `keep` accepts it and from the
 // defaults otherwise, then every other member of `kept` as it was. Counts the members filled.
+// The defaults hold exactly `keys`, in order: the result starts as a copy of them, so each member
+// is put in its place rather than added by a search through the names already there (for 64
+// scenes, two thousand comparisons).
 juce::var rebuilt (juce::DynamicObject& kept, juce::DynamicObject& defaults, const juce::Array<juce::Identifier>& keys,
                    const std::function<bool (const juce::var*)>& keep, int& filled)
 {
-    auto* result = new juce::DynamicObject();
+    auto* result = new juce::DynamicObject (defaults);
+    auto& slots = result->getProperties();
     const auto& members = kept.getProperties();
 
     for (int k = 0; k < keys.size(); ++k)
     {
         const auto& key = keys.getReference (k);
         const auto* member = findMember (members, k, key);
+        auto* slot = findMember (slots, k, key);
+        if (slot == nullptr)
+        {
+            jassertfalse; // the defaults lack a member they always have
+            continue;
+        }
+
         if (keep (member))
         {
-            result->setProperty (key, *member);
+            *slot = *member;
         }
         else
         {
-            result->setProperty (key, defaults.getProperty (key).clone());
+            // A copy of its own: the defaults are shared and never edited.
+            *slot = slot->clone();
             ++filled;
         }
     }
