@@ -22,6 +22,31 @@ std::vector<float> toneBlock (double rate, int n, int offset)
     return v;
 }
 
+// One window's worth of input, in whole blocks.
+int windowLength (const ZeTuner& tuner, int block)
+{
+    const int collection = tuner.getDecimation() * tuner.getWindowSize();
+    return collection / block * block;
+}
+
+// Hands `signal` to the tuner block by block, on both channels, once per iteration.
+void feedWindows (benchmark::State& state, ZeTuner& tuner, const std::vector<float>& signal, int block)
+{
+    const int blocks = (int) signal.size() / block;
+    juce::AudioBuffer<float> buffer (2, block);
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.copyFrom (0, 0, signal.data() + b * block, block);
+            buffer.copyFrom (1, 0, signal.data() + b * block, block);
+            tuner.process (buffer);
+        }
+        benchmark::DoNotOptimize (tuner.detectedFrequency());
+    }
+    state.SetItemsProcessed (state.iterations() * blocks * block);
+}
+
 // Per-sample cost of the tuner page with muting off, averaged over whole windows: the filter
 // cascade on every block plus one pair of FFTs per window.
 void BM_TunerShown (benchmark::State& state)
@@ -34,23 +59,8 @@ void BM_TunerShown (benchmark::State& state)
     tuner.bind ({ &muted, &pitch, &page });
     tuner.prepare (rate, (juce::uint32) block);
 
-    // One window's worth of input, handed over block by block.
-    const int collection = tuner.getDecimation() * tuner.getWindowSize();
-    const int blocks = collection / block;
-    const auto signal = toneBlock (rate, blocks * block, 0);
-    juce::AudioBuffer<float> buffer (2, block);
-
-    for (auto _ : state)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            buffer.copyFrom (0, 0, signal.data() + b * block, block);
-            buffer.copyFrom (1, 0, signal.data() + b * block, block);
-            tuner.process (buffer);
-        }
-        benchmark::DoNotOptimize (tuner.detectedFrequency());
-    }
-    state.SetItemsProcessed (state.iterations() * blocks * block);
+    const auto signal = toneBlock (rate, windowLength (tuner, block), 0);
+    feedWindows (state, tuner, signal, block);
 }
 BENCHMARK (BM_TunerShown)->Args ({ 48000, 128 })->Args ({ 96000, 128 })->Args ({ 192000, 512 });
 
@@ -66,22 +76,8 @@ void BM_TunerShownQuiet (benchmark::State& state)
     tuner.bind ({ &muted, &pitch, &page });
     tuner.prepare (rate, (juce::uint32) block);
 
-    const int collection = tuner.getDecimation() * tuner.getWindowSize();
-    const int blocks = collection / block;
-    const std::vector<float> signal ((size_t) (blocks * block), 1.0e-5f);
-    juce::AudioBuffer<float> buffer (2, block);
-
-    for (auto _ : state)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            buffer.copyFrom (0, 0, signal.data() + b * block, block);
-            buffer.copyFrom (1, 0, signal.data() + b * block, block);
-            tuner.process (buffer);
-        }
-        benchmark::DoNotOptimize (tuner.detectedFrequency());
-    }
-    state.SetItemsProcessed (state.iterations() * blocks * block);
+    const std::vector<float> signal ((size_t) windowLength (tuner, block), 1.0e-5f);
+    feedWindows (state, tuner, signal, block);
     state.counters["sections"] = tuner.getNumFilterSections();
 }
 BENCHMARK (BM_TunerShownQuiet)->Arg (48000)->Arg (96000);

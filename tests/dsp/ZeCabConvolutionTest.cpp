@@ -610,13 +610,7 @@ TEST_P (CabConvolutionHandOver, FadesFromTheOldResponseToTheNewWithoutAllocating
         expected[i] = before[i] * oldShare + after[i] * (1.0 - oldShare);
     }
 
-    double peak = 0.0, worst = 0.0;
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        peak = std::max (peak, std::abs (expected[i]));
-        worst = std::max (worst, std::abs (expected[i] - (double) out[i]));
-    }
-    EXPECT_LT (worst, 1e-4 * peak);
+    testsignals::expectNearReference (out, expected, 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, CabConvolutionHandOver, ::testing::Values (1, 64, 441, 1024, 8192));
