@@ -405,6 +405,12 @@ struct Options {
     // g <= 0.5 and limitHi above.
     double limitLo = 1, limitHi = 1;
     bool resetBest = false;
+    // --score-ref WEIGHTS: the selection score measures ESR against these
+    // weights' ESR on the same sets (a fine-tune that must keep the sound);
+    // --silence-goal PEAK: weights whose zero-input check peaks above PEAK
+    // (linear, after the 30 Hz high-pass) are penalised in the selection.
+    std::string scoreRef;
+    double silenceGoal = 0;
     bool evalOnly = false;   // validate the --init weights and stop
 };
 
@@ -421,6 +427,8 @@ struct Set {
 
 struct Data {
     std::vector<Set> sets, vals;
+    // with --score-ref: the reference weights' ESR per judged set and gain step
+    std::vector<std::vector<double>> refEsr;
     int gains = 0;
     float gainValue(int k) const { return gains > 1 ? (float)k / (float)(gains - 1) : 0.f; }
 };
@@ -474,25 +482,43 @@ static std::vector<double> validate(const Net<float>& net, const Set& st, int B,
     return esr;
 }
 
-// Zero input while the gain ramps (0 -> 1, 1 -> 0, 0.2 -> 0.8 at 48 kHz,
-// 0 -> 1 at 44.1 kHz), after 0.5 s of settling at the start value. Returns the
-// largest output after the 30 Hz high-pass over the ramp and 0.5 s after it,
-// and the largest swing of the raw output there.
-static std::pair<double, double> silenceCheck(const Net<float>& net) {
-    const float from[4] = {0.f, 1.f, 0.2f, 0.f}, to[4] = {1.f, 0.f, 0.8f, 1.f};
-    const int ramp[4] = {kRampLengths[0], kRampLengths[0], kRampLengths[0], kRampLengths[1]};
-    const int B = 4, settle = 24000, tail = 24000;
+// What the zero-input check finds: the largest output after the 30 Hz high-pass
+// over the single ramps and 0.5 s after them, the largest swing of the raw
+// output there, and the largest high-passed output over the knob sequence.
+struct SilenceFigures {
+    double hpPeak = 0, swing = 0, seqPeak = 0;
+};
+
+// Zero input while the gain moves, after 0.5 s of settling at the start value:
+// single ramps 0 -> 1, 1 -> 0, 0.2 -> 0.8 at 48 kHz and 0 -> 1 at 44.1 kHz,
+// and the knob sequence of the evaluation (0 -> 1 -> 0 -> 0.5 -> 1 -> 0.2, a
+// move every 0.6 s, each a 250 ms ramp) at 48 and 44.1 kHz.
+static SilenceFigures silenceCheck(const Net<float>& net) {
+    constexpr int B = 6, single = 4, settle = 24000, tail = 24000;
+    const float from[single] = {0.f, 1.f, 0.2f, 0.f}, to[single] = {1.f, 0.f, 0.8f, 1.f};
+    const int ramp[B] = {kRampLengths[0], kRampLengths[0], kRampLengths[0], kRampLengths[1],
+                         kRampLengths[0], kRampLengths[1]};
+    const int spacing[B] = {0, 0, 0, 0, 28800, 26460};
+    const float knob[6] = {0.f, 1.f, 0.f, 0.5f, 1.f, 0.2f};
+    const int seqEnd = settle + 5 * spacing[4] + tail;
+    auto gainAt = [&](int b, int t) -> float {
+        if (b < single) {
+            const double a = std::min(1.0, std::max(0.0, (double)(t - settle) / ramp[b]));
+            return (float)(from[b] + (to[b] - from[b]) * a);
+        }
+        const int k = t < settle ? -1 : std::min(4, (t - settle) / spacing[b]);
+        if (k < 0) return knob[0];
+        const double a = std::min(1.0, (double)(t - settle - k * spacing[b]) / ramp[b]);
+        return (float)(knob[k] + (knob[k + 1] - knob[k]) * a);
+    };
     Mat<float> h = Mat<float>::Zero(H, B), c = Mat<float>::Zero(H, B), Z(NI, B), A(G, B);
     Z.row(NI - 1).setOnes();
     Z.row(0).setZero();
     const HighPass& f = kHighPass;
     std::vector<double> fs(4 * B, 0.0), lo(B, 1e9), hi(B, -1e9);
-    double hpPeak = 0, swing = 0;
-    for (int t = 0; t < settle + 12000 + tail; ++t) {
-        for (int b = 0; b < B; ++b) {
-            const double a = std::min(1.0, std::max(0.0, (double)(t - settle) / ramp[b]));
-            Z(1, b) = (float)(from[b] + (to[b] - from[b]) * a);
-        }
+    SilenceFigures r;
+    for (int t = 0; t < seqEnd; ++t) {
+        for (int b = 0; b < B; ++b) Z(1, b) = gainAt(b, t);
         Z.middleRows(2, H) = h;
         A.noalias() = net.W * Z;
         A.topRows(2 * H).array() = sigmoid(A.topRows(2 * H).array());
@@ -508,13 +534,18 @@ static std::pair<double, double> silenceCheck(const Net<float>& net) {
             const double out = f.b0 * v + f.b1 * q[0] + f.b2 * q[1] + f.a1 * q[2] + f.a2 * q[3];
             q[1] = q[0]; q[0] = v; q[3] = q[2]; q[2] = out;
             if (t < settle) continue;
-            hpPeak = std::max(hpPeak, std::fabs(out));
+            if (b >= single) {
+                r.seqPeak = std::max(r.seqPeak, std::fabs(out));
+                continue;
+            }
+            if (t >= settle + 12000 + tail) continue;
+            r.hpPeak = std::max(r.hpPeak, std::fabs(out));
             lo[b] = std::min(lo[b], v);
             hi[b] = std::max(hi[b], v);
         }
     }
-    for (int b = 0; b < B; ++b) swing = std::max(swing, hi[b] - lo[b]);
-    return {hpPeak, swing};
+    for (int b = 0; b < single; ++b) r.swing = std::max(r.swing, hi[b] - lo[b]);
+    return r;
 }
 
 static bool loadSet(const SetSpec& sp, int gains, size_t keepFrom, double keepFrac, Set& st) {
@@ -534,7 +565,7 @@ static bool loadSet(const SetSpec& sp, int gains, size_t keepFrom, double keepFr
 struct Validation {
     std::vector<std::vector<double>> esr;   // per judged set, per gain step
     std::vector<const Set*> judged;
-    std::pair<double, double> silence;
+    SilenceFigures silence;
     double score = 0;
 };
 
@@ -558,18 +589,25 @@ static Validation validateAll(const Net<float>& net, const Data& d, const Option
         });
     for (auto& t : th) t.join();
     // score: worst + mean of ESR / limit over the validation-only sets if any
+    // (ESR / the reference weights' ESR with --score-ref), plus the zero-input
+    // penalty with --silence-goal
     double mean = 0, worst = 0;
     int count = 0;
     for (int i = 0; i < J; ++i) {
         if (!d.vals.empty() && i < J - (int)d.vals.size()) continue;
         for (int k = 0; k < (int)v.esr[i].size(); ++k) {
-            const double r = v.esr[i][k] / (d.gainValue(k) <= 0.5 + 1e-6 ? o.limitLo : o.limitHi);
+            const double r = !d.refEsr.empty() ? v.esr[i][k] / d.refEsr[i][k]
+                                               : v.esr[i][k] / (d.gainValue(k) <= 0.5 + 1e-6 ? o.limitLo : o.limitHi);
             mean += r;
             worst = std::max(worst, r);
             ++count;
         }
     }
     v.score = mean / std::max(1, count) + worst;
+    if (o.silenceGoal > 0) {
+        const double peak = std::max(v.silence.hpPeak, v.silence.seqPeak);
+        v.score += 10.0 * std::max(0.0, peak / o.silenceGoal - 1.0);
+    }
     return v;
 }
 
@@ -581,7 +619,8 @@ static void printValidation(const Validation& v, int64_t step, double lr, double
         for (double e : v.esr[i]) { m += e; w = std::max(w, e); }
         printf(" %s %.4f/%.4f", v.judged[i]->spec.name.c_str(), m / v.esr[i].size(), w);
     }
-    printf(" | silence hp %.1e swing %.1e | %.0f k samples/s\n", v.silence.first, v.silence.second,
+    printf(" | silence hp %.1e seq %.1e (%.1f dBFS) swing %.1e | %.0f k samples/s\n", v.silence.hpPeak,
+           v.silence.seqPeak, 20.0 * std::log10(std::max(1e-12, v.silence.seqPeak)), v.silence.swing,
            rate / 1e3);
     for (size_t i = 0; i < v.judged.size(); ++i) {
         printf("    %s:", v.judged[i]->spec.name.c_str());
@@ -621,6 +660,22 @@ static int train(const Options& o) {
         d.vals.push_back(std::move(st));
     }
     if (d.sets.empty()) { fprintf(stderr, "no training sets\n"); return 1; }
+    if (!o.scoreRef.empty()) {
+        std::vector<float> p;
+        if (!readWeights(o.scoreRef, p)) { fprintf(stderr, "bad weights %s\n", o.scoreRef.c_str()); return 1; }
+        Net<float> ref;
+        ref.fromFlat(p.data());
+        Options plain = o;
+        plain.silenceGoal = 0;
+        const Validation v = validateAll(ref, d, plain);
+        for (const auto& e : v.esr) {
+            d.refEsr.push_back(e);
+            for (double& x : d.refEsr.back()) x = std::max(x, 1e-6);
+        }
+        printf("reference %s:", o.scoreRef.c_str());
+        State none;
+        printValidation(v, 0, 0, 0, 0, d, none);
+    }
     if (o.evalOnly) {
         std::vector<float> p;
         if (!readWeights(o.init, p)) { fprintf(stderr, "bad weights %s\n", o.init.c_str()); return 1; }
@@ -1049,6 +1104,7 @@ static void usage() {
             "   [--loss-weight NAME=W] [--set-norm 0|1] [--group NAME,NAME...] [--balance P]\n"
             "   [--ema-decay 0.995] [--val NAME=DI.f32,TARGETS.f32[,STRIDE,OFFSET]] ...\n"
             "   [--limits LO[,HI]] [--reset-best 0|1] [--eval-only 0|1 (with --init)]\n"
+            "   [--score-ref WEIGHTS] [--silence-goal PEAK]\n"
             "lstm_train run WEIGHTS IN.f32 OUT.f32 GAIN\n"
             "lstm_train gradcheck\n"
             "lstm_train bench THREADS BATCH\n");
@@ -1137,6 +1193,8 @@ int main(int argc, char** argv) {
             o.limitHi = comma == std::string::npos ? o.limitLo : std::stod(v.substr(comma + 1));
         }
         else if (k == "--reset-best") o.resetBest = std::stoi(v) != 0;
+        else if (k == "--score-ref") o.scoreRef = v;
+        else if (k == "--silence-goal") o.silenceGoal = std::stod(v);
         else if (k == "--eval-only") o.evalOnly = std::stoi(v) != 0;
         else { usage(); return 2; }
     }
