@@ -107,12 +107,23 @@ StandalonePluginHolder::StandalonePluginHolder (PropertySet* settingsToUse, bool
     reloadPluginState();
     startPlaying();
 
+    if (settings != nullptr)
+    {
+        autosave = std::make_unique<ZeFilterStateAutosave> (*settings, [this] (MemoryBlock& state)
+        {
+            if (processor != nullptr)
+                processor->getStateInformation (state);
+        });
+        autosave->start();
+    }
+
     if (autoOpenMidiDevices)
         startTimer (500);
 }
 
 StandalonePluginHolder::~StandalonePluginHolder()
 {
+    autosave.reset();
     stopTimer();
     deletePlugin();
     shutDownAudioDevices();

@@ -2,6 +2,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "standalone/ZeFilterStateAutosave.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -11,6 +13,8 @@ namespace juce
 // Creates the processor of the standalone program and plays it through the computer's audio and
 // MIDI devices. The device set-up, the input-mute switch and the processor's state live in the
 // program's settings (keys "audioSetup", "shouldMuteInput", "filterState", "lastStateFile").
+// The processor's state is stored on a quit, and also a few seconds after each change while the
+// program runs (ZeFilterStateAutosave), so that a killed program does not lose it.
 //
 // Threads: everything runs on the message thread except the audio callback, which reads the mute
 // switch through an atomic and never allocates.
@@ -103,6 +107,9 @@ private:
     std::vector<const float*> inputPointers;
     std::vector<float*> outputPointers;
     int maximumBlockSize = 0;
+
+    // Reads the processor and writes the settings: the destructor ends it before either goes.
+    std::unique_ptr<ZeFilterStateAutosave> autosave;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

@@ -5,17 +5,20 @@
 #
 # Runs in a network of its own (a private network namespace with only its own loopback), so the
 # program's remote-control port (UDP 9093) meets no other program on the machine, and no other
-# program meets it. Starts its own JACK server (a name of its own, so it meets no other), a fresh
-# HOME whose settings select JACK, and its own displays: a bare X server, then one run by a window
-# manager (openbox).
+# program meets it. Starts its own JACK server (a name of its own, so it meets no other; after the
+# recording, an asynchronous one in its place), a fresh HOME whose settings select JACK, and its
+# own displays: a bare X server, then one run by a window manager (openbox).
 #
 # On the bare display: the first start is centred with the input-mute strip, unmutes, plays a known
 # signal through the program and records it, compares the recording with an offline render of the
 # same state, sends an OSC stage action and closes the window; the settings file is read back; a
-# second start is ended with Ctrl-C. Under the window manager: a first start and a restart in the
-# same place and size, ended with SIGTERM and SIGHUP. Each end must save the state. Every effect
-# is waited for with a deadline, never for a fixed time. Screenshots land in OUTPUT_DIR. Needs no
-# audio hardware and no display of the caller's. Every process it starts is ended on exit.
+# second start is ended with Ctrl-C; a third, after a change, is killed with SIGKILL once the
+# settings file holds the change, and the fourth start must play it. Under the window manager: a
+# first start and a restart in the same place and size, ended with SIGTERM and SIGHUP. Each end
+# must save the state. Last, a writer of the program's settings file is killed during its saves,
+# which must leave the file whole. Every effect is waited for with a deadline, never for a fixed
+# time. Screenshots land in OUTPUT_DIR. Needs no audio hardware and no display of the caller's.
+# Every process it starts is ended on exit.
 #
 # The namespace needs root (as in CI), unprivileged user namespaces (Debian's default), or sudo
 # without a password prompt; the test says so and fails when it has none of them.
@@ -177,6 +180,11 @@ stored_overdrive_is() {
     [ "$("$audio_tool" state "$settings" isOverdriveOn)" = "$1" ] || fail "$2"
 }
 
+# True once the settings file holds the overdrive switch in state $1 (0 or 1).
+stores_overdrive() {
+    [ "$("$audio_tool" state "$settings" isOverdriveOn 2>/dev/null)" = "$1" ]
+}
+
 # A fresh home: the program's user folder and settings live there.
 fresh_home() {
     export HOME="$work/$1"
@@ -198,7 +206,8 @@ export JACK_NO_START_SERVER=1
 # Synchronous mode: the server waits for every client each period, so a busy machine slows the
 # test down rather than dropping audio.
 jackd -n "$JACK_DEFAULT_SERVER" -r -S -t 10000 -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-pids+=($!)
+synchronous_jackd=$!
+pids+=("$synchronous_jackd")
 wait_for 60 jack_lsp || fail "the JACK server did not start"
 
 fresh_home home
@@ -278,6 +287,35 @@ end_with INT
 stored_overdrive_is 0 "Ctrl-C did not store the processor state"
 
 #---------------------------------------------------------------------------------------------------
+echo "== bare display, killed: a change stored while the program ran survives SIGKILL"
+# A client killed on a synchronous server wedges it: the server waits minutes for the dead client
+# and then takes no new one. The recording is done, so the server runs asynchronously from here.
+kill "$synchronous_jackd"
+wait_exit "$synchronous_jackd" 60 || fail "the synchronous JACK server did not end"
+export JACK_DEFAULT_SERVER="vardo-e2e-async-$$"
+jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 > "$work/jackd-async.log" 2>&1 &
+pids+=($!)
+wait_for 60 jack_lsp || fail "the asynchronous JACK server did not start"
+
+start_vardo vardo-killed.log || fail "no VARDO window on the start before the kill"
+wait_for 60 geometry_is "$unmuted_geometry" \
+    || fail "the window before the kill is at $(geometry), expected $unmuted_geometry"
+switch_overdrive on
+# Stored a few seconds after the sound stopped changing, by the program's own delayed save.
+wait_for 60 stores_overdrive 1 || fail "the overdrive switch did not reach the settings file while the program ran"
+kill -KILL "$vardo_pid"
+wait_exit "$vardo_pid" 60 || fail "the program did not end on SIGKILL"
+[ "$exit_status" -eq $((128 + 9)) ] || fail "the program ended with status $exit_status, not by SIGKILL"
+cp "$settings" "$out_dir/after-kill.settings"
+stored_overdrive_is 1 "the settings file lost the change when the program was killed"
+
+start_vardo vardo-after-kill.log || fail "no VARDO window after the kill"
+wait_for 60 shows "$overdrive_on_colour" || fail "the change stored before SIGKILL did not come back"
+switch_overdrive off
+end_with INT
+stored_overdrive_is 0 "Ctrl-C after a restart from a killed program did not store the processor state"
+
+#---------------------------------------------------------------------------------------------------
 echo "== compare with the offline render"
 "$audio_tool" render "$work/initial.settings" "$work/signal.wav" "$work/offline.wav" > "$work/render.log" 2>&1 \
     || fail "the offline render failed"
@@ -318,5 +356,31 @@ end_with HUP
 stored_overdrive_is 0 "SIGHUP did not store the processor state"
 # Nothing moved it: the stored position is where it started.
 grep -q "name=\"windowY\" val=\"$first_start_y\"" "$settings" || fail "the window crept down under the window manager"
+
+#---------------------------------------------------------------------------------------------------
+echo "== kills during saves leave the settings file whole"
+# The program's own settings save, run over and over by a writer that is killed at a moment of
+# its own each round, until enough kills have landed inside a save: each such kill leaves its
+# temporary file behind, and the settings file must still hold a whole state.
+fresh_home home-killed-saves
+settings_dir="$(dirname "$settings")"
+interrupted=0
+rounds=0
+while [ "$interrupted" -lt 5 ]; do
+    rounds=$((rounds + 1))
+    [ "$rounds" -le 300 ] || fail "only $interrupted of 300 kills landed inside a save"
+    "$audio_tool" write-states > "$work/writer.log" 2>&1 &
+    writer=$!
+    pids+=("$writer")
+    wait_for 60 grep -q writing "$work/writer.log" || fail "the settings writer did not start"
+    # Not a wait for an effect: a random moment, so that the kills fall at every point of a save.
+    sleep "0.$((RANDOM % 10))$((RANDOM % 10))"
+    kill -KILL "$writer"
+    wait_exit "$writer" 60 || fail "the settings writer did not end on SIGKILL"
+    "$audio_tool" check-states > "$work/check.log" 2>&1 \
+        || fail "a kill during a save left a damaged settings file: $(cat "$work/check.log")"
+    interrupted=$(find "$settings_dir" -name 'VARDO_temp*' | wc -l)
+done
+echo "$interrupted of $rounds kills landed inside a save; the settings file stayed whole"
 
 echo "standalone end-to-end test passed"

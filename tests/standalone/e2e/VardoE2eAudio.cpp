@@ -11,9 +11,17 @@
 //   vardo_e2e_audio compare RECORDED.wav OFFLINE.wav    aligns the two and checks they match
 //   vardo_e2e_audio state SETTINGS PARAMETER            prints a switch's value (0 or 1) in the
 //                                                       processor state stored in the settings
+//   vardo_e2e_audio write-states                        writes the program's settings file (under
+//                                                       HOME) over and over, as the program saves
+//                                                       it, each time with another numbered state;
+//                                                       says "writing" after the first write
+//   vardo_e2e_audio check-states                        checks that file is whole: a properties
+//                                                       file whose state is one written whole
 
 #include "processor/ZePluginAudioProcessor.h"
 #include "render/RenderSignals.h"
+#include "standalone/CustomStandaloneFilterApp.h"
+#include "standalone/ZeFilterStateText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <jack/jack.h>
@@ -345,6 +353,73 @@ int printState (const juce::String& settingsPath, const juce::String& parameterI
     std::cerr << "no parameter " << parameterId << "\n";
     return 1;
 }
+//==================================================================================================
+// A state that tells whether it is whole: its number in the first four bytes, then bytes that
+// follow from the number; from the size of a processor state (about 2 kB) to ten times that.
+juce::MemoryBlock numberedState (juce::uint32 number)
+{
+    juce::MemoryBlock block (2048 + (number % 10) * 2048);
+    auto* bytes = static_cast<juce::uint8*> (block.getData());
+    for (size_t i = 0; i < 4; ++i)
+        bytes[i] = (juce::uint8) (number >> (8 * i));
+    for (size_t i = 4; i < block.getSize(); ++i)
+        bytes[i] = (juce::uint8) (number * 31u + (juce::uint32) i);
+    return block;
+}
+
+juce::PropertiesFile::Options programSettingsOptions()
+{
+    return juce::CustomStandaloneFilterApp::makeSettingsOptions ("VARDO");
+}
+
+int writeStates()
+{
+    juce::PropertiesFile settings (programSettingsOptions());
+    for (juce::uint32 number = 1;; ++number)
+    {
+        settings.setValue ("filterState", numberedState (number).toBase64Encoding());
+        // What the settings' delayed save calls when its time has come.
+        if (! settings.saveIfNeeded())
+        {
+            std::cerr << "cannot write " << settings.getFile().getFullPathName() << "\n";
+            return 1;
+        }
+        if (number == 1)
+            std::cout << "writing" << std::endl;
+    }
+}
+
+int checkStates()
+{
+    const auto file = programSettingsOptions().getDefaultFile();
+    if (! file.existsAsFile())
+    {
+        std::cerr << "no settings file\n";
+        return 1;
+    }
+
+    juce::PropertiesFile settings (programSettingsOptions());
+    if (! settings.isValidFile())
+    {
+        std::cerr << "the settings file does not read as a properties file\n";
+        return 1;
+    }
+
+    const auto state = ZeFilterStateText::decode (settings.getValue ("filterState"));
+    if (! state.has_value() || state->getSize() < 4)
+    {
+        std::cerr << "the settings file holds no whole state\n";
+        return 1;
+    }
+
+    const auto number = juce::ByteOrder::littleEndianInt (state->getData());
+    if (*state != numberedState (number))
+    {
+        std::cerr << "the state in the settings file is not one that was written\n";
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -363,6 +438,10 @@ int main (int argc, char** argv)
         return compare (args[1], args[2]);
     if (command == "state" && args.size() == 3)
         return printState (args[1], args[2]);
+    if (command == "write-states" && args.size() == 1)
+        return writeStates();
+    if (command == "check-states" && args.size() == 1)
+        return checkStates();
 
     std::cerr << "usage: see the top of VardoE2eAudio.cpp\n";
     return 2;
