@@ -1,5 +1,6 @@
 #include "editor/CabComponent.h"
 
+#include "editor/ZeCapitals.h"
 #include "editor/ZePanelHelpers.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZePluginAudioProcessor.h"
@@ -487,12 +488,12 @@ void CabComponent::askDeleteIrOrFolder (bool folder)
     if (folder)
     {
         const int files = countFilesIn (target);
-        question << "DELETE FOLDER \"" << target.getRelativePathFrom (irRootFolder).toUpperCase() << "\" WITH " << files
+        question << "DELETE FOLDER \"" << ZeCapitals::of (target.getRelativePathFrom (irRootFolder)) << "\" WITH " << files
                  << (files == 1 ? " FILE ?" : " FILES ?");
     }
     else
     {
-        question << "DELETE IR \"" << target.getFileNameWithoutExtension().toUpperCase() << "\" ?";
+        question << "DELETE IR \"" << ZeCapitals::of (target.getFileNameWithoutExtension()) << "\" ?";
     }
 
     // What was asked about is what goes: should the current file change while the question is

@@ -1,5 +1,6 @@
 #include "editor/ConfirmComponent.h"
 
+#include "editor/ZeCapitals.h"
 #include "editor/ZeColourVariants.h"
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
@@ -41,7 +42,7 @@ ConfirmComponent::~ConfirmComponent()
 
 void ConfirmComponent::showDeletePreset (const juce::String& presetPath)
 {
-    showQuestion ("DELETE PRESET \"" + zeFileDisplayName (presetPath).toUpperCase() + "\" ?",
+    showQuestion ("DELETE PRESET \"" + ZeCapitals::of (zeFileDisplayName (presetPath)) + "\" ?",
                   [this]
                   {
                       if (onConfirm != nullptr)

@@ -1,5 +1,6 @@
 #include "editor/StageModeComponent.h"
 
+#include "editor/ZeCapitals.h"
 #include "processor/StageModeFile.h"
 #include "processor/ZeConstants.h"
 
@@ -165,7 +166,7 @@ void StageModeComponent::setUpNameLabel (juce::Label& label, std::function<void 
     // Names are shown and stored in capitals. They are only ever stored as JSON strings.
     label.onTextChange = [&label, store = std::move (store)]
     {
-        const auto name = label.getText().toUpperCase();
+        const auto name = ZeCapitals::of (label.getText());
         label.setText (name, juce::dontSendNotification);
         store (name);
     };

@@ -1,5 +1,6 @@
 #include "editor/ZeLookAndFeel.h"
 
+#include "editor/ZeCapitals.h"
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
 
@@ -153,7 +154,7 @@ void ZeLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height
 {
     g.setColour (findColour (juce::DirectoryContentsDisplayComponent::textColourId));
     g.setFont (g.getCurrentFont().withHeight (0.8f * (float) height));
-    g.drawFittedText (zeFileDisplayName (filename).toUpperCase(), 0, 0, width, height,
+    g.drawFittedText (ZeCapitals::of (zeFileDisplayName (filename)), 0, 0, width, height,
                       juce::Justification::centredLeft, 1);
 }
 

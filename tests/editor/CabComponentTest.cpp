@@ -447,6 +447,9 @@ TEST_F (CabPanel, DeletingFromTheMenuAsksFirstAndNamesWhatGoes)
     room.getChildFile ("notes.txt").replaceWithText ("kept with the folder");
     const auto single = writeIr (irs.getChildFile ("Cabs/Single/s.wav"), 2);
     const auto x = writeIr (irs.getChildFile ("Other/x.wav"), 3);
+    // Accented names go into capitals whatever the locale the process runs in.
+    const auto creme = writeIr (irs.getChildFile (juce::CharPointer_UTF8 ("My Cabs é/Crème.wav")), 4);
+    const auto brulee = writeIr (irs.getChildFile (juce::CharPointer_UTF8 ("My Cabs é/Brûlée.wav")));
 
     CabComponent cab (processor);
     ConfirmComponent dialog;
@@ -463,6 +466,8 @@ TEST_F (CabPanel, DeletingFromTheMenuAsksFirstAndNamesWhatGoes)
         { x, 2, "DELETE IR \"X\" ?", x },
         { c, 3, "DELETE FOLDER \"ROOM\" WITH 3 FILES ?", room },
         { single, 3, "DELETE FOLDER \"CABS/SINGLE\" WITH 1 FILE ?", single.getParentDirectory() },
+        { creme, 2, "DELETE IR \"CRÈME\" ?", creme },
+        { brulee, 3, "DELETE FOLDER \"MY CABS É\" WITH 1 FILE ?", brulee.getParentDirectory() },
     };
     for (const auto& k : cases)
     {

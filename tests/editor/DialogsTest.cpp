@@ -22,13 +22,15 @@ TEST (ConfirmDialog, AsksAboutThePresetByItsUpperCaseName)
         { "Clean.Amp.xml", "DELETE PRESET \"CLEAN.AMP\" ?" },
         { "/presets/.xml", "DELETE PRESET \".XML\" ?" },
         { "", "DELETE PRESET \"\" ?" },
+        { "/home/me/Documents/VARDO/Presets/User/Crème brûlée.xml", "DELETE PRESET \"CRÈME BRÛLÉE\" ?" },
+        { "/home/me/Presets/User/Straße Ωmega.xml", "DELETE PRESET \"STRASSE ΩMEGA\" ?" },
     };
 
     ConfirmComponent dialog;
     for (const auto& c : cases)
     {
         dialog.setVisible (false);
-        dialog.showDeletePreset (c.path);
+        dialog.showDeletePreset (juce::String (juce::CharPointer_UTF8 (c.path)));
         EXPECT_EQ (dialog.getMessage(), c.message) << c.path;
         EXPECT_TRUE (dialog.isVisible());
     }

@@ -290,6 +290,8 @@ TEST_F (StagePanel, TypedNamesAreShownAndStoredInCapitals)
         { &panel->sceneLabel, "name", "verse two", "VERSE TWO" },
         { &panel->slotLabels[0], "slot_1_name", "Clean Intro", "CLEAN INTRO" },
         { &panel->slotLabels[5], "slot_6_name", "../solo\\x", "../SOLO\\X" },   // only ever text
+        { &panel->slotLabels[2], "slot_3_name", "crème brûlée", "CRÈME BRÛLÉE" },
+        { &panel->slotLabels[3], "slot_4_name", "ПРИПЕВ straße", "ПРИПЕВ STRASSE" },
     };
 
     // Without a window the framework's focus check logs an assertion when an editor opens; the
@@ -301,7 +303,7 @@ TEST_F (StagePanel, TypedNamesAreShownAndStoredInCapitals)
         auto* editor = c.label->getCurrentTextEditor();
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getJustificationType().getFlags(), juce::Justification::centred);
-        editor->setText (c.typed);
+        editor->setText (juce::CharPointer_UTF8 (c.typed));
         c.label->hideEditor (false);
 
         EXPECT_EQ (c.label->getText(), c.expected);

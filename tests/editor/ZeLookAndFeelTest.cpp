@@ -116,6 +116,49 @@ TEST (ZeLookAndFeelSizes, FileNamesAreShownWithoutFolderAndExtension)
         EXPECT_EQ (zeFileDisplayName (c.input), c.shown) << c.input;
 }
 
+// The file chooser's rows show names in capitals, accented letters too: a row drawn from the
+// name as typed is the row drawn from the name already in capitals, pixel for pixel.
+TEST (ZeLookAndFeelDrawing, FileRowsShowAccentedNamesInCapitals)
+{
+    ZeLookAndFeel lookAndFeel;
+    lookAndFeel.setColour (juce::DirectoryContentsDisplayComponent::textColourId, juce::Colour (trackArgb));
+    juce::TimeSliceThread thread ("file rows");
+    juce::DirectoryContentsList contents (nullptr, thread);
+    juce::FileListComponent list (contents);
+
+    const auto row = [&] (const char* name)
+    {
+        auto image = blank (400, 30);
+        juce::Graphics g (image);
+        lookAndFeel.drawFileBrowserRow (g, 400, 30, juce::File(), juce::CharPointer_UTF8 (name), nullptr, {}, {},
+                                        false, false, 0, list);
+        return image;
+    };
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (argb (a, x, y) != argb (b, x, y))
+                    return false;
+        return true;
+    };
+
+    const struct
+    {
+        const char* typed;
+        const char* capitals;
+    } cases[] = {
+        { "/home/me/Crème brûlée.xml", "CRÈME BRÛLÉE.xml" },
+        { "My Cabs é.wav", "MY CABS É" },
+        { "Ёлка ÿ.wav", "ЁЛКА Ÿ" },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE (samePixels (row (c.typed), row (c.capitals))) << c.typed;
+
+    // The font tells accented capitals apart, so the rows above compare what was drawn.
+    EXPECT_FALSE (samePixels (row ("È"), row ("É")));
+}
+
 //==================================================================================================
 TEST (ZeLookAndFeelDrawing, ThePowerToggleShowsThePowerGlyphWhateverItsText)
 {

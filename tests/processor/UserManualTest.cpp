@@ -1,16 +1,29 @@
 // The user manual: what a start writes to the user folder and when it replaces it, the file URL
 // the browser gets, and that the manual says what the product does: its OSC addresses, MIDI
-// defaults, host programs and parameters are read from the page and compared with the product's
-// own tables.
+// defaults, host programs, parameters and the figures its text quotes are read from the page and
+// compared with the product's own tables.
 
 #include "ScopedHome.h"
+#include "dsp/ZeSpillOverTimer.h"
+#include "editor/DelayComponent.h"
+#include "editor/ZePluginAudioProcessorEditor.h"
 #include "processor/StageMidiMap.h"
+#include "processor/StageModeFile.h"
+#include "processor/ZeConstants.h"
+#include "processor/ZePresetBlock.h"
 #include "processor/ZeUserManual.h"
+#include "standalone/FakeAudioDeviceType.h"
+#include "standalone/ZeAudioDeviceSelectorComponent.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <VardoManual.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
 
 using namespace testhome;
 
@@ -326,4 +339,286 @@ TEST_F (UserManualText, ParametersHaveTheProductsNamesOrderRangesAndDefaults)
         EXPECT_FLOAT_EQ (maximum, range.end);
         EXPECT_NEAR (cells[3].getFloatValue(), defaultValue, 1e-6f);
     }
+}
+
+//==================================================================================================
+// Figures in the prose. Each is marked data-check="kind:what" and compared with the product:
+//
+//   range:ID...        the text's two numbers are the range of each parameter named
+//   maximum:ID         its number is the parameter's maximum
+//   default:ID         its number is the parameter's own default
+//   preset:ID          its number (or on/off) is the parameter's value in the Default preset, what
+//                      a first start shows; every preset value that differs from the parameter's
+//                      own default must be quoted
+//   count:WHAT         a count (in digits or words) of programs, parameters, scenes, slots, stage
+//                      actions, factory presets or factory IRs
+//   names:WHAT         a list of names: the delay's note values (in order), the factory presets or
+//                      the factory IRs (a list whose items each begin with the name in bold)
+//   default-ir         the name of the cabinet's default IR, which the Default preset uses
+//   size:editor-...    the window's smallest or largest size
+//   seconds:spill-over how long a switched-off delay or reverb rings on
+//   device:...         what the standalone program's audio page offers, found out with a stand-in
+//                      interface: its sample rates, its buffer sizes (first to last), and the
+//                      number of inputs or outputs above which it lists the channels to tick
+//
+// Numbers are read as the manual writes them: "−12 to +12 dB", "±9 dB", "6 to 20 kHz" (in Hz),
+// "0 to 100 %" (as 0 to 1), "44.1, 48 or 96 kHz", "806 × 620", "five", "more than two".
+
+namespace
+{
+std::vector<double> numbersIn (juce::String text)
+{
+    text = text.replace (juce::CharPointer_UTF8 ("\xe2\x88\x92"), "-").toLowerCase();
+
+    std::vector<double> numbers;
+    for (int i = 0; i < text.length();)
+    {
+        if (! juce::CharacterFunctions::isDigit (text[i]))
+        {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < text.length() && (juce::CharacterFunctions::isDigit (text[end]) || text[end] == '.'))
+            ++end;
+        const bool negative = i > 0 && text[i - 1] == '-';
+        numbers.push_back ((negative ? -1.0 : 1.0) * text.substring (i, end).getDoubleValue());
+        i = end;
+    }
+
+    if (numbers.empty())
+    {
+        const juce::StringArray words { "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+                                        "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
+                                        "eighteen", "nineteen", "twenty" };
+        for (const auto& word : juce::StringArray::fromTokens (text, " ,;:()", {}))
+            if (const int n = words.indexOf (word); n >= 0)
+                numbers.push_back (n);
+    }
+
+    if (text.contains (juce::CharPointer_UTF8 ("\xc2\xb1")) && numbers.size() == 1)
+        numbers = { -numbers[0], numbers[0] };
+    for (auto& n : numbers)
+        n *= text.contains ("khz") ? 1000.0 : text.contains ("%") ? 0.01 : 1.0;
+    return numbers;
+}
+
+juce::String withoutExtension (const std::string& path)
+{
+    return juce::File::createFileWithoutCheckingPath ("/" + juce::String (path)).getFileNameWithoutExtension();
+}
+
+void collectMarked (juce::XmlElement& element, juce::Array<juce::XmlElement*>& found)
+{
+    if (element.hasAttribute ("data-check"))
+        found.add (&element);
+    for (auto* child : element.getChildIterator())
+        collectMarked (*child, found);
+}
+
+// What the standalone program's audio page shows for an interface with these channels that offers
+// every common sample rate and buffer size.
+struct AudioPage
+{
+    std::vector<double> sampleRates, bufferSizes;
+    bool listsInputs = false, listsOutputs = false;
+};
+
+AudioPage audioPageFor (int inputs, int outputs)
+{
+    auto setup = std::make_shared<fake::DeviceSetup>();
+    setup->inputChannels.clear();
+    setup->outputChannels.clear();
+    for (int i = 1; i <= inputs; ++i)
+        setup->inputChannels.add ("In " + juce::String (i));
+    for (int i = 1; i <= outputs; ++i)
+        setup->outputChannels.add ("Out " + juce::String (i));
+    setup->rates = { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+    setup->bufferSizes = { 8, 16, 24, 32, 48, 64, 96, 128, 192, 256, 480, 512, 1024, 2048, 4096, 8192 };
+
+    juce::AudioDeviceManager manager;
+    manager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, setup));
+    manager.initialise (1, 2, nullptr, true);
+    ZeAudioDeviceSelectorComponent selector (manager);
+    selector.setSize (1000, 700);
+
+    AudioPage page;
+    if (auto* panel = selector.getSettingsPanel())
+    {
+        if (auto* rates = panel->getSampleRateDropDown())
+            for (int i = 0; i < rates->getNumItems(); ++i)
+                page.sampleRates.push_back (rates->getItemId (i));
+        if (auto* buffers = panel->getBufferSizeDropDown())
+            for (int i = 0; i < buffers->getNumItems(); ++i)
+                page.bufferSizes.push_back (buffers->getItemId (i));
+        page.listsInputs = panel->getInputChanList() != nullptr;
+        page.listsOutputs = panel->getOutputChanList() != nullptr;
+    }
+    return page;
+}
+} // namespace
+
+TEST_F (UserManualText, FiguresInTheTextAreTheProductsOwn)
+{
+    ZePluginAudioProcessor processor;
+    processor.setActivePresetFile (processor.getDefaultPresetFile(), true, true);
+    const auto defaultPreset = ZePresetBlock::read (processor.getDefaultPresetFile());
+    ASSERT_NE (defaultPreset, nullptr);
+
+    const auto parameter = [&processor] (const juce::String& id)
+    { return dynamic_cast<juce::RangedAudioParameter*> (processor.apvts.getParameter (id)); };
+    const auto defaultOf = [] (juce::RangedAudioParameter& p)
+    { return (double) p.getNormalisableRange().convertFrom0to1 (p.getDefaultValue()); };
+    const auto expectNumbers = [] (const std::vector<double>& found, const std::vector<double>& expected)
+    {
+        ASSERT_EQ (found.size(), expected.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            EXPECT_NEAR (found[i], expected[i], 1e-6 * std::max (1.0, std::abs (expected[i])));
+    };
+
+    const std::map<juce::String, int> counts {
+        { "programs", processor.getNumPrograms() },
+        { "parameters", processor.getParameters().size() },
+        { "scenes", StageModeFile::sceneCount },
+        { "slots", StageModeFile::slotCount },
+        { "stage-actions", processor.stageActionNames.size() },
+        { "factory-presets", numFactoryPresets - 1 },  // beside Default
+        { "factory-irs", numFactoryIrs },
+    };
+
+    juce::StringArray factoryPresets, factoryIrs, divisions;
+    for (size_t i = 1; i < factoryPresetFiles.size(); ++i)
+        factoryPresets.add (withoutExtension (factoryPresetFiles[i]));
+    for (const auto& file : factoryIrFiles)
+        factoryIrs.add (withoutExtension (file));
+    for (const auto& name : DelayComponent::getDivisionNames())
+        divisions.add (name);
+
+    // The page for a stereo interface with one input gives the rates and buffer sizes; the channel
+    // lists are looked at around the numbers the manual gives.
+    const auto stereo = audioPageFor (1, 2);
+
+    juce::Array<juce::XmlElement*> marked;
+    collectMarked (*page, marked);
+    std::set<juce::String> kinds, presetValuesQuoted;
+
+    for (auto* element : marked)
+    {
+        const auto check = element->getStringAttribute ("data-check");
+        const auto kind = check.upToFirstOccurrenceOf (":", false, false);
+        const auto what = check.fromFirstOccurrenceOf (":", false, false);
+        const auto text = textOf (*element);
+        const auto numbers = numbersIn (text);
+        SCOPED_TRACE (check + " | " + text);
+        kinds.insert (kind);
+
+        if (kind == "range" || kind == "maximum" || kind == "default")
+        {
+            for (const auto& id : juce::StringArray::fromTokens (what, " ", {}))
+            {
+                auto* p = parameter (id);
+                ASSERT_NE (p, nullptr) << id;
+                const auto& range = p->getNormalisableRange();
+                if (kind == "range")
+                    expectNumbers (numbers, { range.start, range.end });
+                else
+                    expectNumbers ({ numbers.empty() ? 0.0 : numbers[0] }, { kind == "maximum" ? range.end : defaultOf (*p) });
+            }
+        }
+        else if (kind == "preset")
+        {
+            auto* p = parameter (what);
+            ASSERT_NE (p, nullptr) << what;
+            const double value = processor.apvts.getRawParameterValue (what)->load();
+            if (dynamic_cast<juce::AudioParameterBool*> (p) != nullptr)
+                EXPECT_EQ (text, value != 0.0 ? "on" : "off");
+            else
+                expectNumbers (numbers, { value });
+            presetValuesQuoted.insert (what);
+        }
+        else if (kind == "count")
+        {
+            ASSERT_EQ (counts.count (what), 1u) << "no such count";
+            expectNumbers (numbers, { (double) counts.at (what) });
+        }
+        else if (kind == "names")
+        {
+            juce::StringArray names;
+            if (element->getChildByName ("li") != nullptr)
+            {
+                for (auto* item : element->getChildWithTagNameIterator ("li"))
+                    if (auto* name = item->getChildByName ("b"))
+                        names.add (textOf (*name));
+            }
+            else
+            {
+                names.addTokens (text, ",", {});
+                names.trim();
+            }
+
+            if (what == "delay-divisions")
+                EXPECT_EQ (names.joinIntoString (", "), divisions.joinIntoString (", "));
+            else if (what == "factory-presets" || what == "factory-irs")
+            {
+                auto expected = what == "factory-presets" ? factoryPresets : factoryIrs;
+                names.sort (false);
+                expected.sort (false);
+                EXPECT_EQ (names.joinIntoString (", "), expected.joinIntoString (", "));
+            }
+            else
+                ADD_FAILURE() << "no such list";
+        }
+        else if (kind == "default-ir")
+        {
+            EXPECT_EQ (text, factoryIrs[0]);
+            EXPECT_EQ (text, withoutExtension (defaultPreset->getStringAttribute ("cab_IRid").toStdString()));
+        }
+        else if (kind == "size")
+        {
+            if (what == "editor-minimum")
+                expectNumbers (numbers, { ZePluginAudioProcessorEditor::minimumWidth, ZePluginAudioProcessorEditor::minimumHeight });
+            else if (what == "editor-maximum")
+                expectNumbers (numbers, { ZePluginAudioProcessorEditor::maximumWidth, ZePluginAudioProcessorEditor::maximumHeight });
+            else
+                ADD_FAILURE() << "no such size";
+        }
+        else if (kind == "seconds" && what == "spill-over")
+        {
+            expectNumbers (numbers, { ZeSpillOverTimer::tailMilliseconds / 1000.0 });
+        }
+        else if (kind == "device")
+        {
+            if (what == "sample-rates")
+                expectNumbers (numbers, stereo.sampleRates);
+            else if (what == "buffer-sizes")
+                expectNumbers (numbers, { stereo.bufferSizes.front(), stereo.bufferSizes.back() });
+            else if (what == "input-list-above" || what == "output-list-above")
+            {
+                ASSERT_EQ (numbers.size(), 1u);
+                const int above = (int) numbers[0];
+                const bool inputs = what == "input-list-above";
+                const auto at = inputs ? audioPageFor (above, 2) : audioPageFor (1, above);
+                const auto beyond = inputs ? audioPageFor (above + 1, 2) : audioPageFor (1, above + 1);
+                EXPECT_FALSE (inputs ? at.listsInputs : at.listsOutputs);
+                EXPECT_TRUE (inputs ? beyond.listsInputs : beyond.listsOutputs);
+            }
+            else
+                ADD_FAILURE() << "no such device figure";
+        }
+        else
+        {
+            ADD_FAILURE() << "no such check";
+        }
+    }
+
+    // The marks themselves must not quietly go.
+    for (const auto* kind : { "range", "maximum", "default", "preset", "count", "names", "default-ir", "size", "seconds", "device" })
+        EXPECT_EQ (kinds.count (kind), 1u) << "no figure of kind " << kind << " is checked any more";
+
+    // Every way in which a first start differs from the parameters' own defaults is told.
+    std::set<juce::String> presetDiffers;
+    for (const auto& id : processor.presetParameterIds)
+        if (auto* p = parameter (id); p != nullptr && (double) processor.apvts.getRawParameterValue (id)->load() != defaultOf (*p))
+            presetDiffers.insert (id);
+    EXPECT_EQ (presetValuesQuoted, presetDiffers);
 }

@@ -6,7 +6,8 @@
 //
 // The first writes every page, the home page, both overlays at 806, 910 and 1560 pixels wide and
 // the dialogs; the second the pictures of the user manual (tools/make_manual_images.sh), at the
-// smallest size and cut to the part each section talks about.
+// smallest size, from the Default preset as at a first start, and cut to the part each section
+// talks about.
 //
 // It works in a temporary home folder, so the user folder it installs is thrown away afterwards.
 // Without a display it writes nothing and says so.
@@ -120,6 +121,22 @@ bool shootPopups (juce::Component& editor, const juce::File& folder, const juce:
             return save (c->createComponentSnapshot (c->getLocalBounds()), folder.getChildFile (name + ".png"));
     std::cout << "no pop-up window for " << name << "\n";
     return false;
+}
+
+// What a player sees at a first start is the Default preset, not the parameters' own defaults
+// (the delay at the preset's 120 BPM, not the parameter's 80; amplifier and cabinet on).
+bool loadDefaultPreset (ZePluginAudioProcessor& processor)
+{
+    const auto file = processor.getDefaultPresetFile();
+    if (! file.existsAsFile())
+    {
+        std::cout << "no Default preset in the user folder\n";
+        return false;
+    }
+    processor.setActivePresetFile (file, true, true);
+    // Past the settling after a load, so a change made for a picture marks the preset at every run.
+    pump (500);
+    return processor.getActivePresetFile() == file && ! processor.isPresetModified();
 }
 
 bool hasDisplay (const char* whatIsTaken)
@@ -247,7 +264,8 @@ int run (const juce::File& folder)
     return ok ? 0 : 1;
 }
 
-// The user manual's pictures, at the smallest editor size, each cut to what its section shows.
+// The user manual's pictures, at the smallest editor size, from the Default preset, each cut to
+// what its section shows.
 int runManual (const juce::File& folder)
 {
     if (! hasDisplay ("pictures"))
@@ -265,6 +283,8 @@ int runManual (const juce::File& folder)
     auto* vardo = window.vardo;
     editor->setSize (ZePluginAudioProcessorEditor::minimumWidth, ZePluginAudioProcessorEditor::minimumHeight);
     pump (500);
+    if (! loadDefaultPreset (*processor))
+        return 1;
 
     auto& topBar = vardo->getTopBar();
     vardo->getPageButton (1).triggerClick();
@@ -307,6 +327,8 @@ int runManual (const juce::File& folder)
     settings.oscAddressLabel.setText ("OSC Address: 192.168.1.20::9093", juce::dontSendNotification);
     ok &= shoot (*editor, folder, "stage-mode-settings", overlayPart);
     closeOverlays (*vardo);
+    // Lighting the slot loaded its preset; the pictures that follow start from Default again.
+    ok &= loadDefaultPreset (*processor);
 
     for (const int target : { 0, 3, 5, 8 })
         setParameter (*processor, "isDynOn_" + juce::String (target), 1.0f);
