@@ -46,6 +46,37 @@ void normaliseResponse (std::vector<float>& response)
     for (auto& x : response)
         x *= scale;
 }
+
+// Paths are full paths; a relative one names nothing here (JUCE would resolve it against whatever
+// the working folder happens to be).
+bool isUsableResponsePath (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+
+// A reader for audio the stage can use, or none: the stream holds no audio format JUCE decodes, no
+// channel, no rate, no frames, or more frames than it has bytes. No frame takes less than a byte,
+// so such a header is broken; refusing it keeps a damaged file from asking for gigabytes.
+std::unique_ptr<juce::AudioFormatReader> openResponseReader (std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr)
+        return {};
+
+    const auto totalBytes = stream->getTotalLength();
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+
+    if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0))
+        return {};
+
+    const auto frames = reader->lengthInSamples;
+    if (frames <= 0 || (totalBytes > 0 && frames > totalBytes) || frames > std::numeric_limits<int>::max())
+        return {};
+
+    return reader;
+}
 } // namespace
 
 float ZeCabConvolution::gainAt (double sampleRate) noexcept
@@ -183,22 +214,38 @@ std::unique_ptr<ZeConvolutionEngine> ZeCabConvolution::buildEngine (const Respon
 
 void ZeCabConvolution::setImpulseResponseFile (const juce::String& path)
 {
+    changeFile (path, true);
+}
+
+bool ZeCabConvolution::setImpulseResponseFileIfReadable (const juce::String& path)
+{
+    return changeFile (path, false);
+}
+
+bool ZeCabConvolution::changeFile (const juce::String& path, bool fallBack)
+{
     const std::lock_guard<std::mutex> lock (fileLock);
 
     if (path == impulseResponseFile)
-        return;
+        return true;
 
+    // A failed read leaves the slot as it was (the decoded samples are only taken on success).
     auto& slot = pending.writeSlot();
+    const bool readable = readFile (path, slot);
 
-    if (readFile (path, slot))
+    if (readable)
     {
         impulseResponseFile = path;
     }
-    else
+    else if (fallBack)
     {
         impulseResponseFile = defaultImpulseResponseFile;
         if (! readFile (defaultImpulseResponseFile, slot))
             readFactoryResponse (slot);
+    }
+    else
+    {
+        return false;
     }
 
     // Built here for the prepared rate and block size; before the first prepare, prepare builds it.
@@ -207,6 +254,7 @@ void ZeCabConvolution::setImpulseResponseFile (const juce::String& path)
 
     // Also when the default was already in use: the request always reloads.
     pending.publish();
+    return readable;
 }
 
 void ZeCabConvolution::setDefaultImpulseResponseFile (const juce::String& path)
@@ -229,46 +277,38 @@ juce::String ZeCabConvolution::getDefaultImpulseResponseFile() const
 
 bool ZeCabConvolution::readFile (const juce::String& path, Response& target)
 {
-    // Paths are full paths; a relative one names nothing here (JUCE would resolve it against
-    // whatever the working folder happens to be).
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return false;
-
-    const juce::File file (path);
-    if (! file.existsAsFile())
-        return false;
-
-    return readStream (file.createInputStream(), target);
+    return isUsableResponsePath (path) && readStream (juce::File (path).createInputStream(), target);
 }
 
 bool ZeCabConvolution::readStream (std::unique_ptr<juce::InputStream> stream, Response& target)
 {
-    if (stream == nullptr)
-        return false;
-
-    // No frame takes less than a byte, so a header that promises more frames than the file has
-    // bytes is broken; refusing it keeps a damaged file from asking for gigabytes.
-    const auto totalBytes = stream->getTotalLength();
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-
-    if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0))
-        return false;
-
-    const auto frames = reader->lengthInSamples;
-    if (frames <= 0 || (totalBytes > 0 && frames > totalBytes) || frames > std::numeric_limits<int>::max())
+    const auto reader = openResponseReader (std::move (stream));
+    if (reader == nullptr)
         return false;
 
     // The stage is mono: only the first channel is ever used.
-    juce::AudioBuffer<float> decoded (1, (int) frames);
-    if (! reader->read (&decoded, 0, (int) frames, 0, true, false))
+    const auto frames = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> decoded (1, frames);
+    if (! reader->read (&decoded, 0, frames, 0, true, false))
         return false;
 
     target.samples.assign (decoded.getReadPointer (0), decoded.getReadPointer (0) + frames);
     target.sampleRate = reader->sampleRate;
     return true;
+}
+
+bool ZeCabConvolution::isReadableImpulseResponse (const juce::String& path)
+{
+    if (! isUsableResponsePath (path))
+        return false;
+
+    const auto reader = openResponseReader (juce::File (path).createInputStream());
+    if (reader == nullptr)
+        return false;
+
+    constexpr juce::int64 probeFrames = 4096;
+    juce::AudioBuffer<float> probe (1, (int) juce::jmin (reader->lengthInSamples, probeFrames));
+    return reader->read (&probe, 0, probe.getNumSamples(), 0, true, false);
 }
 
 void ZeCabConvolution::readFactoryResponse (Response& target)

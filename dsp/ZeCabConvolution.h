@@ -58,6 +58,13 @@ public:
 
     // Message thread or the host's state thread.
     void setImpulseResponseFile (const juce::String& path);
+    // The player's own choice of a file: one that cannot be decoded is refused (false) and the
+    // stage keeps the response it runs, instead of falling back to the default as a preset or a
+    // restored state does.
+    bool setImpulseResponseFileIfReadable (const juce::String& path);
+    // Whether the stage could use the file: it exists and decodes as audio (its header and its
+    // first samples; a file is not read whole for the question).
+    static bool isReadableImpulseResponse (const juce::String& path);
     void setDefaultImpulseResponseFile (const juce::String& path);
     juce::String getImpulseResponseFile() const;
     juce::String getDefaultImpulseResponseFile() const;
@@ -89,6 +96,10 @@ private:
     // Swaps in the newest published response, if any; audio thread or prepare.
     void takeNewResponse() noexcept;
     void runEngines (float* samples, int count) noexcept;
+
+    // Publishes `path`, or with `fallBack` the default (or the factory response) when it cannot be
+    // read; without `fallBack` an unreadable file changes nothing. False when `path` was unreadable.
+    bool changeFile (const juce::String& path, bool fallBack);
 
     // Resamples, normalises and partitions; not on the audio thread.
     static std::unique_ptr<ZeConvolutionEngine> buildEngine (const Response& response, double rate, int blockSize);

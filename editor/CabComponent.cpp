@@ -54,11 +54,14 @@ juce::File fileOf (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-// Copies a folder with its files and sub-folders. Links to folders are not followed (a link back
-// up the tree would never end); a link to a file copies that file's content. Only regular files
-// are read, so a device or pipe in the folder cannot stall the copy. The copy never descends into
-// the folder it is writing, which would otherwise grow without end if that lay inside the source.
-void copyFolder (const fs::path& source, const fs::path& target, const fs::path& copyRoot)
+// Copies a folder with its sub-folders and the files that decode as audio; the others are added
+// to `refused`, by their path below the copied folder. Links to folders are not followed (a link
+// back up the tree would never end); a link to a file copies that file's content. Only regular
+// files are read, so a device or pipe in the folder cannot stall the copy. The copy never descends
+// into the folder it is writing, which would otherwise grow without end if that lay inside the
+// source.
+void copyFolder (const fs::path& source, const fs::path& target, const fs::path& copyRoot, const fs::path& sourceRoot,
+                 juce::StringArray& refused)
 {
     std::error_code error;
     if (! fs::create_directory (target, error) || error)
@@ -78,19 +81,25 @@ void copyFolder (const fs::path& source, const fs::path& target, const fs::path&
         {
             std::error_code sameError;
             if (! fs::equivalent (entry.path(), copyRoot, sameError))
-                copyFolder (entry.path(), destination, copyRoot);
+                copyFolder (entry.path(), destination, copyRoot, sourceRoot, refused);
         }
         else if (fs::is_regular_file (entry.status (statusError)) && ! statusError)
         {
+            if (! ZeCabConvolution::isReadableImpulseResponse (juce::String (entry.path().string())))
+            {
+                refused.add (juce::String (entry.path().lexically_relative (sourceRoot).string()));
+                continue;
+            }
+
             std::error_code copyError;
             fs::copy_file (entry.path(), destination, fs::copy_options::overwrite_existing, copyError);
         }
     }
 }
 
-void copyFolder (const fs::path& source, const fs::path& target)
+void copyFolder (const fs::path& source, const fs::path& target, juce::StringArray& refused)
 {
-    copyFolder (source, target, target);
+    copyFolder (source, target, target, source, refused);
 }
 
 // Everything but folders below `folder`, at any depth, as deleting it would remove them; links to
@@ -251,6 +260,7 @@ void CabComponent::refreshIrList()
 
     irFiles = sortedWavFiles (irRootFolder);
     irBox.clear (juce::sendNotificationAsync);
+    refusedItemId = 0;
 
     for (int i = 0; i < irFiles.size(); ++i)
     {
@@ -286,12 +296,33 @@ int CabComponent::getCurrentIrItemId() const
 void CabComponent::comboBoxChanged (juce::ComboBox*)
 {
     const int id = irBox.getSelectedId();
-    audioProcessor.cabinet.setImpulseResponseFile (irFiles[id - 1]);
+    const auto path = irFiles[id - 1];
+
+    // No item (an empty path) gives the default, as for the cabinet; a listed file must decode.
+    if (path.isNotEmpty() && ! audioProcessor.cabinet.setImpulseResponseFileIfReadable (path))
+    {
+        reselectCurrentFile();
+        refusedItemId = id;
+        tell ("IR \"" + juce::File (path).getFileNameWithoutExtension() + "\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE",
+              path);
+        return;
+    }
+
+    if (path.isEmpty())
+        audioProcessor.cabinet.setImpulseResponseFile (path);
+    refusedItemId = 0;
     markPresetModified();
+}
+
+void CabComponent::tell (const juce::String& heading, const juce::String& detail)
+{
+    if (tellPlayer != nullptr)
+        tellPlayer (heading, detail);
 }
 
 void CabComponent::reselectCurrentFile()
 {
+    refusedItemId = 0;
     const int id = getCurrentIrItemId();
     if (id != irBox.getSelectedId())
         irBox.setSelectedId (id, juce::dontSendNotification);
@@ -305,7 +336,7 @@ void CabComponent::markPresetModified()
 void CabComponent::step (int direction)
 {
     const int count = irBox.getNumItems();
-    const int selected = irBox.getSelectedId();
+    const int selected = refusedItemId != 0 ? refusedItemId : irBox.getSelectedId();
 
     // With nothing selected, Previous starts from the end of the list like Next from its start.
     int target = selected == 0 && direction < 0 ? count : selected + direction;
@@ -420,9 +451,15 @@ void CabComponent::importIrFiles (const juce::File& chosen)
     for (int counter = 1; takenNames.contains (name); ++counter)
         name << "_" << counter;
 
+    juce::StringArray refused;
     if (isFolder)
     {
-        copyFolder (realChosen, toPath (irRootFolder.getChildFile (name)));
+        copyFolder (realChosen, toPath (irRootFolder.getChildFile (name)), refused);
+    }
+    else if (! ZeCabConvolution::isReadableImpulseResponse (chosen.getFullPathName()))
+    {
+        tell ("NOT IMPORTED: THIS FILE CANNOT BE READ AS AUDIO", chosen.getFullPathName());
+        return;
     }
     else
     {
@@ -434,6 +471,11 @@ void CabComponent::importIrFiles (const juce::File& chosen)
 
     refreshIrList();
     irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
+
+    if (! refused.isEmpty())
+        tell ("NOT IMPORTED: " + juce::String (refused.size()) + (refused.size() == 1 ? " FILE" : " FILES")
+                  + " OF \"" + chosen.getFileName() + "\" CANNOT BE READ AS AUDIO",
+              refused.joinIntoString (", "));
 }
 
 juce::File CabComponent::findDeletionTarget (bool folder) const

@@ -18,6 +18,10 @@ class ZePluginAudioProcessor;
 // Files and folders are removed only when their real location lies inside the IRs folder, so
 // neither a path restored from elsewhere nor a link inside the folder can make the panel delete
 // anything outside it.
+//
+// Only files that decode as audio are imported, and a chosen file that cannot be decoded (damaged
+// or replaced since) leaves the cabinet and the list on the response that plays; both are told
+// to the player. Stepping goes on from a refused item, so it can pass it.
 class CabComponent : public juce::Component,
                      public juce::ComboBox::Listener
 {
@@ -35,7 +39,8 @@ public:
     void showManageIrsMenu();
     // Runs when the import dialog has finished.
     void importIrFiles (const juce::FileChooser& chooser);
-    // Copies a chosen file or folder into the IRs folder under a free name.
+    // Copies a chosen file or folder into the IRs folder under a free name: of a folder, the files
+    // that decode as audio; the others are named in one message.
     void importIrFiles (const juce::File& chosen);
     // What a choice in the manage menu does: 1 import, 2 delete the IR, 3 delete its folder (both
     // asked first), 0 nothing.
@@ -50,6 +55,9 @@ public:
     // Shows a question and runs the action when the player confirms it (the editor hands it to
     // the top bar's confirm dialog). Without it nothing is ever deleted from the menu.
     std::function<void (const juce::String& question, std::function<void()> onConfirm)> askToConfirm;
+    // Tells the player what could not be done: a heading and a detail shown as it is (a path, file
+    // names). The editor hands it to the top bar's confirm dialog.
+    std::function<void (const juce::String& heading, const juce::String& detail)> tellPlayer;
 
     void selectPrevious();
     void selectNext();
@@ -72,6 +80,7 @@ private:
     void step (int direction);
     void reselectCurrentFile();
     void markPresetModified();
+    void tell (const juce::String& heading, const juce::String& detail);
 
     ZePluginAudioProcessor& audioProcessor;
     ZeLookAndFeel lookAndFeel;
@@ -93,6 +102,8 @@ private:
     juce::PopupMenu manageMenu;
 
     std::atomic<float>* rawIsCabOn = nullptr;
+    // The item of a file the cabinet refused, where the next step starts; 0 when none was.
+    int refusedItemId = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabComponent)
 };

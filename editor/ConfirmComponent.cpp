@@ -18,20 +18,27 @@ ConfirmComponent::ConfirmComponent()
         button->setColour (juce::TextButton::textColourOffId, textColour);
         addAndMakeVisible (button);
     }
+    okButton.setVisible (false);
 
     deleteButton.onClick = [this]
     {
-        // Taken out first, so a second click can never run it again.
+        // Taken out first, so a second click can never run it again. The dialog closes before
+        // the action runs, which may have something to say in it.
         const auto action = std::exchange (pendingAction, nullptr);
+        pendingBack = nullptr;
+        setVisible (false);
         if (action != nullptr)
             action();
-        setVisible (false);
     };
     backButton.onClick = [this]
     {
+        const auto back = std::exchange (pendingBack, nullptr);
         pendingAction = nullptr;
         setVisible (false);
+        if (back != nullptr)
+            back();
     };
+    okButton.onClick = [this] { setVisible (false); };
 }
 
 ConfirmComponent::~ConfirmComponent()
@@ -52,10 +59,46 @@ void ConfirmComponent::showDeletePreset (const juce::String& presetPath)
 
 void ConfirmComponent::showQuestion (const juce::String& question, std::function<void()> action)
 {
+    showQuestion (question, std::move (action), "DELETE", "BACK", nullptr);
+}
+
+void ConfirmComponent::showQuestion (const juce::String& question, std::function<void()> action,
+                                     const juce::String& confirmCaption, const juce::String& backCaption,
+                                     std::function<void()> onBack)
+{
+    auto replaced = std::exchange (pendingBack, std::move (onBack));
     message = question;
+    detail.clear();
     pendingAction = std::move (action);
+    deleteButton.setButtonText (confirmCaption);
+    backButton.setButtonText (backCaption);
+    show (true);
+
+    if (replaced != nullptr)
+        replaced();
+}
+
+void ConfirmComponent::showMessage (const juce::String& heading, const juce::String& messageDetail)
+{
+    auto replaced = std::exchange (pendingBack, nullptr);
+    pendingAction = nullptr;
+    message = heading;
+    detail = messageDetail;
+    show (false);
+
+    if (replaced != nullptr)
+        replaced();
+}
+
+void ConfirmComponent::show (bool question)
+{
+    deleteButton.setVisible (question);
+    backButton.setVisible (question);
+    okButton.setVisible (! question);
     repaint();
     setVisible (true);
+    // Above the save-as dialog, which may stay open beneath a question about its name.
+    toFront (false);
 }
 
 void ConfirmComponent::paint (juce::Graphics& g)
@@ -64,8 +107,20 @@ void ConfirmComponent::paint (juce::Graphics& g)
     g.fillRect (getLocalBounds());
 
     g.setColour (textColour);
-    g.setFont (g.getCurrentFont().withHeight (0.28f * (float) getHeight()));
-    g.drawFittedText (message, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, 1);
+    const auto font = g.getCurrentFont();
+    if (detail.isEmpty())
+    {
+        g.setFont (font.withHeight (0.28f * (float) getHeight()));
+        g.drawFittedText (message, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, 1);
+        return;
+    }
+
+    // Heading and detail share the room above the button; a long path is condensed rather than cut.
+    const auto h = (float) getHeight();
+    g.setFont (font.withHeight (0.22f * h));
+    g.drawFittedText (message, 0, 0, getWidth(), (int) (0.28f * h), juce::Justification::centred, 1);
+    g.setFont (font.withHeight (0.17f * h));
+    g.drawFittedText (detail, 0, (int) (0.28f * h), getWidth(), (int) (0.2f * h), juce::Justification::centred, 1, 0.4f);
 }
 
 void ConfirmComponent::resized()
@@ -76,4 +131,5 @@ void ConfirmComponent::resized()
 
     deleteButton.setBounds (half - gap - bw, y, bw, bh);
     backButton.setBounds (half + gap, y, bw, bh);
+    okButton.setBounds (half - bw / 2, y, bw, bh);
 }

@@ -3,6 +3,7 @@
 #include "editor/ZeColourVariants.h"
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZePresetBlock.h"
 #include "processor/ZeUserManual.h"
 
 #include <cmath>
@@ -73,6 +74,9 @@ TopBarComponent::TopBarComponent (ZePluginAudioProcessor& p)
     userMenu.setLookAndFeel (&lookAndFeel);
     refreshPresetList();
 
+    // Before the first load: a default preset that cannot be read is told at once.
+    processor.onPresetUnreadable = [this] (const juce::File& file) { showUnreadablePreset (file); };
+
     // Default.xml is loaded only into a processor whose state never came from anywhere: a state
     // restored by the host (or the standalone's settings) whose preset file has gone keeps its
     // parameters and shows no preset.
@@ -118,6 +122,7 @@ TopBarComponent::TopBarComponent (ZePluginAudioProcessor& p)
 TopBarComponent::~TopBarComponent()
 {
     processor.onPresetStateChanged = nullptr;
+    processor.onPresetUnreadable = nullptr;
     processor.removeStageModeListener (this);
 
     presetBox.removeListener (this);
@@ -185,23 +190,26 @@ void TopBarComponent::comboBoxChanged (juce::ComboBox*)
     if (id <= 0)
         return;
 
-    if (id == 1)
+    // A file that has gone since the list was made cannot be read either.
+    const auto file = id == 1 ? processor.getDefaultPresetFile()
+                      : id <= factoryPresetCount + 1 ? factoryPresets[id - 2]
+                                                     : userPresets[id - 2 - factoryPresetCount];
+
+    if (processor.setActivePresetFile (file, true, true))
     {
-        processor.setActivePresetFile (processor.getDefaultPresetFile(), true, true);
+        refusedItemId = 0;
         return;
     }
 
-    const auto file = id <= factoryPresetCount + 1 ? factoryPresets[id - 2] : userPresets[id - 2 - factoryPresetCount];
-    if (! file.existsAsFile())
-        return;
-
-    processor.setActivePresetFile (file, true, true);
+    // The processor has told the player; the list shows again what plays.
+    showActivePreset();
+    refusedItemId = id;
 }
 
 void TopBarComponent::stepPreset (int delta)
 {
     const int selected = presetBox.getSelectedId();
-    const int current = selected != 0 ? selected : lastSelectedItemId;
+    const int current = refusedItemId != 0 ? refusedItemId : selected != 0 ? selected : lastSelectedItemId;
 
     int id = current + delta;
     if (id > getNumItems())
@@ -224,7 +232,23 @@ void TopBarComponent::showModifiedMarker()
 
 void TopBarComponent::stageModeChanged()
 {
+    showActivePreset();
+}
+
+void TopBarComponent::showActivePreset()
+{
+    refusedItemId = 0;
     presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+    // A slot that loaded nothing leaves the preset as it was, changes included.
+    if (processor.isPresetModified())
+        showModifiedMarker();
+}
+
+void TopBarComponent::showUnreadablePreset (const juce::File& file)
+{
+    confirmDialog.showMessage ("PRESET \"" + zeFileDisplayName (file.getFullPathName()) + "\" CANNOT BE READ",
+                               file.getFullPathName());
+    showActivePreset();
 }
 
 //==================================================================================================
@@ -238,7 +262,7 @@ void TopBarComponent::savePreset()
     }
 
     processor.savePresetFile (processor.getActivePresetFile());
-    presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+    showActivePreset();
 }
 
 void TopBarComponent::showSaveAsDialog()
@@ -267,11 +291,25 @@ void TopBarComponent::savePresetAs()
     if (target.getParentDirectory() != userFolder)
         return;
 
+    // Another preset's file is replaced only when the player says so; NO brings the name back.
+    if (target.exists())
+    {
+        confirmDialog.showQuestion ("REPLACE PRESET \"" + name + "\" ?",
+                                    [this, target] { writePresetAs (target); }, "REPLACE", "NO",
+                                    [this] { showSaveAsDialog(); });
+        return;
+    }
+
+    writePresetAs (target);
+}
+
+void TopBarComponent::writePresetAs (const juce::File& target)
+{
     processor.savePresetFile (target);
     processor.setActivePresetFile (target, false, false);
 
     refreshPresetList();
-    presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+    showActivePreset();
 }
 
 void TopBarComponent::askDeletePreset()
@@ -290,6 +328,7 @@ void TopBarComponent::deleteActivePreset()
     refreshPresetList();
     presetBox.setSelectedId (0, juce::dontSendNotification);
     lastSelectedItemId = 1;
+    refusedItemId = 0;
 }
 
 //==================================================================================================
@@ -316,6 +355,7 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
     for (const auto& file : userPresets)
         takenNames.add (zeFileDisplayName (file.getFullPathName()));
 
+    juce::Array<juce::File> refused;
     for (const auto& chosen : chosenFiles)
     {
         if (chosen.getFullPathName().isEmpty() || ! chosen.exists())
@@ -324,7 +364,15 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
         if (chosen.isAChildOf (factoryFolder) || chosen.isAChildOf (userFolder))
         {
             processor.setActivePresetFile (chosen, true, true);
-            presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+            showActivePreset();
+            continue;
+        }
+
+        // Only a preset is worth a place in the list: anything else would show there and load
+        // nothing.
+        if (ZePresetBlock::read (chosen) == nullptr)
+        {
+            refused.add (chosen);
             continue;
         }
 
@@ -343,20 +391,48 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
     }
 
     refreshPresetList();
-    presetBox.setSelectedId (getActivePresetItemId(), juce::dontSendNotification);
+    showActivePreset();
+
+    if (refused.size() == 1)
+    {
+        confirmDialog.showMessage ("NOT IMPORTED: THIS FILE HOLDS NO READABLE PRESET", refused.getFirst().getFullPathName());
+    }
+    else if (! refused.isEmpty())
+    {
+        juce::StringArray names;
+        for (const auto& file : refused)
+            names.add (file.getFileName());
+        confirmDialog.showMessage ("NOT IMPORTED: " + juce::String (refused.size()) + " FILES HOLD NO READABLE PRESET",
+                                   names.joinIntoString (", "));
+    }
 }
 
 void TopBarComponent::openUserGuide()
 {
-    if (userGuideLink.isEmpty())
-        return;
+    const auto page = ZeUserManual::pageIn (processor.rootFolder);
 
     // Deleted since the program started: it comes back as at the next start.
-    if (! userGuideLink.getLocalFile().existsAsFile())
+    if (! page.existsAsFile())
         ZeUserManual::install (processor.rootFolder);
 
-    if (openInBrowser != nullptr)
-        openInBrowser (userGuideLink);
+    if (! page.existsAsFile())
+    {
+        userGuideLink = {};
+        confirmDialog.showMessage ("THE USER MANUAL COULD NOT BE WRITTEN TO THE USER FOLDER",
+                                   page != juce::File() ? page.getFullPathName() : juce::String ("There is no Documents folder"));
+        return;
+    }
+
+    userGuideLink = juce::URL (ZeUserManual::fileUrlOf (page));
+    if (openInBrowser == nullptr)
+        return;
+
+    // Without a program to open it the player still learns where the manual is.
+    openInBrowser (userGuideLink, [safe = juce::Component::SafePointer<TopBarComponent> (this), page]
+    {
+        if (safe != nullptr)
+            safe->confirmDialog.showMessage ("NO PROGRAM COULD OPEN THE USER MANUAL. IT IS HERE:", page.getFullPathName());
+    });
 }
 
 //==================================================================================================

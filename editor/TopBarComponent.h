@@ -4,6 +4,7 @@
 
 #include "editor/ConfirmComponent.h"
 #include "editor/SaveAsComponent.h"
+#include "editor/ZeDesktopOpener.h"
 #include "editor/ZeLookAndFeel.h"
 #include "processor/ZePluginAudioProcessor.h"
 
@@ -18,8 +19,12 @@
 // presets. While the preset differs from its file, the list shows "*" before the name and reports
 // no selection; stepping then starts from the item that was marked.
 //
-// Message thread only. The processor's preset-changed callback is posted to the message thread
-// by the processor itself; the bar clears it when it goes.
+// A preset that cannot be read (chosen, stepped to, named by a stage slot) loads nothing: the bar
+// says so in its confirm dialog and goes on showing the preset that plays; the next step starts
+// from the refused item, so stepping can pass it.
+//
+// Message thread only. The processor's preset-changed and preset-unreadable callbacks are posted
+// to the message thread by the processor itself; the bar clears them when it goes.
 class TopBarComponent : public juce::Component,
                         public juce::ComboBox::Listener,
                         public ZePluginAudioProcessor::StageModeListener
@@ -48,10 +53,16 @@ public:
     void openSearchDialog();
     void loadPresetFile (const juce::Array<juce::File>& chosenFiles);
     void openUserGuide();
+    // Tells the player that a preset file cannot be read, and shows the preset that plays.
+    void showUnreadablePreset (const juce::File& file);
 
-    // Hands a URL to the system's default browser; tests put a launcher of their own here.
-    std::function<void (const juce::URL&)> openInBrowser { [] (const juce::URL& url) { url.launchInDefaultBrowser(); } };
+    // Hands a URL to the system's browser and calls `onFailure` when nothing could open it; tests
+    // put a launcher of their own here.
+    std::function<void (const juce::URL&, std::function<void()> onFailure)> openInBrowser {
+        [this] (const juce::URL& url, std::function<void()> onFailure) { desktopOpener.open (url, std::move (onFailure)); }
+    };
     const juce::URL& getUserGuideLink() const noexcept { return userGuideLink; }
+    ZeDesktopOpener& getDesktopOpener() noexcept { return desktopOpener; }
 
     // The name an imported preset gets: its base name, with "_1", "_2", ... appended in turn while
     // the name is taken. The new name is added to `takenNames`, so several files of one import
@@ -73,6 +84,11 @@ public:
     juce::TextButton* findButton (const juce::String& name);
 
 private:
+    // Selects the active preset's item, with the marker while the preset is modified.
+    void showActivePreset();
+    // Writes the preset under the save-as name, once any question about it is answered.
+    void writePresetAs (const juce::File& target);
+
     ZePluginAudioProcessor& processor;
     juce::Label productLabel;
     juce::Font productLabelFont;
@@ -94,9 +110,12 @@ private:
 
     ConfirmComponent confirmDialog;
     SaveAsComponent saveAsDialog;
-    // The user manual in the user folder, as a local file URL; empty (the button does nothing)
-    // without a user folder or when the manual could not be written there.
+    // The user manual in the user folder, as a local file URL; empty without a user folder or
+    // when the manual could not be written there.
     juce::URL userGuideLink;
+    ZeDesktopOpener desktopOpener;
+    // The item of a preset that was refused, where the next step starts; 0 when none was.
+    int refusedItemId = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBarComponent)
 };

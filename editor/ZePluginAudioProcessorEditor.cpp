@@ -101,6 +101,7 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
     }
     stageMode.addComponentListener (this);
     dynControl.addComponentListener (this);
+    topBar.getConfirmDialog().addComponentListener (this);
 
     topBar.onShowDynamicControl = [this]
     {
@@ -124,6 +125,8 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
     // Deleting impulse responses asks through the same dialog as deleting a preset.
     cab.askToConfirm = [this] (const juce::String& question, std::function<void()> action)
     { topBar.getConfirmDialog().showQuestion (question, std::move (action)); };
+    cab.tellPlayer = [this] (const juce::String& heading, const juce::String& detail)
+    { topBar.getConfirmDialog().showMessage (heading, detail); };
 
     for (size_t i = 0; i < pageButtons.size(); ++i)
     {
@@ -151,6 +154,7 @@ ZePluginAudioProcessorEditor::~ZePluginAudioProcessorEditor()
     stopTimer();
     stageMode.removeComponentListener (this);
     dynControl.removeComponentListener (this);
+    topBar.getConfirmDialog().removeComponentListener (this);
     audioProcessor.editorWidth.store (getWidth());
     audioProcessor.editorHeight.store (getHeight());
     tooltipWindow.setLookAndFeel (nullptr);
@@ -248,8 +252,20 @@ void ZePluginAudioProcessorEditor::buttonClicked (juce::Button* button)
             pageSlider.setValue ((double) i, juce::sendNotificationAsync);
 }
 
-void ZePluginAudioProcessorEditor::componentVisibilityChanged (juce::Component&)
+void ZePluginAudioProcessorEditor::componentVisibilityChanged (juce::Component& component)
 {
+    // What the top bar's dialog says must be seen over an open overlay too (a stage slot that
+    // cannot be loaded): the bar comes to the front while it shows, and goes back under the
+    // overlays, to its place before the amplifier panel, when it closes.
+    if (&component == &topBar.getConfirmDialog())
+    {
+        if (component.isVisible())
+            topBar.toFront (false);
+        else
+            topBar.toBehind (&amp);
+        return;
+    }
+
     topBar.getProductLabel().setVisible (! stageMode.isVisible() && ! dynControl.isVisible());
 }
 

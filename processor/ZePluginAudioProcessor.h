@@ -113,8 +113,11 @@ public:
         return activePresetFile;
     }
     juce::File getDefaultPresetFile() const { return defaultPresetFile; }
-    void setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot);
-    void loadActivePreset();
+    // Loading (loadNow, or loadActivePreset) refuses a file that holds no readable preset block:
+    // it returns false and changes nothing, neither the active preset nor the slot, the sound or
+    // the modified marker, and tells onPresetUnreadable.
+    bool setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot);
+    bool loadActivePreset();
     // Writes the current state as a preset block; false when the file could not be written (the
     // old file is then left as it was).
     bool savePresetFile (const juce::File& target);
@@ -177,6 +180,9 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
     std::function<void()> onPresetStateChanged;
+    // Set by the editor's top bar for as long as it lives; called on the message thread with a
+    // preset file that was to be loaded (chosen, stepped to, named by a slot) but cannot be read.
+    std::function<void (const juce::File&)> onPresetUnreadable;
 
     ZeTuner tuner;
     ZeDynamicControl_I dynamicControl;
@@ -267,6 +273,11 @@ private:
     juce::File findSlotPresetFile (const juce::String& name) const;
     // The impulse response a preset names (cab_IRid), where it is found on this machine.
     juce::File presetImpulseResponse (const juce::XmlElement& preset) const;
+    // The preset block of a file; none when it cannot be read.
+    static std::unique_ptr<juce::XmlElement> readPreset (const juce::File& file);
+    void reportUnreadablePreset (const juce::File& file);
+    // Loads a preset block that was read from the active preset file.
+    void applyPreset (juce::XmlElement& state);
     void notifyStageModeListeners();
     void repaintEditor();
     void switchParameter (const juce::String& parameterId);

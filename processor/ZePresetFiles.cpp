@@ -31,8 +31,16 @@ void ZePluginAudioProcessor::startSettleTimer()
     });
 }
 
-void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot)
+bool ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot)
 {
+    // A file to be loaded is read first: one that holds no preset never becomes the active one.
+    std::unique_ptr<juce::XmlElement> state;
+    if (loadNow && (state = readPreset (file)) == nullptr)
+    {
+        reportUnreadablePreset (file);
+        return false;
+    }
+
     {
         const std::lock_guard<std::mutex> lock (activePresetLock);
         activePresetFile = file;
@@ -40,8 +48,9 @@ void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool l
 
     if (clearSlot)
         currentSlot.store (-1);
-    if (loadNow)
-        loadActivePreset();
+    if (state != nullptr)
+        applyPreset (*state);
+    return true;
 }
 
 juce::File ZePluginAudioProcessor::presetImpulseResponse (const juce::XmlElement& preset) const
@@ -49,46 +58,83 @@ juce::File ZePluginAudioProcessor::presetImpulseResponse (const juce::XmlElement
     return ZeUserFolder::findImpulseResponse (irFolder, preset.getStringAttribute ("cab_IRid"), ZeUserFolder::StoredAs::relativePath);
 }
 
-void ZePluginAudioProcessor::loadActivePreset()
+bool ZePluginAudioProcessor::loadActivePreset()
+{
+    const auto file = getActivePresetFile();
+    auto state = readPreset (file);
+    if (state == nullptr)
+    {
+        reportUnreadablePreset (file);
+        return false;
+    }
+
+    applyPreset (*state);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> ZePluginAudioProcessor::readPreset (const juce::File& file)
+{
+    try
+    {
+        return ZePresetBlock::read (file);
+    }
+    catch (...)
+    {
+        return {};
+    }
+}
+
+void ZePluginAudioProcessor::reportUnreadablePreset (const juce::File& file)
+{
+    // The player chose a file, or a slot named one: the sound, the active preset and its marker
+    // stay as they were, and whoever shows presets says why nothing changed.
+    if (file == juce::File())
+        return;
+
+    messageThread.call ([this, file]
+    {
+        if (onPresetUnreadable != nullptr)
+            onPresetUnreadable (file);
+    });
+}
+
+void ZePluginAudioProcessor::applyPreset (juce::XmlElement& state)
 {
     startSettleTimer();
     bool fellBack = false;
 
     try
     {
-        if (auto state = ZePresetBlock::read (getActivePresetFile()))
+        // The setup parameters belong to the player's rig, not to the preset.
+        for (const auto& id : presetExcludedParameterIds)
+            if (const auto* value = apvts.getRawParameterValue (id))
+                ZePresetBlock::setParameterValue (state, id, value->load());
+
+        ZePresetBlock::addMissingParameters (state, *this);
+        apvts.replaceState (juce::ValueTree::fromXml (state));
+        publishRestoredValues();
+        hasLoadedState.store (true);
+
+        const auto impulseResponse = presetImpulseResponse (state);
+        cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
+
+        // A response that cannot be found or read leaves the cabinet on its default: the sound
+        // is not what was saved, so the preset shows as modified at once and stays so.
+        fellBack = cabinet.getImpulseResponseFile() != impulseResponse.getFullPathName();
+        if (fellBack)
         {
-            // The setup parameters belong to the player's rig, not to the preset.
-            for (const auto& id : presetExcludedParameterIds)
-                if (const auto* value = apvts.getRawParameterValue (id))
-                    ZePresetBlock::setParameterValue (*state, id, value->load());
-
-            ZePresetBlock::addMissingParameters (*state, *this);
-            apvts.replaceState (juce::ValueTree::fromXml (*state));
-            publishRestoredValues();
-            hasLoadedState.store (true);
-
-            const auto impulseResponse = presetImpulseResponse (*state);
-            cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
-
-            // A response that cannot be found or read leaves the cabinet on its default: the sound
-            // is not what was saved, so the preset shows as modified at once and stays so.
-            fellBack = cabinet.getImpulseResponseFile() != impulseResponse.getFullPathName();
-            if (fellBack)
-            {
-                presetReady.store (true);
-                markPresetModified();
-            }
-
-            followRestoredPage();
-
-            messageThread.call ([this]
-            {
-                if (getActiveEditor() != nullptr && cabinet.onFileChanged != nullptr)
-                    cabinet.onFileChanged();
-            });
-            repaintEditor();
+            presetReady.store (true);
+            markPresetModified();
         }
+
+        followRestoredPage();
+
+        messageThread.call ([this]
+        {
+            if (getActiveEditor() != nullptr && cabinet.onFileChanged != nullptr)
+                cabinet.onFileChanged();
+        });
+        repaintEditor();
 
         presetModified.store (fellBack);
     }

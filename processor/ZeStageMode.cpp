@@ -117,6 +117,8 @@ void ZePluginAudioProcessor::selectSlot (int slot)
     auto* scene = StageModeFile::getScene (stageModeData, currentScene.load());
     const auto presetName = StageModeFile::getText (scene, StageModeFile::slotPresetKey (slot));
 
+    // A slot whose file cannot be read is selected all the same, like one whose file is missing:
+    // the sound stays, the player is told, and next_slot / prev_slot step on past it.
     if (presetName.isNotEmpty())
     {
         const auto file = findSlotPresetFile (presetName);

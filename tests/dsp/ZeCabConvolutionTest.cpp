@@ -257,6 +257,7 @@ enum class Request
     zeroLengthFile,
     wavWithoutFrames,
     relativePath,
+    truncatedWav,
 };
 
 struct SelectionCase
@@ -303,6 +304,16 @@ juce::String makeRequest (Request request, const TempFolder& temp, const juce::F
             return writeWav (temp.file ("silent.wav"), {}, 48000.0, 24).getFullPathName();
         case Request::relativePath:
             return "other.wav";
+        case Request::truncatedWav:
+        {
+            // Its header promises frames that are not there, as in a download cut short.
+            const auto whole = writeWav (temp.file ("whole.wav"), decayingNoise (900, 6), 48000.0);
+            juce::MemoryBlock bytes;
+            whole.loadFileAsData (bytes);
+            const auto f = temp.file ("cut.wav");
+            f.replaceWithData (bytes.getData(), 60);
+            return f.getFullPathName();
+        }
     }
     return {};
 }
@@ -400,6 +411,63 @@ INSTANTIATE_TEST_SUITE_P (
                        FallbackCase { "MissingFile", Request::missingFile, true },
                        FallbackCase { "MissingFileAndUnreadableDefault", Request::missingFile, false },
                        FallbackCase { "ZeroLengthFileAndUnreadableDefault", Request::zeroLengthFile, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==================================================================================================
+// The player's own choice of a file (the cabinet panel): one that cannot be decoded is refused, and
+// the response that runs stays, rather than the default taking its place under the chosen name.
+struct ChoiceCase
+{
+    const char* name;
+    Request request;
+    bool readable;
+};
+
+void PrintTo (const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+class CabConvolutionChoice : public ::testing::TestWithParam<ChoiceCase>
+{
+};
+
+TEST_P (CabConvolutionChoice, AnUnreadableFileIsRefusedAndTheRunningResponseStays)
+{
+    const auto& c = GetParam();
+    TempFolder temp;
+    const auto defaultFile = writeWav (temp.file ("default.wav"), decayingNoise (800, 1), 48000.0);
+    const auto currentResponse = decayingNoise (700, 2);
+    const auto current = writeWav (temp.file ("current.wav"), currentResponse, 48000.0);
+
+    ZeCabConvolution cab;
+    cab.setDefaultImpulseResponseFile (defaultFile.getFullPathName());
+    cab.setImpulseResponseFile (current.getFullPathName());
+    cab.prepare (48000.0, 256);
+
+    const auto requested = makeRequest (c.request, temp, current);
+    EXPECT_EQ (ZeCabConvolution::isReadableImpulseResponse (requested), c.readable);
+    EXPECT_EQ (cab.setImpulseResponseFileIfReadable (requested), c.readable);
+
+    if (c.readable)
+    {
+        EXPECT_EQ (cab.getImpulseResponseFile(), requested);
+        return;
+    }
+
+    EXPECT_EQ (cab.getImpulseResponseFile(), current.getFullPathName());
+    EXPECT_FALSE (cab.isLoadPending());
+    const int length = (int) currentResponse.size() + 300;
+    expectSignalsEqual (render (cab, testsignals::impulse (length), 256), expectedOutput (currentResponse, 2.8f, length));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Requests, CabConvolutionChoice,
+    ::testing::Values (ChoiceCase { "ReadableFile", Request::otherReadableFile, true },
+                       ChoiceCase { "FileThatIsNotAudio", Request::textFile, false },
+                       ChoiceCase { "ZeroLengthFile", Request::zeroLengthFile, false },
+                       ChoiceCase { "WavWithoutFrames", Request::wavWithoutFrames, false },
+                       ChoiceCase { "TruncatedWav", Request::truncatedWav, false },
+                       ChoiceCase { "MissingFile", Request::missingFile, false },
+                       ChoiceCase { "Folder", Request::folder, false },
+                       ChoiceCase { "RelativePath", Request::relativePath, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (CabConvolution, MissingDefaultFileGivesTheFactoryResponse)

@@ -138,6 +138,47 @@ TEST_F (CabPanel, ChoosingAnItemHandsItToTheCabinet)
     EXPECT_TRUE (processor.presetModified.load());
 }
 
+// A listed file that does not decode (a text file named like a WAV file, one damaged since): the
+// cabinet keeps the response that plays, the list shows that one, the player is told which file,
+// and stepping goes on past it.
+TEST_F (CabPanel, ChoosingAnUnreadableFileKeepsTheResponseThatPlaysAndSaysSo)
+{
+    const auto a = writeIr (irs.getChildFile ("A.wav"), 1);
+    const auto broken = irs.getChildFile ("B.wav");
+    broken.replaceWithText ("not audio, whatever the name says");
+    const auto c = writeIr (irs.getChildFile ("C.wav"), 2);
+    makeCurrent (a);
+
+    CabComponent cab (processor);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    auto& box = cab.getIrBox();
+    const int brokenId = cab.getIrFiles().indexOf (broken.getFullPathName()) + 1;
+    ASSERT_EQ (brokenId, 2);
+
+    box.setSelectedId (brokenId, juce::sendNotificationSync);
+    EXPECT_EQ (current(), a.getFullPathName());
+    EXPECT_EQ (box.getText(), "A");
+    EXPECT_FALSE (processor.presetModified.load());
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].first, "IR \"B\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE");
+    EXPECT_EQ (told[0].second, broken.getFullPathName());
+
+    cab.selectNext();
+    harness::runMessageLoop();
+    EXPECT_EQ (current(), c.getFullPathName());
+    EXPECT_EQ (box.getText(), "C");
+
+    cab.selectPrevious();
+    harness::runMessageLoop();
+    EXPECT_EQ (current(), c.getFullPathName());
+    EXPECT_EQ (told.size(), 2u);
+    cab.selectPrevious();
+    harness::runMessageLoop();
+    EXPECT_EQ (current(), a.getFullPathName());
+    EXPECT_EQ (box.getText(), "A");
+}
+
 TEST_F (CabPanel, APresetLoadMovesTheSelectionSilently)
 {
     const auto other = writeIr (irs.getChildFile ("Other.wav"), 3);
@@ -237,6 +278,70 @@ TEST_F (CabPanel, ImportingATakenNameAppendsCounters)
     // A fresh name is taken as it is.
     cab.importIrFiles (writeIr (outside.getChildFile ("Fresh.wav")));
     EXPECT_TRUE (irs.getChildFile ("Fresh.wav").existsAsFile());
+}
+
+// Only what decodes as audio is imported: a chosen file that does not is refused by name, and of a
+// folder the others stay behind, all named in one message.
+TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
+{
+    CabComponent cab (processor);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    const auto before = treeOf (irs);
+
+    juce::MemoryBlock realIr (factoryIrData[0], (size_t) factoryIrSizes[0]);
+    const struct
+    {
+        const char* name;
+        const void* data;
+        size_t size;
+    } refusedFiles[] = {
+        { "text.wav", "plain text", 10 },
+        { "empty.wav", "", 0 },
+        { "cut.wav", realIr.getData(), 40 },
+    };
+    for (const auto& r : refusedFiles)
+    {
+        const auto file = outside.getChildFile (r.name);
+        // An empty file is only made by create: writing no bytes deletes it.
+        if (r.size > 0)
+            file.replaceWithData (r.data, r.size);
+        else
+            file.create();
+        ASSERT_TRUE (file.existsAsFile());
+        told.clear();
+        cab.importIrFiles (file);
+        EXPECT_EQ (treeOf (irs), before) << r.name;
+        ASSERT_EQ (told.size(), 1u) << r.name;
+        EXPECT_EQ (told[0].first, "NOT IMPORTED: THIS FILE CANNOT BE READ AS AUDIO");
+        EXPECT_EQ (told[0].second, file.getFullPathName());
+    }
+
+    const auto folder = outside.getChildFile ("Cabs");
+    writeIr (folder.getChildFile ("good.wav"));
+    writeIr (folder.getChildFile ("deep/also.wav"), 1);
+    folder.getChildFile ("readme.txt").replaceWithText ("notes");
+    folder.getChildFile ("deep/broken.wav").replaceWithText ("not audio");
+    told.clear();
+    cab.importIrFiles (folder);
+
+    EXPECT_TRUE (irs.getChildFile ("Cabs/good.wav").existsAsFile());
+    EXPECT_TRUE (irs.getChildFile ("Cabs/deep/also.wav").existsAsFile());
+    EXPECT_FALSE (irs.getChildFile ("Cabs/readme.txt").exists());
+    EXPECT_FALSE (irs.getChildFile ("Cabs/deep/broken.wav").exists());
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].first, "NOT IMPORTED: 2 FILES OF \"Cabs\" CANNOT BE READ AS AUDIO");
+    auto named = juce::StringArray::fromTokens (told[0].second, ", ", "");
+    named.removeEmptyStrings();
+    named.sort (false);
+    EXPECT_EQ (named, juce::StringArray ("deep/broken.wav", "readme.txt"));
+
+    // A folder whose files all decode says nothing.
+    folder.getChildFile ("deep/broken.wav").deleteFile();
+    told.clear();
+    cab.importIrFiles (folder.getChildFile ("deep"));
+    EXPECT_TRUE (irs.getChildFile ("deep/also.wav").existsAsFile());
+    EXPECT_TRUE (told.empty());
 }
 
 TEST_F (CabPanel, ImportingAFolderCopiesItWithoutFollowingFolderLinks)
@@ -553,6 +658,20 @@ TEST_F (CabPanel, InTheEditorTheQuestionAppearsInTheTopBarsConfirmDialog)
     dialog.getDeleteButton().triggerClick();
     harness::runMessageLoop (20);
     EXPECT_FALSE (doomed.exists());
+
+    // A file that cannot be read is told in the same dialog, with OK alone.
+    const auto broken = irs.getChildFile ("broken.wav");
+    broken.replaceWithText ("not audio");
+    cab->refreshIrList();
+    const auto before = current();
+    cab->getIrBox().setSelectedId (cab->getIrFiles().indexOf (broken.getFullPathName()) + 1, juce::sendNotificationSync);
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (dialog.isShowingMessage());
+    EXPECT_EQ (dialog.getDetail(), broken.getFullPathName());
+    EXPECT_EQ (current(), before);
+    dialog.getOkButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_FALSE (dialog.isVisible());
 
     // The preset question still deletes the preset: the dialog's own callback is untouched.
     int presetDeletions = 0;

@@ -99,6 +99,81 @@ TEST (ConfirmDialog, AQuestionRunsItsOwnActionOnceAndBackForgetsIt)
     EXPECT_EQ (presets, 1);
 }
 
+// The message form: OK alone, centred where the two buttons meet; the heading and the detail as
+// given; OK only closes.
+TEST (ConfirmDialog, AMessageShowsOkAloneAndOnlyCloses)
+{
+    ConfirmComponent dialog;
+    dialog.setSize (910, 85);
+    int confirmed = 0;
+    dialog.onConfirm = [&] { ++confirmed; };
+
+    dialog.showMessage ("PRESET \"Live\" CANNOT BE READ", "/home/me/Documents/VARDO/Presets/User/Live.xml");
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (dialog.isShowingMessage());
+    EXPECT_EQ (dialog.getMessage(), "PRESET \"Live\" CANNOT BE READ");
+    EXPECT_EQ (dialog.getDetail(), "/home/me/Documents/VARDO/Presets/User/Live.xml");
+    EXPECT_TRUE (dialog.getOkButton().isVisible());
+    EXPECT_FALSE (dialog.getDeleteButton().isVisible());
+    EXPECT_FALSE (dialog.getBackButton().isVisible());
+    EXPECT_TRUE (sameRectangle (dialog.getOkButton().getBounds(), { 455 - 68, 42, 136, 32 }));
+    EXPECT_EQ (dialog.getOkButton().getComponentID(), "txt");
+
+    dialog.getOkButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (confirmed, 0);
+
+    // A question afterwards has its two buttons back and no detail.
+    dialog.showDeletePreset ("x.xml");
+    EXPECT_FALSE (dialog.isShowingMessage());
+    EXPECT_TRUE (dialog.getDeleteButton().isVisible());
+    EXPECT_TRUE (dialog.getBackButton().isVisible());
+    EXPECT_TRUE (dialog.getDetail().isEmpty());
+}
+
+// A question with captions of its own; its second button runs the asker's own way back, once. A
+// question replaced by anything else counts as answered that way, so nothing put aside for it is lost.
+TEST (ConfirmDialog, AQuestionWithItsOwnCaptionsGoesBackItsOwnWay)
+{
+    ConfirmComponent dialog;
+    dialog.setSize (910, 85);
+    int replaced = 0, backs = 0;
+
+    dialog.showQuestion ("REPLACE PRESET \"Live\" ?", [&] { ++replaced; }, "REPLACE", "NO", [&] { ++backs; });
+    EXPECT_EQ (dialog.getDeleteButton().getButtonText(), "REPLACE");
+    EXPECT_EQ (dialog.getBackButton().getButtonText(), "NO");
+    dialog.getBackButton().triggerClick();
+    dialog.getBackButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (backs, 1);
+    EXPECT_EQ (replaced, 0);
+
+    dialog.showQuestion ("REPLACE PRESET \"Live\" ?", [&] { ++replaced; }, "REPLACE", "NO", [&] { ++backs; });
+    dialog.getDeleteButton().triggerClick();
+    harness::runMessageLoop (20);
+    EXPECT_EQ (replaced, 1);
+    EXPECT_EQ (backs, 1);
+
+    for (const auto& replace : std::vector<std::function<void()>> {
+             [&] { dialog.showMessage ("IR \"B\" CANNOT BE READ", "/irs/B.wav"); },
+             [&] { dialog.showQuestion ("DELETE IR \"A\" ?", [] {}); } })
+    {
+        const int backsBefore = backs;
+        dialog.showQuestion ("REPLACE PRESET \"Live\" ?", [&] { ++replaced; }, "REPLACE", "NO", [&] { ++backs; });
+        replace();
+        EXPECT_EQ (backs, backsBefore + 1);
+        EXPECT_TRUE (dialog.isVisible());
+    }
+
+    // The delete question has its own captions again.
+    dialog.showDeletePreset ("x.xml");
+    EXPECT_EQ (dialog.getDeleteButton().getButtonText(), "DELETE");
+    EXPECT_EQ (dialog.getBackButton().getButtonText(), "BACK");
+    EXPECT_EQ (replaced, 1);
+}
+
 TEST (SaveAsDialog, ReturnSavesANameAndDoesNothingWhenEmpty)
 {
     SaveAsComponent dialog;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 using editortest::openEditor;
 using editortest::sameRectangle;
@@ -63,6 +64,59 @@ protected:
     ZePluginAudioProcessor processor;
     std::unique_ptr<ZePluginAudioProcessorEditor> editor;
     juce::File userFolder, outside;
+};
+
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+// Children of this process that have ended and were never waited for.
+int defunctChildren()
+{
+    int count = 0;
+    const auto self = juce::String ((int) getpid());
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        // "pid (name) state ppid ...": the name may hold blanks and brackets of its own.
+        const auto fields = juce::StringArray::fromTokens (
+            entry.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
+            ++count;
+    }
+    return count;
+}
+
+// The desktop's opener as a test wants it, first on PATH while this lives: a shell script with the
+// given body, or with an empty body no "xdg-open" at all (PATH then holds only an empty folder).
+class ScopedOpener
+{
+public:
+    explicit ScopedOpener (const juce::String& body)
+    {
+        const char* path = std::getenv ("PATH");
+        previous = path != nullptr ? path : "";
+        folder.createDirectory();
+        if (body.isNotEmpty())
+        {
+            const auto script = folder.getChildFile ("xdg-open");
+            script.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
+            script.setExecutePermission (true);
+        }
+        ::setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedOpener()
+    {
+        ::setenv ("PATH", previous.c_str(), 1);
+        folder.deleteRecursively();
+    }
+
+private:
+    std::string previous;
+    const juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("opener", {}, false) };
 };
 
 const char* const factoryNamesInPathOrder[] = { "Dynamic_Overdrive", "Funky_Clean",  "Hard_Rock_Lead",
@@ -190,6 +244,99 @@ TEST_F (TopBar, TheMarkerIsAddedOnceAndSteppingGoesOnFromTheMarkedItem)
     EXPECT_EQ (box.getText(), "Hard_Rock_Lead");
 }
 
+// A listed preset that cannot be read (not a preset, deleted since the list was made): choosing or
+// stepping to it says which file and that it cannot be read, and the preset that plays, its
+// changes and its marker stay. The next step goes on from the refused item.
+TEST_F (TopBar, AnUnreadablePresetIsToldAndChangesNothing)
+{
+    const auto first = addUserPreset ("A First.xml");
+    const auto broken = userFolder.getChildFile ("B Broken.xml");
+    broken.replaceWithText ("<?xml version=\"1.0\"?><VARDO_STATE/>");
+    const auto gone = addUserPreset ("C Gone.xml");
+    const auto last = addUserPreset ("D Last.xml");
+    auto& bar = openTopBar();
+    auto& box = bar.getPresetBox();
+    auto& dialog = bar.getConfirmDialog();
+    gone.deleteFile();
+    const int firstId = bar.getNumItems() - 3;
+
+    box.setSelectedId (firstId, juce::sendNotificationSync);
+    ASSERT_EQ (processor.getActivePresetFile(), first);
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.isPresetReady(); }));
+    harness::setParameter (processor, "gain_1", 0.77f);
+    ASSERT_TRUE (editortest::waitFor ([&] { return box.getText() == "*A First"; }));
+
+    const auto expectNothingChanged = [&] (const juce::File& refused, const juce::String& name)
+    {
+        SCOPED_TRACE (name.toStdString());
+        EXPECT_TRUE (dialog.isVisible());
+        EXPECT_TRUE (dialog.isShowingMessage());
+        EXPECT_EQ (dialog.getMessage(), "PRESET \"" + name + "\" CANNOT BE READ");
+        EXPECT_EQ (dialog.getDetail(), refused.getFullPathName());
+        EXPECT_EQ (processor.getActivePresetFile(), first);
+        EXPECT_EQ (box.getText(), "*A First");
+        EXPECT_TRUE (processor.isPresetModified());
+        EXPECT_TRUE (processor.isPresetReady());
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("gain_1")->load(), 0.77f);
+        dialog.setVisible (false);
+    };
+
+    box.setSelectedId (firstId + 1, juce::sendNotificationSync);
+    expectNothingChanged (broken, "B Broken");
+
+    bar.stepPreset (1);
+    ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isVisible(); }));
+    expectNothingChanged (gone, "C Gone");
+
+    bar.stepPreset (1);
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.getActivePresetFile() == last; }));
+    EXPECT_EQ (box.getText(), "D Last");
+    EXPECT_FALSE (dialog.isVisible());
+}
+
+// A stage slot naming a preset that cannot be read, from a host thread with the editor open: the
+// slot is selected, nothing is loaded, and the top bar says so and keeps the marker.
+TEST_F (TopBar, ASlotNamingAnUnreadablePresetIsToldInTheTopBar)
+{
+    const auto broken = userFolder.getChildFile ("Broken.xml");
+    broken.replaceWithText ("not a preset");
+    auto& bar = openTopBar();
+    auto& dialog = bar.getConfirmDialog();
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.isPresetReady(); }));
+    harness::setParameter (processor, "gain_1", 0.77f);
+    ASSERT_TRUE (editortest::waitFor ([&] { return bar.getPresetBox().getText() == "*Default"; }));
+    processor.setSlotPreset ("Broken", 0);
+
+    // The stage-mode overlay is open, as on stage; the message shows over it.
+    editor->setVisible (true);
+    bar.onShowStageMode();
+    const auto inTopBar = editor->getLocalPoint (&bar, bar.getLocalBounds().getCentre());
+    ASSERT_TRUE (editor->getStageMode().isParentOf (editor->getComponentAt (inTopBar)));
+
+    std::thread host ([&] { processor.setCurrentProgram (3); });
+    host.join();
+    ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isVisible(); }));
+    const auto shownAt = [&] (juce::Component& c)
+    {
+        auto* hit = editor->getComponentAt (inTopBar);
+        return hit == &c || c.isParentOf (hit);
+    };
+    EXPECT_TRUE (shownAt (dialog));
+
+    EXPECT_EQ (dialog.getMessage(), "PRESET \"Broken\" CANNOT BE READ");
+    EXPECT_EQ (dialog.getDetail(), broken.getFullPathName());
+    EXPECT_EQ (processor.currentSlot.load(), 0);
+    EXPECT_EQ (processor.getActivePresetFile(), processor.getDefaultPresetFile());
+    EXPECT_EQ (bar.getPresetBox().getText(), "*Default");
+    EXPECT_TRUE (processor.isPresetModified());
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("gain_1")->load(), 0.77f);
+
+    // OK: the overlay is in front again.
+    dialog.getOkButton().triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return ! dialog.isVisible(); }));
+    EXPECT_TRUE (shownAt (editor->getStageMode()));
+}
+
 TEST_F (TopBar, AChangeOnAnotherThreadReachesTheMarkerOnlyOnTheMessageThread)
 {
     auto& bar = openTopBar();
@@ -279,6 +426,51 @@ TEST_F (TopBar, SaveAsWritesIntoTheUserFolderAndSelectsTheNewPreset)
     EXPECT_EQ (bar.getPresetBox().getText(), "Live");
 }
 
+// Save As onto the name of an existing preset asks first; NO keeps the old file and brings the
+// dialog back with the name; REPLACE writes.
+TEST_F (TopBar, SaveAsOntoAnExistingPresetAsksFirst)
+{
+    if (! presetFilesAreWritten())
+        GTEST_SKIP() << "preset files are not written in this build";
+
+    const auto live = addUserPreset ("Live.xml");
+    const auto oldBytes = fileBytes (live);
+    auto& bar = openTopBar();
+    auto& saveAs = bar.getSaveAsDialog();
+    auto& confirm = bar.getConfirmDialog();
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.isPresetReady(); }));
+    harness::setParameter (processor, "gain_1", 0.91f);
+    const auto activeBefore = processor.getActivePresetFile();
+
+    bar.showSaveAsDialog();
+    saveAs.getNameEditor().setText ("Live", false);
+    saveAs.save();
+
+    ASSERT_TRUE (confirm.isVisible());
+    EXPECT_FALSE (confirm.isShowingMessage());
+    EXPECT_EQ (confirm.getMessage(), "REPLACE PRESET \"Live\" ?");
+    EXPECT_EQ (confirm.getDeleteButton().getButtonText(), "REPLACE");
+    EXPECT_EQ (confirm.getBackButton().getButtonText(), "NO");
+    EXPECT_EQ (fileBytes (live), oldBytes);
+
+    confirm.getBackButton().triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return ! confirm.isVisible(); }));
+    EXPECT_TRUE (saveAs.isVisible());
+    EXPECT_EQ (saveAs.getNameEditor().getText(), "Live");
+    EXPECT_EQ (fileBytes (live), oldBytes);
+    EXPECT_EQ (processor.getActivePresetFile(), activeBefore);
+
+    saveAs.save();
+    ASSERT_TRUE (confirm.isVisible());
+    confirm.getDeleteButton().triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return ! confirm.isVisible(); }));
+    EXPECT_FALSE (saveAs.isVisible());
+    EXPECT_NE (fileBytes (live), oldBytes);
+    EXPECT_EQ (processor.getActivePresetFile(), live);
+    EXPECT_FALSE (processor.isPresetModified());
+    EXPECT_EQ (bar.getPresetBox().getText(), "Live");
+}
+
 TEST_F (TopBar, SaveAsKeepsPunctuationAndOtherScriptsInTheFileName)
 {
     if (! presetFilesAreWritten())
@@ -357,7 +549,7 @@ TEST_F (TopBar, TheUserManualButtonOpensTheManualInTheUserFolder)
 {
     auto& bar = openTopBar();
     juce::Array<juce::URL> opened;
-    bar.openInBrowser = [&] (const juce::URL& url) { opened.add (url); };
+    bar.openInBrowser = [&] (const juce::URL& url, std::function<void()>) { opened.add (url); };
 
     bar.findButton ("User Manual")->triggerClick();
     ASSERT_TRUE (editortest::waitFor ([&] { return opened.size() == 1; }));
@@ -378,7 +570,8 @@ TEST_F (TopBar, TheUserManualButtonOpensTheManualInTheUserFolder)
     EXPECT_TRUE (page.existsAsFile());
 }
 
-TEST (TopBarWithoutUserFolder, TheUserManualButtonStaysInert)
+// Without a user folder there is no manual to open: the button says so instead of doing nothing.
+TEST (TopBarWithoutUserFolder, TheUserManualButtonSaysTheManualCouldNotBeWritten)
 {
     const char* const previousHome = std::getenv ("HOME");
     const std::string restore = previousHome != nullptr ? previousHome : "";
@@ -390,14 +583,78 @@ TEST (TopBarWithoutUserFolder, TheUserManualButtonStaysInert)
         auto editor = openEditor (processor);
         auto& bar = editor->getTopBar();
         int opened = 0;
-        bar.openInBrowser = [&] (const juce::URL&) { ++opened; };
+        bar.openInBrowser = [&] (const juce::URL&, std::function<void()>) { ++opened; };
 
         EXPECT_TRUE (bar.getUserGuideLink().isEmpty());
         bar.findButton ("User Manual")->triggerClick();
         harness::runMessageLoop (50);
         EXPECT_EQ (opened, 0);
+        EXPECT_TRUE (bar.getConfirmDialog().isShowingMessage());
+        EXPECT_EQ (bar.getConfirmDialog().getMessage(), "THE USER MANUAL COULD NOT BE WRITTEN TO THE USER FOLDER");
     }
     ::setenv ("HOME", restore.c_str(), 1);
+}
+
+// With nothing to open the manual (no opener, or one without a browser) the player is told where
+// it is, at every click, and no click leaves a defunct process behind.
+TEST_F (TopBar, WithoutAProgramToOpenTheManualTheButtonSaysWhereItIs)
+{
+    const struct
+    {
+        const char* name;
+        const char* opener;
+    } cases[] = {
+        { "no opener on PATH", "" },
+        { "an opener without a browser", "exit 3" },
+    };
+
+    auto& bar = openTopBar();
+    auto& dialog = bar.getConfirmDialog();
+    const auto page = ZeUserManual::pageIn (processor.rootFolder);
+    const int defunctBefore = defunctChildren();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedOpener opener (c.opener);
+        for (int click = 0; click < 5; ++click)
+        {
+            dialog.setVisible (false);
+            bar.findButton ("User Manual")->triggerClick();
+            ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isVisible(); }, 20000));
+            EXPECT_TRUE (dialog.isShowingMessage());
+            EXPECT_EQ (dialog.getMessage(), "NO PROGRAM COULD OPEN THE USER MANUAL. IT IS HERE:");
+            EXPECT_EQ (dialog.getDetail(), page.getFullPathName());
+        }
+        EXPECT_EQ (bar.getDesktopOpener().getNumWaiting(), 0);
+    }
+
+    EXPECT_LE (defunctChildren(), defunctBefore);
+}
+
+// An opener that works gets the manual's URL as one argument, and nothing is said.
+TEST_F (TopBar, TheManualGoesToTheDesktopsOpenerAndOpeningItSaysNothing)
+{
+    const auto log = outside.getChildFile ("opened.txt");
+    ScopedOpener opener ("printf '%s\\n' \"$1\" >> '" + log.getFullPathName() + "'");
+    auto& bar = openTopBar();
+    const int defunctBefore = defunctChildren();
+
+    for (int click = 1; click <= 3; ++click)
+    {
+        bar.findButton ("User Manual")->triggerClick();
+        ASSERT_TRUE (editortest::waitFor ([&]
+        {
+            return juce::StringArray::fromLines (log.loadFileAsString().trim()).size() == click
+                   && bar.getDesktopOpener().getNumWaiting() == 0;
+        }, 20000));
+    }
+
+    const auto page = ZeUserManual::pageIn (processor.rootFolder);
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString().trim()))
+        EXPECT_EQ (line, ZeUserManual::fileUrlOf (page));
+    EXPECT_FALSE (bar.getConfirmDialog().isVisible());
+    EXPECT_LE (defunctChildren(), defunctBefore);
 }
 
 TEST (TopBarImportNames, ACounterIsAppendedToTheNameAsItStands)
@@ -443,21 +700,63 @@ TEST_F (TopBar, OneImportOfFilesSharingANameKeepsEveryOne)
     const auto before = processor.getActivePresetFile();
 
     juce::Array<juce::File> chosen;
-    for (const auto* folder : { "a", "b", "c" })
+    for (size_t i = 0; i < 3; ++i)
     {
-        const auto file = outside.getChildFile (folder).getChildFile ("Live.xml");
+        const auto file = outside.getChildFile (juce::String::charToString ((juce::juce_wchar) ('a' + i))).getChildFile ("Live.xml");
         file.create();
-        file.replaceWithText (folder);
+        file.replaceWithData (factoryPresetData[i], (size_t) factoryPresetSizes[i]);
         chosen.add (file);
     }
     bar.loadPresetFile (chosen);
 
-    EXPECT_EQ (userFolder.getChildFile ("Live_1.xml").loadFileAsString(), "a");
-    EXPECT_EQ (userFolder.getChildFile ("Live_1_2.xml").loadFileAsString(), "b");
-    EXPECT_EQ (userFolder.getChildFile ("Live_1_2_3.xml").loadFileAsString(), "c");
+    EXPECT_TRUE (userFolder.getChildFile ("Live_1.xml").hasIdenticalContentTo (chosen[0]));
+    EXPECT_TRUE (userFolder.getChildFile ("Live_1_2.xml").hasIdenticalContentTo (chosen[1]));
+    EXPECT_TRUE (userFolder.getChildFile ("Live_1_2_3.xml").hasIdenticalContentTo (chosen[2]));
     EXPECT_EQ (bar.getUserPresets().size(), 4);
     // Several files: none of them becomes the active preset.
     EXPECT_EQ (processor.getActivePresetFile(), before);
+}
+
+// An import copies only files that hold a readable preset; the others are named, nothing of them
+// is copied and the preset that plays stays.
+TEST_F (TopBar, ImportRefusesFilesWithoutAReadablePresetAndNamesThem)
+{
+    auto& bar = openTopBar();
+    auto& dialog = bar.getConfirmDialog();
+    const auto before = processor.getActivePresetFile();
+
+    const auto text = outside.getChildFile ("text.xml");
+    text.replaceWithText ("<?xml version=\"1.0\"?><VARDO_STATE/>");
+    bar.loadPresetFile ({ text });
+    EXPECT_EQ (userFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (processor.getActivePresetFile(), before);
+    EXPECT_TRUE (dialog.isShowingMessage());
+    EXPECT_EQ (dialog.getMessage(), "NOT IMPORTED: THIS FILE HOLDS NO READABLE PRESET");
+    EXPECT_EQ (dialog.getDetail(), text.getFullPathName());
+
+    const auto good = outside.getChildFile ("good.xml");
+    good.replaceWithData (factoryPresetData[0], (size_t) factoryPresetSizes[0]);
+    const auto empty = outside.getChildFile ("empty.xml");
+    empty.create();
+    dialog.setVisible (false);
+    bar.loadPresetFile ({ text, good, empty });
+
+    EXPECT_TRUE (userFolder.getChildFile ("good.xml").hasIdenticalContentTo (good));
+    EXPECT_EQ (userFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (bar.getUserPresets().size(), 1);
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getMessage(), "NOT IMPORTED: 2 FILES HOLD NO READABLE PRESET");
+    EXPECT_EQ (dialog.getDetail(), "text.xml, empty.xml");
+
+    // Chosen inside the preset folders it is not imported but loaded, or refused like any choice.
+    const auto inside = userFolder.getChildFile ("inside.xml");
+    text.copyFileTo (inside);
+    dialog.setVisible (false);
+    bar.loadPresetFile ({ inside });
+    EXPECT_EQ (processor.getActivePresetFile(), before);
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getMessage(), "PRESET \"inside\" CANNOT BE READ");
+    EXPECT_EQ (dialog.getDetail(), inside.getFullPathName());
 }
 
 TEST_F (TopBar, ChoosingAPresetInsideThePresetFoldersLoadsItWithoutCopying)

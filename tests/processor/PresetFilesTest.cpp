@@ -297,13 +297,28 @@ TEST (PresetFiles, ChangesWhileThePresetSettlesDoNotMarkIt)
     EXPECT_TRUE (waitUntilReady (processor));
 }
 
-TEST (PresetFiles, UnreadablePresetChangesNothingAndClearsTheMarker)
+// A file that holds no readable preset is refused, whoever asks: the active preset, the slot, the
+// parameters, the impulse response, the marker and the settled state all stay, and the top bar
+// (here its callback) is told which file it was.
+TEST (PresetFiles, AnUnreadablePresetIsRefusedAndChangesNothing)
 {
     ScopedHome home;
     ZePluginAudioProcessor processor;
+    const auto active = home.presets().getChildFile ("Factory/Jazz_Clean.xml");
+    ASSERT_TRUE (processor.setActivePresetFile (active, true, true));
+    ASSERT_TRUE (waitUntilReady (processor));
     harness::setParameter (processor, "odDrive", 0.9f);
     const auto ir = home.irs().getChildFile ("TKS_BritClassic.wav").getFullPathName();
     processor.cabinet.setImpulseResponseFile (ir);
+    processor.currentSlot.store (2);
+    ASSERT_TRUE (processor.isPresetModified());
+
+    juce::Array<juce::File> told;
+    processor.onPresetUnreadable = [&] (const juce::File& file)
+    {
+        EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+        told.add (file);
+    };
 
     const auto text = home.presets().getChildFile ("User/Text.xml");
     text.replaceWithText ("<?xml version=\"1.0\"?>\n<VARDO_STATE cab_IRid=\"TKS_VocsClassic.wav\"/>\n");
@@ -311,16 +326,48 @@ TEST (PresetFiles, UnreadablePresetChangesNothingAndClearsTheMarker)
                                             [] (juce::XmlElement& xml) { xml.setTagName ("OTHER_STATE"); });
     const auto empty = home.presets().getChildFile ("User/Empty.xml");
     empty.create();
+    const auto missing = home.presets().getChildFile ("User/Missing.xml");
 
-    for (const auto& file : { juce::File(), home.presets().getChildFile ("User/Missing.xml"), text, otherRoot, empty })
+    const auto expectUnchanged = [&] (const juce::File& file, const char* how)
     {
-        processor.presetModified.store (true);
-        processor.setActivePresetFile (file, true, true);
-        EXPECT_FLOAT_EQ (valueOf (processor, "odDrive"), 0.9f) << file.getFullPathName();
+        SCOPED_TRACE (file.getFileName() + " " + how);
+        EXPECT_EQ (processor.getActivePresetFile(), active);
+        EXPECT_EQ (processor.currentSlot.load(), 2);
+        EXPECT_FLOAT_EQ (valueOf (processor, "odDrive"), 0.9f);
         EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), ir);
-        EXPECT_FALSE (processor.isPresetModified());
-        EXPECT_TRUE (waitUntilReady (processor));
+        EXPECT_TRUE (processor.isPresetModified());
+        EXPECT_TRUE (processor.isPresetReady());
+        ASSERT_EQ (told.size(), 1);
+        EXPECT_EQ (told.getFirst(), file);
+        told.clear();
+    };
+
+    for (const auto& file : { missing, text, otherRoot, empty, home.presets() })
+    {
+        EXPECT_FALSE (processor.setActivePresetFile (file, true, true));
+        expectUnchanged (file, "chosen");
     }
+
+    // The active file itself, damaged since it was loaded: loading it again changes nothing either.
+    const auto damaged = home.presets().getChildFile ("User/Damaged.xml");
+    active.copyFileTo (damaged);
+    ASSERT_TRUE (processor.setActivePresetFile (damaged, true, false));
+    ASSERT_TRUE (waitUntilReady (processor));
+    harness::setParameter (processor, "odDrive", 0.9f);
+    processor.cabinet.setImpulseResponseFile (ir);
+    damaged.replaceWithText ("garbage");
+    EXPECT_FALSE (processor.loadActivePreset());
+    EXPECT_EQ (processor.getActivePresetFile(), damaged);
+    EXPECT_FLOAT_EQ (valueOf (processor, "odDrive"), 0.9f);
+    EXPECT_TRUE (processor.isPresetModified());
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_EQ (told.getFirst(), damaged);
+
+    // No file at all names nothing to tell about.
+    told.clear();
+    EXPECT_FALSE (processor.setActivePresetFile (juce::File(), true, true));
+    EXPECT_EQ (processor.getActivePresetFile(), damaged);
+    EXPECT_TRUE (told.isEmpty());
 }
 
 TEST (PresetFiles, PresetWithoutSomeParametersKeepsTheSetupAndDefaultsTheRest)

@@ -3,7 +3,12 @@
 
 #include "StageTestFiles.h"
 
+#include "support/ProcessorHarness.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 using namespace stagefiles;
 
@@ -173,6 +178,57 @@ TEST_F (StageSlots, ListenersAreAddedOnceAndNeverNull)
     processor->nextScene();
     EXPECT_EQ (twice.calls, 1);
     EXPECT_EQ (listener.calls, 2);
+}
+
+// A slot naming a file that holds no preset is selected like one whose file is missing, but the
+// player is told: the sound, the active preset and its marker stay, and stepping goes on past it.
+// So it goes whether the slot is chosen here or by a program change on a host thread.
+TEST_F (StageSlots, ASlotWhosePresetCannotBeReadIsSelectedAndLoadsNothing)
+{
+    const auto broken = presetFolder().getChildFile ("User/Stage_Broken.xml");
+    writeText (broken, "<?xml version=\"1.0\"?><VARDO_STATE/>");
+    processor->nextScene();
+    processor->setSlotPreset ("Stage_Broken", 1);
+
+    juce::Array<juce::File> told;
+    processor->onPresetUnreadable = [&] (const juce::File& file)
+    {
+        EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+        told.add (file);
+    };
+
+    const std::function<void()> selections[] = {
+        [&] { processor->selectSlot (1); },
+        [&] { std::thread host ([&] { processor->setCurrentProgram (4); }); host.join(); },
+    };
+    for (const auto& select : selections)
+    {
+        processor->selectSlot (0);
+        ASSERT_EQ (processor->getActivePresetFile(), userPreset);
+        for (int i = 0; i < 500 && ! processor->isPresetReady(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        harness::setParameter (*processor, "odDrive", 0.9f);
+        ASSERT_TRUE (processor->isPresetModified());
+        told.clear();
+        const int calls = listener.calls;
+
+        select();
+        for (int i = 0; i < 500 && listener.calls == calls; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        EXPECT_EQ (listener.calls, calls + 1);
+        EXPECT_EQ (processor->currentSlot.load(), 1);
+        EXPECT_EQ (processor->getActivePresetFile(), userPreset);
+        EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("odDrive")->load(), 0.9f);
+        EXPECT_TRUE (processor->isPresetModified());
+        ASSERT_EQ (told.size(), 1);
+        EXPECT_EQ (told.getFirst(), broken);
+    }
+
+    // next_slot steps on to the slot after it (an empty one, which loads nothing).
+    processor->performStageAction (8);
+    EXPECT_EQ (processor->currentSlot.load(), 2);
+    EXPECT_EQ (processor->getActivePresetFile(), userPreset);
 }
 
 TEST_F (StageSlots, ChoosingAPresetElsewhereClearsTheSlot)

@@ -70,11 +70,15 @@ inline juce::DynamicObject& member (const juce::var& data, const char* name)
     return *StageModeFile::getObject (data, name);
 }
 
-// A preset file the slot tests can find; its content does not matter to which file is chosen.
+// A preset file the slot tests can find: a preset block without parameters, so loading it gives
+// every parameter its default. Its content does not matter to which file is chosen.
 inline juce::File makePreset (const juce::String& relativePath)
 {
     const auto file = presetFolder().getChildFile (relativePath);
-    writeText (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VARDO_STATE/>\n");
+    file.getParentDirectory().createDirectory();
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("VARDO_STATE"), block);
+    file.replaceWithData (block.getData(), block.getSize());
     return file;
 }
 } // namespace stagefiles
