@@ -303,7 +303,8 @@ void CabComponent::comboBoxChanged (juce::ComboBox*)
     {
         reselectCurrentFile();
         refusedItemId = id;
-        tell ("IR \"" + juce::File (path).getFileNameWithoutExtension() + "\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE",
+        tell ("IR \"" + ZeCapitals::of (juce::File (path).getFileNameWithoutExtension())
+                  + "\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE",
               path);
         return;
     }
@@ -474,7 +475,7 @@ void CabComponent::importIrFiles (const juce::File& chosen)
 
     if (! refused.isEmpty())
         tell ("NOT IMPORTED: " + juce::String (refused.size()) + (refused.size() == 1 ? " FILE" : " FILES")
-                  + " OF \"" + chosen.getFileName() + "\" CANNOT BE READ AS AUDIO",
+                  + " OF \"" + ZeCapitals::of (chosen.getFileName()) + "\" CANNOT BE READ AS AUDIO",
               refused.joinIntoString (", "));
 }
 

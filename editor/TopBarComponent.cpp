@@ -1,5 +1,6 @@
 #include "editor/TopBarComponent.h"
 
+#include "editor/ZeCapitals.h"
 #include "editor/ZeColourVariants.h"
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
@@ -246,7 +247,7 @@ void TopBarComponent::showActivePreset()
 
 void TopBarComponent::showUnreadablePreset (const juce::File& file)
 {
-    confirmDialog.showMessage ("PRESET \"" + zeFileDisplayName (file.getFullPathName()) + "\" CANNOT BE READ",
+    confirmDialog.showMessage ("PRESET \"" + ZeCapitals::of (zeFileDisplayName (file.getFullPathName())) + "\" CANNOT BE READ",
                                file.getFullPathName());
     showActivePreset();
 }
@@ -294,7 +295,7 @@ void TopBarComponent::savePresetAs()
     // Another preset's file is replaced only when the player says so; NO brings the name back.
     if (target.exists())
     {
-        confirmDialog.showQuestion ("REPLACE PRESET \"" + name + "\" ?",
+        confirmDialog.showQuestion ("REPLACE PRESET \"" + ZeCapitals::of (name) + "\" ?",
                                     [this, target] { writePresetAs (target); }, "REPLACE", "NO",
                                     [this] { showSaveAsDialog(); });
         return;

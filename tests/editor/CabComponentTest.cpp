@@ -144,7 +144,7 @@ TEST_F (CabPanel, ChoosingAnItemHandsItToTheCabinet)
 TEST_F (CabPanel, ChoosingAnUnreadableFileKeepsTheResponseThatPlaysAndSaysSo)
 {
     const auto a = writeIr (irs.getChildFile ("A.wav"), 1);
-    const auto broken = irs.getChildFile ("B.wav");
+    const auto broken = irs.getChildFile (juce::CharPointer_UTF8 ("Brûlé.wav"));
     broken.replaceWithText ("not audio, whatever the name says");
     const auto c = writeIr (irs.getChildFile ("C.wav"), 2);
     makeCurrent (a);
@@ -161,7 +161,7 @@ TEST_F (CabPanel, ChoosingAnUnreadableFileKeepsTheResponseThatPlaysAndSaysSo)
     EXPECT_EQ (box.getText(), "A");
     EXPECT_FALSE (processor.presetModified.load());
     ASSERT_EQ (told.size(), 1u);
-    EXPECT_EQ (told[0].first, "IR \"B\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE");
+    EXPECT_EQ (told[0].first, juce::String (juce::CharPointer_UTF8 ("IR \"BRÛLÉ\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE")));
     EXPECT_EQ (told[0].second, broken.getFullPathName());
 
     cab.selectNext();
@@ -317,7 +317,8 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
         EXPECT_EQ (told[0].second, file.getFullPathName());
     }
 
-    const auto folder = outside.getChildFile ("Cabs");
+    const auto folder = outside.getChildFile (juce::CharPointer_UTF8 ("Cabs à"));
+    const auto copied = irs.getChildFile (folder.getFileName());
     writeIr (folder.getChildFile ("good.wav"));
     writeIr (folder.getChildFile ("deep/also.wav"), 1);
     folder.getChildFile ("readme.txt").replaceWithText ("notes");
@@ -325,12 +326,12 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
     told.clear();
     cab.importIrFiles (folder);
 
-    EXPECT_TRUE (irs.getChildFile ("Cabs/good.wav").existsAsFile());
-    EXPECT_TRUE (irs.getChildFile ("Cabs/deep/also.wav").existsAsFile());
-    EXPECT_FALSE (irs.getChildFile ("Cabs/readme.txt").exists());
-    EXPECT_FALSE (irs.getChildFile ("Cabs/deep/broken.wav").exists());
+    EXPECT_TRUE (copied.getChildFile ("good.wav").existsAsFile());
+    EXPECT_TRUE (copied.getChildFile ("deep/also.wav").existsAsFile());
+    EXPECT_FALSE (copied.getChildFile ("readme.txt").exists());
+    EXPECT_FALSE (copied.getChildFile ("deep/broken.wav").exists());
     ASSERT_EQ (told.size(), 1u);
-    EXPECT_EQ (told[0].first, "NOT IMPORTED: 2 FILES OF \"Cabs\" CANNOT BE READ AS AUDIO");
+    EXPECT_EQ (told[0].first, juce::String (juce::CharPointer_UTF8 ("NOT IMPORTED: 2 FILES OF \"CABS À\" CANNOT BE READ AS AUDIO")));
     auto named = juce::StringArray::fromTokens (told[0].second, ", ", "");
     named.removeEmptyStrings();
     named.sort (false);

@@ -245,12 +245,12 @@ TEST_F (TopBar, TheMarkerIsAddedOnceAndSteppingGoesOnFromTheMarkedItem)
 }
 
 // A listed preset that cannot be read (not a preset, deleted since the list was made): choosing or
-// stepping to it says which file and that it cannot be read, and the preset that plays, its
-// changes and its marker stay. The next step goes on from the refused item.
+// stepping to it says which file (by its name in capitals) and that it cannot be read, and the
+// preset that plays, its changes and its marker stay. The next step goes on from the refused item.
 TEST_F (TopBar, AnUnreadablePresetIsToldAndChangesNothing)
 {
     const auto first = addUserPreset ("A First.xml");
-    const auto broken = userFolder.getChildFile ("B Broken.xml");
+    const auto broken = userFolder.getChildFile (juce::CharPointer_UTF8 ("B Crème brûlée.xml"));
     broken.replaceWithText ("<?xml version=\"1.0\"?><VARDO_STATE/>");
     const auto gone = addUserPreset ("C Gone.xml");
     const auto last = addUserPreset ("D Last.xml");
@@ -282,11 +282,11 @@ TEST_F (TopBar, AnUnreadablePresetIsToldAndChangesNothing)
     };
 
     box.setSelectedId (firstId + 1, juce::sendNotificationSync);
-    expectNothingChanged (broken, "B Broken");
+    expectNothingChanged (broken, juce::String (juce::CharPointer_UTF8 ("B CRÈME BRÛLÉE")));
 
     bar.stepPreset (1);
     ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isVisible(); }));
-    expectNothingChanged (gone, "C Gone");
+    expectNothingChanged (gone, "C GONE");
 
     bar.stepPreset (1);
     ASSERT_TRUE (editortest::waitFor ([&] { return processor.getActivePresetFile() == last; }));
@@ -323,7 +323,7 @@ TEST_F (TopBar, ASlotNamingAnUnreadablePresetIsToldInTheTopBar)
     };
     EXPECT_TRUE (shownAt (dialog));
 
-    EXPECT_EQ (dialog.getMessage(), "PRESET \"Broken\" CANNOT BE READ");
+    EXPECT_EQ (dialog.getMessage(), "PRESET \"BROKEN\" CANNOT BE READ");
     EXPECT_EQ (dialog.getDetail(), broken.getFullPathName());
     EXPECT_EQ (processor.currentSlot.load(), 0);
     EXPECT_EQ (processor.getActivePresetFile(), processor.getDefaultPresetFile());
@@ -433,7 +433,9 @@ TEST_F (TopBar, SaveAsOntoAnExistingPresetAsksFirst)
     if (! presetFilesAreWritten())
         GTEST_SKIP() << "preset files are not written in this build";
 
-    const auto live = addUserPreset ("Live.xml");
+    // The question names the preset in capitals, the field keeps the name as typed.
+    const juce::String name (juce::CharPointer_UTF8 ("Légende live"));
+    const auto live = addUserPreset (name + ".xml");
     const auto oldBytes = fileBytes (live);
     auto& bar = openTopBar();
     auto& saveAs = bar.getSaveAsDialog();
@@ -443,12 +445,12 @@ TEST_F (TopBar, SaveAsOntoAnExistingPresetAsksFirst)
     const auto activeBefore = processor.getActivePresetFile();
 
     bar.showSaveAsDialog();
-    saveAs.getNameEditor().setText ("Live", false);
+    saveAs.getNameEditor().setText (name, false);
     saveAs.save();
 
     ASSERT_TRUE (confirm.isVisible());
     EXPECT_FALSE (confirm.isShowingMessage());
-    EXPECT_EQ (confirm.getMessage(), "REPLACE PRESET \"Live\" ?");
+    EXPECT_EQ (confirm.getMessage(), juce::String (juce::CharPointer_UTF8 ("REPLACE PRESET \"LÉGENDE LIVE\" ?")));
     EXPECT_EQ (confirm.getDeleteButton().getButtonText(), "REPLACE");
     EXPECT_EQ (confirm.getBackButton().getButtonText(), "NO");
     EXPECT_EQ (fileBytes (live), oldBytes);
@@ -456,7 +458,7 @@ TEST_F (TopBar, SaveAsOntoAnExistingPresetAsksFirst)
     confirm.getBackButton().triggerClick();
     ASSERT_TRUE (editortest::waitFor ([&] { return ! confirm.isVisible(); }));
     EXPECT_TRUE (saveAs.isVisible());
-    EXPECT_EQ (saveAs.getNameEditor().getText(), "Live");
+    EXPECT_EQ (saveAs.getNameEditor().getText(), name);
     EXPECT_EQ (fileBytes (live), oldBytes);
     EXPECT_EQ (processor.getActivePresetFile(), activeBefore);
 
@@ -468,7 +470,7 @@ TEST_F (TopBar, SaveAsOntoAnExistingPresetAsksFirst)
     EXPECT_NE (fileBytes (live), oldBytes);
     EXPECT_EQ (processor.getActivePresetFile(), live);
     EXPECT_FALSE (processor.isPresetModified());
-    EXPECT_EQ (bar.getPresetBox().getText(), "Live");
+    EXPECT_EQ (bar.getPresetBox().getText(), name);
 }
 
 TEST_F (TopBar, SaveAsKeepsPunctuationAndOtherScriptsInTheFileName)
@@ -755,7 +757,7 @@ TEST_F (TopBar, ImportRefusesFilesWithoutAReadablePresetAndNamesThem)
     bar.loadPresetFile ({ inside });
     EXPECT_EQ (processor.getActivePresetFile(), before);
     EXPECT_TRUE (dialog.isVisible());
-    EXPECT_EQ (dialog.getMessage(), "PRESET \"inside\" CANNOT BE READ");
+    EXPECT_EQ (dialog.getMessage(), "PRESET \"INSIDE\" CANNOT BE READ");
     EXPECT_EQ (dialog.getDetail(), inside.getFullPathName());
 }
 

@@ -12,8 +12,10 @@
 #include "processor/ZeConstants.h"
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserManual.h"
+#include "standalone/CustomStandaloneFilterApp.h"
 #include "standalone/FakeAudioDeviceType.h"
 #include "standalone/ZeAudioDeviceSelectorComponent.h"
+#include "standalone/ZeFilterStateAutosave.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +359,8 @@ TEST_F (UserManualText, ParametersHaveTheProductsNamesOrderRangesAndDefaults)
 //   default-ir         the name of the cabinet's default IR, which the Default preset uses
 //   size:editor-...    the window's smallest or largest size
 //   seconds:spill-over how long a switched-off delay or reverb rings on
+//   seconds:state-store how long after its last change the standalone program's sound is on disk
+//                      at the latest: a read, the settle time, and the settings file's own delay
 //   device:...         what the standalone program's audio page offers, found out with a stand-in
 //                      interface: its sample rates, its buffer sizes (first to last), and the
 //                      number of inputs or outputs above which it lists the channels to tick
@@ -585,6 +589,13 @@ TEST_F (UserManualText, FiguresInTheTextAreTheProductsOwn)
         else if (kind == "seconds" && what == "spill-over")
         {
             expectNumbers (numbers, { ZeSpillOverTimer::tailMilliseconds / 1000.0 });
+        }
+        else if (kind == "seconds" && what == "state-store")
+        {
+            const auto settingsDelay = juce::CustomStandaloneFilterApp::makeSettingsOptions ("VARDO").millisecondsBeforeSaving;
+            expectNumbers (numbers, { (ZeFilterStateAutosave::readIntervalMilliseconds + ZeFilterStateAutosave::settleMilliseconds
+                                       + settingsDelay)
+                                      / 1000.0 });
         }
         else if (kind == "device")
         {
