@@ -54,7 +54,18 @@ juce::File fileOf (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-// Copies a folder with its sub-folders and the files that decode as audio; the others are added
+// The list shows the files this pattern finds, matched as the file system compares names (so on
+// Linux "x.WAV" is not listed). An import copies only files the list will show and the cabinet can
+// decode: a copied file that never appears in the list would be lost to the player.
+constexpr const char* listedPattern = "*.wav";
+
+bool isImportable (const juce::File& file)
+{
+    return file.getFileName().matchesWildcard (listedPattern, ! juce::File::areFileNamesCaseSensitive())
+           && ZeCabConvolution::isReadableImpulseResponse (file.getFullPathName());
+}
+
+// Copies a folder with its sub-folders and the WAV files that decode; the others are added
 // to `refused`, by their path below the copied folder. Links to folders are not followed (a link
 // back up the tree would never end); a link to a file copies that file's content. Only regular
 // files are read, so a device or pipe in the folder cannot stall the copy. The copy never descends
@@ -85,7 +96,7 @@ void copyFolder (const fs::path& source, const fs::path& target, const fs::path&
         }
         else if (fs::is_regular_file (entry.status (statusError)) && ! statusError)
         {
-            if (! ZeCabConvolution::isReadableImpulseResponse (juce::String (entry.path().string())))
+            if (! isImportable (juce::File (juce::String (entry.path().string()))))
             {
                 refused.add (juce::String (entry.path().lexically_relative (sourceRoot).string()));
                 continue;
@@ -252,7 +263,7 @@ void CabComponent::refreshIrList()
     const auto sortedWavFiles = [] (const juce::File& folder)
     {
         juce::StringArray paths;
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, listedPattern))
             paths.add (file.getFullPathName());
         paths.sort (false);
         return paths;
@@ -457,9 +468,9 @@ void CabComponent::importIrFiles (const juce::File& chosen)
     {
         copyFolder (realChosen, toPath (irRootFolder.getChildFile (name)), refused);
     }
-    else if (! ZeCabConvolution::isReadableImpulseResponse (chosen.getFullPathName()))
+    else if (! isImportable (chosen))
     {
-        tell ("NOT IMPORTED: THIS FILE CANNOT BE READ AS AUDIO", chosen.getFullPathName());
+        tell ("NOT IMPORTED: THIS FILE CANNOT BE READ AS A WAV FILE", chosen.getFullPathName());
         return;
     }
     else
@@ -475,7 +486,7 @@ void CabComponent::importIrFiles (const juce::File& chosen)
 
     if (! refused.isEmpty())
         tell ("NOT IMPORTED: " + juce::String (refused.size()) + (refused.size() == 1 ? " FILE" : " FILES")
-                  + " OF \"" + ZeCapitals::of (chosen.getFileName()) + "\" CANNOT BE READ AS AUDIO",
+                  + " OF \"" + ZeCapitals::of (chosen.getFileName()) + "\" CANNOT BE READ AS WAV FILES",
               refused.joinIntoString (", "));
 }
 

@@ -19,7 +19,7 @@ class ZePluginAudioProcessor;
 // neither a path restored from elsewhere nor a link inside the folder can make the panel delete
 // anything outside it.
 //
-// Only files that decode as audio are imported, and a chosen file that cannot be decoded (damaged
+// Only WAV files that decode are imported (what the list shows), and a chosen file that cannot be decoded (damaged
 // or replaced since) leaves the cabinet and the list on the response that plays; both are told
 // to the player. Stepping goes on from a refused item, so it can pass it.
 class CabComponent : public juce::Component,
@@ -40,7 +40,7 @@ public:
     // Runs when the import dialog has finished.
     void importIrFiles (const juce::FileChooser& chooser);
     // Copies a chosen file or folder into the IRs folder under a free name: of a folder, the files
-    // that decode as audio; the others are named in one message.
+    // the list shows (WAV files) that decode; the others are named in one message.
     void importIrFiles (const juce::File& chosen);
     // What a choice in the manage menu does: 1 import, 2 delete the IR, 3 delete its folder (both
     // asked first), 0 nothing.

@@ -1,6 +1,7 @@
 #include "standalone/StandaloneFilterWindow.h"
 
 #include "processor/ZeConstants.h"
+#include "standalone/ZeFilterStateText.h"
 
 namespace juce
 {
@@ -93,7 +94,7 @@ void StandaloneFilterWindow::resetToDefaultState()
     pluginHolder->deletePlugin();
 
     if (auto* props = pluginHolder->settings.get())
-        props->removeValue ("filterState");
+        props->removeValue (ZeFilterStateText::settingsKey);
 
     pluginHolder->createPlugin();
     updateContent();

@@ -310,7 +310,7 @@ void StandalonePluginHolder::savePluginState()
 
     MemoryBlock state;
     processor->getStateInformation (state);
-    settings->setValue ("filterState", state.toBase64Encoding());
+    settings->setValue (ZeFilterStateText::settingsKey, ZeFilterStateText::encode (state));
 }
 
 void StandalonePluginHolder::reloadPluginState()
@@ -319,7 +319,7 @@ void StandalonePluginHolder::reloadPluginState()
         return;
 
     // A damaged text is ignored: the processor keeps its defaults.
-    const auto state = ZeFilterStateText::decode (settings->getValue ("filterState"));
+    const auto state = ZeFilterStateText::decode (settings->getValue (ZeFilterStateText::settingsKey));
     if (state.has_value() && state->getSize() <= (size_t) std::numeric_limits<int>::max())
         processor->setStateInformation (state->getData(), (int) state->getSize());
 }

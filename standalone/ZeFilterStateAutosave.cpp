@@ -1,5 +1,7 @@
 #include "standalone/ZeFilterStateAutosave.h"
 
+#include "standalone/ZeFilterStateText.h"
+
 ZeFilterStateAutosave::ZeFilterStateAutosave (juce::PropertySet& settingsToUse, ReadState read)
     : settings (settingsToUse), readState (std::move (read))
 {
@@ -42,5 +44,5 @@ void ZeFilterStateAutosave::readAt (double nowMilliseconds)
     waitingToSettle = false;
     // The same text a quit stores. A state that went back to what the settings hold leaves them
     // unchanged, and the settings file then has nothing to write.
-    settings.setValue ("filterState", lastRead.toBase64Encoding());
+    settings.setValue (ZeFilterStateText::settingsKey, ZeFilterStateText::encode (lastRead));
 }

@@ -17,6 +17,12 @@
 class ZeFilterStateText
 {
 public:
+    // The settings key, shared by every place that stores or reads the state.
+    static constexpr const char* settingsKey = "filterState";
+
+    // The text a quit and the running program's autosave store.
+    static juce::String encode (const juce::MemoryBlock& state) { return state.toBase64Encoding(); }
+
     // The block the text holds; nothing when the text is not exactly what toBase64Encoding writes
     // (a size that is not plain decimal digits, a size the characters do not match, a character
     // outside the alphabet) or when the block is empty.

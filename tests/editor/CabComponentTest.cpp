@@ -280,8 +280,9 @@ TEST_F (CabPanel, ImportingATakenNameAppendsCounters)
     EXPECT_TRUE (irs.getChildFile ("Fresh.wav").existsAsFile());
 }
 
-// Only what decodes as audio is imported: a chosen file that does not is refused by name, and of a
-// folder the others stay behind, all named in one message.
+// Only what the list will show and the cabinet can decode is imported: a chosen file that is not a
+// readable WAV file (an AIFF decodes but is never listed) is refused by name, and of a folder the
+// others stay behind, all named in one message.
 TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
 {
     CabComponent cab (processor);
@@ -299,6 +300,7 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
         { "text.wav", "plain text", 10 },
         { "empty.wav", "", 0 },
         { "cut.wav", realIr.getData(), 40 },
+        { "good.aiff", realIr.getData(), realIr.getSize() },
     };
     for (const auto& r : refusedFiles)
     {
@@ -313,7 +315,7 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
         cab.importIrFiles (file);
         EXPECT_EQ (treeOf (irs), before) << r.name;
         ASSERT_EQ (told.size(), 1u) << r.name;
-        EXPECT_EQ (told[0].first, "NOT IMPORTED: THIS FILE CANNOT BE READ AS AUDIO");
+        EXPECT_EQ (told[0].first, "NOT IMPORTED: THIS FILE CANNOT BE READ AS A WAV FILE");
         EXPECT_EQ (told[0].second, file.getFullPathName());
     }
 
@@ -322,6 +324,7 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
     writeIr (folder.getChildFile ("good.wav"));
     writeIr (folder.getChildFile ("deep/also.wav"), 1);
     folder.getChildFile ("readme.txt").replaceWithText ("notes");
+    writeIr (folder.getChildFile ("loud.WAV"));
     folder.getChildFile ("deep/broken.wav").replaceWithText ("not audio");
     told.clear();
     cab.importIrFiles (folder);
@@ -329,13 +332,14 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
     EXPECT_TRUE (copied.getChildFile ("good.wav").existsAsFile());
     EXPECT_TRUE (copied.getChildFile ("deep/also.wav").existsAsFile());
     EXPECT_FALSE (copied.getChildFile ("readme.txt").exists());
+    EXPECT_FALSE (copied.getChildFile ("loud.WAV").exists());
     EXPECT_FALSE (copied.getChildFile ("deep/broken.wav").exists());
     ASSERT_EQ (told.size(), 1u);
-    EXPECT_EQ (told[0].first, juce::String (juce::CharPointer_UTF8 ("NOT IMPORTED: 2 FILES OF \"CABS À\" CANNOT BE READ AS AUDIO")));
+    EXPECT_EQ (told[0].first, juce::String (juce::CharPointer_UTF8 ("NOT IMPORTED: 3 FILES OF \"CABS À\" CANNOT BE READ AS WAV FILES")));
     auto named = juce::StringArray::fromTokens (told[0].second, ", ", "");
     named.removeEmptyStrings();
     named.sort (false);
-    EXPECT_EQ (named, juce::StringArray ("deep/broken.wav", "readme.txt"));
+    EXPECT_EQ (named, juce::StringArray ("deep/broken.wav", "loud.WAV", "readme.txt"));
 
     // A folder whose files all decode says nothing.
     folder.getChildFile ("deep/broken.wav").deleteFile();
