@@ -2,7 +2,7 @@
 // switches, per preset file: what a player hears between songs when a slot, a host program or host
 // automation turns the gain with nothing played.
 //
-//     vardo_silence_peaks [--rate 48000] preset.xml...
+//     vardo_silence_peaks [--rate 48000] [--set id=value]... preset.xml...
 //
 // For each preset, one processor (128-sample blocks) loads it the way the stage slots do, settles
 // on silence, and then, still on silence: the active channel's gain is moved by host automation
@@ -11,6 +11,9 @@
 // and the channel is switched back. One tab-separated line per preset: the output's peak (both
 // channels) in dB re full scale over the gain moves of the first channel, the first switch, the
 // other channel's moves and the switch back, and over all of it.
+//
+// --set changes a parameter (in its own range) after each load, e.g. --set isCabOn=0, to find which
+// stage makes what is heard.
 //
 // Runs with a temporary HOME of its own (the processor installs its user folder there) and with
 // the remote-control port closed.
@@ -32,7 +35,7 @@ constexpr double moveSeconds = 0.6;
 
 [[noreturn]] void usage()
 {
-    std::cerr << "usage: vardo_silence_peaks [--rate 48000] preset.xml...\n";
+    std::cerr << "usage: vardo_silence_peaks [--rate 48000] [--set id=value]... preset.xml...\n";
     std::exit (2);
 }
 
@@ -76,6 +79,11 @@ public:
     void automate (const char* id, float value)
     {
         auto* parameter = processor.apvts.getParameter (id);
+        if (parameter == nullptr)
+        {
+            std::cerr << "no parameter " << id << "\n";
+            std::exit (2);
+        }
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         parameter->endChangeGesture();
@@ -103,9 +111,11 @@ public:
         return std::max (peak, play (0.5));
     }
 
-    void load (const juce::File& preset)
+    void load (const juce::File& preset, const juce::StringPairArray& overrides)
     {
         processor.setActivePresetFile (preset, true, true);
+        for (const auto& id : overrides.getAllKeys())
+            automate (id.toRawUTF8(), overrides[id].getFloatValue());
         play (0.1);
         processor.prepareToPlay (sampleRate, blockSize);
         // Both models fade in once, the first time they play; the settle covers it on both
@@ -129,6 +139,7 @@ private:
 int main (int argc, char** argv)
 {
     double rate = 48000.0;
+    juce::StringPairArray overrides;
     juce::Array<juce::File> presets;
     const auto here = juce::File::getCurrentWorkingDirectory();
     for (int i = 1; i < argc; ++i)
@@ -136,6 +147,11 @@ int main (int argc, char** argv)
         const juce::String arg (argv[i]);
         if (arg == "--rate" && i + 1 < argc)
             rate = juce::String (argv[++i]).getDoubleValue();
+        else if (arg == "--set" && i + 1 < argc && juce::String (argv[i + 1]).contains ("="))
+        {
+            const juce::String setting (argv[++i]);
+            overrides.set (setting.upToFirstOccurrenceOf ("=", false, false), setting.fromFirstOccurrenceOf ("=", false, false));
+        }
         else if (arg.startsWith ("--"))
             usage();
         else
@@ -164,7 +180,7 @@ int main (int argc, char** argv)
         for (const auto& preset : presets)
         {
             SilenceRun run (rate);
-            run.load (preset);
+            run.load (preset, overrides);
             const float moves = run.moveGain();
             run.switchChannel();
             const float switched = run.play (1.0);

@@ -31,7 +31,7 @@ print('channel $ch: exporting ${which} weights of checkpoints/ch$ch/$run; traine
 done
 /usr/bin/python3 export_model.py checkpoints/ch1/exported_weights.txt "$repo/resources/models/VARDO_CH_1.json" --size 42365
 /usr/bin/python3 export_model.py checkpoints/ch2/exported_weights.txt "$repo/resources/models/VARDO_CH_2.json" --size 41980
-/usr/bin/python3 check_agreement.py --weights exported 2>/dev/null | tee agreement.txt
+/usr/bin/python3 check_agreement.py --weights 'checkpoints/ch{ch}/exported_weights.txt' 2>/dev/null | tee agreement.txt
 for ch in 1 2; do
     /usr/bin/python3 eval_rates.py --channel $ch --jobs 3 --json results_ch$ch.json --md results_ch$ch.md \
         2>/dev/null >/dev/null || true

@@ -411,6 +411,12 @@ struct Options {
     // (linear, after the 30 Hz high-pass) are penalised in the selection.
     std::string scoreRef;
     double silenceGoal = 0;
+    // --free-unit K: hidden unit K is cut off from the input sample and from the
+    // other units (both ways), so it can only follow the gain knob. With the
+    // 30 Hz high-pass after the network, a constant offset per gain costs the
+    // fit nothing while the knob stays put; that unit can cancel the shift of
+    // the network's silent output while the knob turns. -1: none.
+    int freeUnit = -1;
     bool evalOnly = false;   // validate the --init weights and stop
 };
 
@@ -636,6 +642,23 @@ static void printValidation(const Validation& v, int64_t step, double lr, double
     fflush(stdout);
 }
 
+// 1 for every trainable parameter, 0 for those a free unit must not have (see
+// --free-unit): its sample input and the other units' hidden states in its four
+// gates, and its own hidden state in every other unit's gates. What is left to
+// it, its gain input, bias and self-recurrence, makes its output a function of
+// the gain's course alone, which reaches the output through its dense weight.
+static std::vector<float> freeUnitMask(int unit) {
+    std::vector<float> mask(NP, 1.f);
+    if (unit < 0) return mask;
+    for (int r = 0; r < G; ++r)
+        for (int c = 0; c < NI; ++c) {
+            const bool own = r % H == unit;
+            const bool sample = c == 0, hidden = c >= 2 && c < 2 + H, fromUnit = c == 2 + unit;
+            if ((own && (sample || (hidden && !fromUnit))) || (!own && fromUnit)) mask[(size_t)r * NI + c] = 0.f;
+        }
+    return mask;
+}
+
 static int train(const Options& o) {
     Data d;
     d.gains = o.gains;
@@ -714,6 +737,10 @@ static int train(const Options& o) {
     const int per = (B + T - 1) / T;
     const int S = (int)d.sets.size();
     if ((int)s.ema.size() != S) s.ema.assign(S, -1.0);
+    // --free-unit: the connections that would make that unit hear the input or the other
+    // units, or be heard by them, are cleared and stay cleared
+    const std::vector<float> mask = freeUnitMask(o.freeUnit);
+    for (int i = 0; i < NP; ++i) s.p[i] *= mask[i];
     std::vector<double> pick;   // set choice weights; the last entry is the zero-input case
     for (const Set& st : d.sets) pick.push_back(st.spec.weight);
     pick.push_back(o.silenceWeight);
@@ -919,6 +946,7 @@ static int train(const Options& o) {
                 sumSse += sse[j];
                 for (int i = 0; i < NP; ++i) g[i] += grads[j][i];
             }
+            for (int i = 0; i < NP; ++i) g[i] *= mask[i];
             double norm = 0;
             for (double v : g) norm += v * v;
             norm = std::sqrt(norm);
@@ -1104,7 +1132,7 @@ static void usage() {
             "   [--loss-weight NAME=W] [--set-norm 0|1] [--group NAME,NAME...] [--balance P]\n"
             "   [--ema-decay 0.995] [--val NAME=DI.f32,TARGETS.f32[,STRIDE,OFFSET]] ...\n"
             "   [--limits LO[,HI]] [--reset-best 0|1] [--eval-only 0|1 (with --init)]\n"
-            "   [--score-ref WEIGHTS] [--silence-goal PEAK]\n"
+            "   [--score-ref WEIGHTS] [--silence-goal PEAK] [--free-unit K]\n"
             "lstm_train run WEIGHTS IN.f32 OUT.f32 GAIN\n"
             "lstm_train gradcheck\n"
             "lstm_train bench THREADS BATCH\n");
@@ -1195,6 +1223,7 @@ int main(int argc, char** argv) {
         else if (k == "--reset-best") o.resetBest = std::stoi(v) != 0;
         else if (k == "--score-ref") o.scoreRef = v;
         else if (k == "--silence-goal") o.silenceGoal = std::stod(v);
+        else if (k == "--free-unit") o.freeUnit = std::stoi(v);
         else if (k == "--eval-only") o.evalOnly = std::stoi(v) != 0;
         else { usage(); return 2; }
     }

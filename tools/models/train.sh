@@ -13,6 +13,8 @@
 # weights are judged on the test set at 48 and 44.1 kHz, which is never trained on.
 # Runs named q48...: 48 kHz material only (train, touch/hot and zero input), judged on the 48 kHz
 # test set against the weights they start from (--init); see "Quiet at zero input" in README.md.
+# Runs named q48d...: the same, but the music's targets are the shipped network's own output
+# (distill_targets.py CHANNEL WEIGHTS shipped), so every change is paid for as a departure from it.
 # Extra options override these defaults.
 set -eu
 cd "$(dirname "$0")"
@@ -24,6 +26,10 @@ if [ "$ch" = 2 ]; then limits=0.10,0.25; else limits=0.05; fi
 # Material: a run whose name starts with p46 learns the 46 kHz teacher alone (the compromise of
 # check_rate_floor.py); every other run mixes the two plain rates and 46 kHz, balanced.
 case $run in
+q48d*) sets="--set train48=data/train_48k_in.f32,data/ch$ch/train_48k_shipped_targets.f32,0.7
+             --set dyn48=data/dyn_48k_in.f32,data/ch$ch/dyn_48k_shipped_targets.f32,0.18 --loss-weight dyn48=0.3"
+      vals="--val $(val_of test48 test_48k)"
+      seed=$((ch + 50)) ;;
 q48*) sets="--set $(set_of train48 train_48k 0.7) --set $(set_of dyn48 dyn_48k 0.18) --loss-weight dyn48=0.3"
       vals="--val $(val_of test48 test_48k)"
       seed=$((ch + 40)) ;;
