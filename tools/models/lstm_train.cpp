@@ -442,6 +442,19 @@ struct Data {
 // Gain ramps of the amp's model (250 ms) at 48 and 44.1 kHz.
 static const int kRampLengths[2] = {12000, 11025};
 
+// One forward step of the layer for the columns of Z (rows: sample, gain,
+// hidden state, 1), forward only: the hidden and cell states advance in place.
+static void forwardStep(const Net<float>& net, Mat<float>& Z, Mat<float>& A, Mat<float>& h, Mat<float>& c) {
+    Z.middleRows(2, H) = h;
+    A.noalias() = net.W * Z;
+    A.topRows(2 * H).array() = sigmoid(A.topRows(2 * H).array());
+    A.middleRows(2 * H, H).array() = A.middleRows(2 * H, H).array().tanh();
+    A.bottomRows(H).array() = sigmoid(A.bottomRows(H).array());
+    c.array() = A.middleRows(H, H).array() * c.array() +
+                A.topRows(H).array() * A.middleRows(2 * H, H).array();
+    h.array() = A.bottomRows(H).array() * c.array().tanh();
+}
+
 // Per-gain ESR on the validation part of one set (forward only, error and
 // teacher both through the 30 Hz high-pass, first 0.5 s skipped).
 static std::vector<double> validate(const Net<float>& net, const Set& st, int B, const Data& d) {
@@ -464,14 +477,7 @@ static std::vector<double> validate(const Net<float>& net, const Set& st, int B,
     for (size_t t = 0; t < len; ++t) {
         const size_t p = start + t * (size_t)sd;
         Z.row(0).setConstant(st.di[p]);
-        Z.middleRows(2, H) = h;
-        A.noalias() = net.W * Z;
-        A.topRows(2 * H).array() = sigmoid(A.topRows(2 * H).array());
-        A.middleRows(2 * H, H).array() = A.middleRows(2 * H, H).array().tanh();
-        A.bottomRows(H).array() = sigmoid(A.bottomRows(H).array());
-        c.array() = A.middleRows(H, H).array() * c.array() +
-                    A.topRows(H).array() * A.middleRows(2 * H, H).array();
-        h.array() = A.bottomRows(H).array() * c.array().tanh();
+        forwardStep(net, Z, A, h, c);
         Eigen::Matrix<float, 1, Dynamic> y = net.v.transpose() * h;
         const double xo = st.di[p + off];
         for (int b = 0; b < B; ++b) {
@@ -525,14 +531,7 @@ static SilenceFigures silenceCheck(const Net<float>& net) {
     SilenceFigures r;
     for (int t = 0; t < seqEnd; ++t) {
         for (int b = 0; b < B; ++b) Z(1, b) = gainAt(b, t);
-        Z.middleRows(2, H) = h;
-        A.noalias() = net.W * Z;
-        A.topRows(2 * H).array() = sigmoid(A.topRows(2 * H).array());
-        A.middleRows(2 * H, H).array() = A.middleRows(2 * H, H).array().tanh();
-        A.bottomRows(H).array() = sigmoid(A.bottomRows(H).array());
-        c.array() = A.middleRows(H, H).array() * c.array() +
-                    A.topRows(H).array() * A.middleRows(2 * H, H).array();
-        h.array() = A.bottomRows(H).array() * c.array().tanh();
+        forwardStep(net, Z, A, h, c);
         Eigen::Matrix<float, 1, Dynamic> y = net.v.transpose() * h;
         for (int b = 0; b < B; ++b) {
             const double v = y(b) + net.b;
@@ -1009,14 +1008,7 @@ static int runModel(const char* wpath, const char* in, const char* out, float ga
     Z(1, 0) = gain;
     for (size_t t = 0; t < x.size(); ++t) {
         Z(0, 0) = x[t];
-        Z.middleRows(2, H) = h;
-        A.noalias() = net.W * Z;
-        A.topRows(2 * H).array() = sigmoid(A.topRows(2 * H).array());
-        A.middleRows(2 * H, H).array() = A.middleRows(2 * H, H).array().tanh();
-        A.bottomRows(H).array() = sigmoid(A.bottomRows(H).array());
-        c.array() = A.middleRows(H, H).array() * c.array() +
-                    A.topRows(H).array() * A.middleRows(2 * H, H).array();
-        h.array() = A.bottomRows(H).array() * c.array().tanh();
+        forwardStep(net, Z, A, h, c);
         y[t] = x[t] + (net.v.transpose() * h)(0, 0) + net.b;
     }
     writeF32(out, y);
