@@ -310,7 +310,11 @@ void CabComponent::comboBoxChanged (juce::ComboBox*)
     const auto path = irFiles[id - 1];
 
     // No item (an empty path) gives the default, as for the cabinet; a listed file must decode.
-    if (path.isNotEmpty() && ! audioProcessor.cabinet.setImpulseResponseFileIfReadable (path))
+    if (path.isEmpty())
+    {
+        audioProcessor.cabinet.setImpulseResponseFile (path);
+    }
+    else if (! audioProcessor.cabinet.setImpulseResponseFileIfReadable (path))
     {
         reselectCurrentFile();
         refusedItemId = id;
@@ -320,8 +324,6 @@ void CabComponent::comboBoxChanged (juce::ComboBox*)
         return;
     }
 
-    if (path.isEmpty())
-        audioProcessor.cabinet.setImpulseResponseFile (path);
     refusedItemId = 0;
     markPresetModified();
 }
