@@ -750,6 +750,54 @@ TEST_F (TopBar, TheManualGoesToTheDesktopsOpenerAndOpeningItSaysNothing)
     EXPECT_LE (defunctChildren(), defunctBefore);
 }
 
+// The opener starts with the default signal set-up, whatever the host has: no signal that the host
+// ignores is ignored in it, and none is blocked. (A shell ignores SIGINT and SIGQUIT in what it
+// starts in the background, as POSIX has it; those two are the shell's, not the host's.)
+TEST_F (TopBar, TheOpenerStartsWithDefaultSignalsAndNoneBlocked)
+{
+    const auto report = outside.getChildFile ("signals.txt");
+    // Shell built-ins only: PATH holds nothing but the opener.
+    ScopedOpener opener ("while read -r line; do case \"$line\" in Sig*) echo \"$line\";; esac; done < /proc/$$/status > '"
+                         + report.getFullPathName() + "'");
+    auto& bar = openTopBar();
+
+    const int ignoredByHost[] = { SIGPIPE, SIGHUP, SIGTERM, SIGUSR2, SIGCHLD };
+    const int blockedByHost[] = { SIGUSR1, SIGALRM };
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    std::vector<struct sigaction> previous (std::size (ignoredByHost));
+    for (size_t i = 0; i < std::size (ignoredByHost); ++i)
+        sigaction (ignoredByHost[i], &ignore, &previous[i]);
+    sigset_t blocked, previousMask;
+    sigemptyset (&blocked);
+    for (const int signal : blockedByHost)
+        sigaddset (&blocked, signal);
+    pthread_sigmask (SIG_BLOCK, &blocked, &previousMask);
+
+    bar.findButton ("User Manual")->triggerClick();
+    // The click is delivered through the message loop, and the opener answers once it has written.
+    const bool answered = editortest::waitFor ([&]
+    {
+        return report.loadFileAsString().contains ("SigBlk") && bar.getDesktopOpener().getNumWaiting() == 0;
+    }, 20000);
+
+    pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+    for (size_t i = 0; i < std::size (ignoredByHost); ++i)
+        sigaction (ignoredByHost[i], &previous[i], nullptr);
+
+    ASSERT_TRUE (answered);
+    juce::StringPairArray masks;
+    for (const auto& line : juce::StringArray::fromLines (report.loadFileAsString()))
+        masks.set (line.upToFirstOccurrenceOf (":", false, false), line.fromFirstOccurrenceOf (":", false, false).trim());
+    ASSERT_TRUE (masks.containsKey ("SigIgn") && masks.containsKey ("SigBlk")) << report.loadFileAsString();
+
+    const auto ignoredInOpener = (juce::uint64) masks["SigIgn"].getHexValue64();
+    for (const int signal : ignoredByHost)
+        EXPECT_EQ ((ignoredInOpener >> (signal - 1)) & 1u, 0u) << "signal " << signal << " is ignored in the opener";
+    EXPECT_EQ (masks["SigBlk"].getHexValue64(), 0) << "signals blocked in the opener: " << masks["SigBlk"];
+    EXPECT_FALSE (bar.getConfirmDialog().isVisible());
+}
+
 TEST (TopBarImportNames, ACounterIsAppendedToTheNameAsItStands)
 {
     const struct
