@@ -4,10 +4,12 @@
 #include "editor/ZeColourVariants.h"
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZeFileReplacer.h"
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserManual.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -262,7 +264,14 @@ void TopBarComponent::savePreset()
         return;
     }
 
-    processor.savePresetFile (processor.getActivePresetFile());
+    const auto file = processor.getActivePresetFile();
+    int error = 0;
+    if (! processor.savePresetFile (file, &error))
+    {
+        showFailedSave (file, error);
+        return;
+    }
+
     showActivePreset();
 }
 
@@ -306,11 +315,31 @@ void TopBarComponent::savePresetAs()
 
 void TopBarComponent::writePresetAs (const juce::File& target)
 {
-    processor.savePresetFile (target);
+    // Only a preset that is on the disk becomes the active one: until then the sound stays linked
+    // to the preset it came from, its star included.
+    int error = 0;
+    if (! processor.savePresetFile (target, &error))
+    {
+        showFailedSave (target, error);
+        return;
+    }
+
     processor.setActivePresetFile (target, false, false);
 
     refreshPresetList();
     showActivePreset();
+}
+
+void TopBarComponent::showFailedSave (const juce::File& file, int error)
+{
+    // The reason the system gave for anything but the two a player can act on by name.
+    auto detail = file.getFullPathName();
+    const auto reason = ZeFileReplacer::describe (error);
+    if (reason == ZeFileReplacer::describe (0) && error != 0)
+        detail << " (" << std::strerror (error) << ")";
+
+    confirmDialog.showMessage ("PRESET \"" + ZeCapitals::of (zeFileDisplayName (file.getFullPathName())) + "\" NOT SAVED: " + reason,
+                               detail);
 }
 
 void TopBarComponent::askDeletePreset()

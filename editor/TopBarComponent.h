@@ -23,6 +23,9 @@
 // says so in its confirm dialog and goes on showing the preset that plays; the next step starts
 // from the refused item, so stepping can pass it.
 //
+// A save that fails (Save or Save as) writes nothing, says which file and why in the same dialog,
+// and leaves the active preset, its star and the old file as they were.
+//
 // Message thread only. The processor's preset-changed and preset-unreadable callbacks are posted
 // to the message thread by the processor itself; the bar clears them when it goes.
 class TopBarComponent : public juce::Component,
@@ -55,6 +58,9 @@ public:
     void openUserGuide();
     // Tells the player that a preset file cannot be read, and shows the preset that plays.
     void showUnreadablePreset (const juce::File& file);
+    // Tells the player that the preset could not be saved to `file`, and why (a system error
+    // number).
+    void showFailedSave (const juce::File& file, int error);
 
     // Hands a URL to the system's browser and calls `onFailure` when nothing could open it; tests
     // put a launcher of their own here.

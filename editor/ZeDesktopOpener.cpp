@@ -2,6 +2,7 @@
 
 #if JUCE_LINUX
  #include <cerrno>
+ #include <csignal>
  #include <fcntl.h>
  #include <spawn.h>
  #include <sys/wait.h>
@@ -47,12 +48,25 @@ int startOpener (const juce::String& url)
     posix_spawn_file_actions_adddup2 (&actions, writeEnd, 3);
     posix_spawn_file_actions_addclosefrom_np (&actions, 4);
 
+    // The host's signal set-up is its own: an ignored signal (SIGPIPE, for one) would pass
+    // through the shell to the browser, as would a signal blocked on this thread. The shell starts
+    // with every signal at its default and none blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t allSignals, noSignals;
+    sigfillset (&allSignals);
+    sigemptyset (&noSignals);
+    posix_spawnattr_setsigdefault (&attributes, &allSignals);
+    posix_spawnattr_setsigmask (&attributes, &noSignals);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
     const auto urlText = url.toStdString();
     char* const argv[] = { const_cast<char*> ("/bin/sh"), const_cast<char*> ("-c"), const_cast<char*> (openerScript),
                            const_cast<char*> ("vardo-open"), const_cast<char*> (urlText.c_str()), nullptr };
 
     pid_t shell = 0;
-    const int started = posix_spawn (&shell, "/bin/sh", &actions, nullptr, argv, environ);
+    const int started = posix_spawn (&shell, "/bin/sh", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
     close (writeEnd);
 

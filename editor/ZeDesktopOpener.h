@@ -14,8 +14,9 @@
 // and waited for at once; it puts "xdg-open" (found on PATH) in the background and exits, so the
 // opener is the system's to reap, never this process's. The opener's exit status comes back
 // through a pipe that a timer polls. An opener still running after `answerSeconds` is taken to
-// have started the browser, which some run in the foreground until they are closed. Elsewhere the
-// system's own call answers at once.
+// have started the browser, which some run in the foreground until they are closed. The shell
+// starts with every signal at its default and none blocked, whatever the host has set. Elsewhere
+// the system's own call answers at once.
 //
 // Message thread only. `onFailure` runs on the message thread, and never once the opener is gone.
 class ZeDesktopOpener : private juce::Timer

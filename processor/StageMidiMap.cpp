@@ -9,7 +9,7 @@ bool isValidKind (int kind) noexcept { return kind >= StageMidiKind::programChan
 bool isAsciiDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 
 // Numbers from the file only ever need to reach 127; saturating keeps a hand-edited run of digits
-// from overflowing, and leaves room for the +1 of a clash.
+// from overflowing.
 constexpr int numberLimit = 1000000000;
 } // namespace
 
@@ -72,24 +72,44 @@ int StageMidiMap::learn (const juce::MidiMessage& message, int index) noexcept
         return index;
 
     const int number = getMessageNumber (message, kind);
-    int loser = findAction (message);
+    const int loser = findAction (message);
 
-    if (loser < 0)
-    {
-        loser = index;
-    }
-    else
-    {
-        int highest = std::numeric_limits<int>::min();
-        for (int i = 0; i < size; ++i)
-            if (kinds[(size_t) i] == kind)
-                highest = juce::jmax (highest, numbers[(size_t) i]);
+    // Already this action's message: nothing moves.
+    if (loser == index)
+        return index;
 
-        numbers[(size_t) loser] = highest < std::numeric_limits<int>::max() ? highest + 1 : highest;
-    }
+    // Before anything changes, so the loser's number and the learning action's old one count.
+    int highest = std::numeric_limits<int>::min();
+    for (int i = 0; i < size; ++i)
+        if (kinds[(size_t) i] == kind)
+            highest = juce::jmax (highest, numbers[(size_t) i]);
 
     kinds[(size_t) index] = kind;
     numbers[(size_t) index] = number;
+
+    if (loser < 0)
+        return index;
+
+    // One above the highest in use while a message can still carry it; past the top, the lowest
+    // number of the kind no other action has, the learning action's old one among them.
+    if (highest < highestNumber)
+    {
+        numbers[(size_t) loser] = highest + 1;
+        return loser;
+    }
+
+    std::array<bool, highestNumber + 1> taken {};
+    for (int i = 0; i < size; ++i)
+        if (i != loser && kinds[(size_t) i] == kind && numbers[(size_t) i] >= 0 && numbers[(size_t) i] <= highestNumber)
+            taken[(size_t) numbers[(size_t) i]] = true;
+
+    // The other actions hold at most size - 1 of the 128 numbers: one is always free.
+    static_assert (size <= highestNumber + 1, "a displaced action must always find a free number");
+    int lowest = 0;
+    while (taken[(size_t) lowest])
+        ++lowest;
+
+    numbers[(size_t) loser] = lowest;
     return loser;
 }
 

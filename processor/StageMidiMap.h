@@ -23,6 +23,8 @@ class StageMidiMap
 {
 public:
     static constexpr int size = 20;
+    // The largest program, controller or note number a message carries.
+    static constexpr int highestNumber = 127;
 
     // Every entry starts without a kind: it matches nothing and renders as an empty text until
     // the stage-mode file or learning gives it one.
@@ -36,7 +38,9 @@ public:
     int findAction (const juce::MidiMessage& message) const noexcept;
 
     // Gives action `index` the message. An action that had the message already moves to one above
-    // the highest number of that kind. Returns the index of that action, or `index` itself.
+    // the highest number of that kind; when that would pass 127, to the lowest number of that kind
+    // that no other action has. So learning leaves every moved action a number a message can
+    // reach, and one no other action has. Returns the index of the moved action, or `index` itself.
     int learn (const juce::MidiMessage& message, int index) noexcept;
 
     // "PC 5", "CC CTRL 7", "CC ON 64", "CC OFF 64" with the detail; "PC 5", "CC 7" without.

@@ -119,8 +119,9 @@ public:
     bool setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot);
     bool loadActivePreset();
     // Writes the current state as a preset block; false when the file could not be written (the
-    // old file is then left as it was).
-    bool savePresetFile (const juce::File& target);
+    // old file is then left as it was, and the preset counts as modified as before). `error`
+    // then receives the system's error number of the failure (ZeFileReplacer::describe).
+    bool savePresetFile (const juce::File& target, int* error = nullptr);
     bool saveActivePreset();
     bool isStateEqualToActivePreset();
     void markPresetModified();

@@ -1,8 +1,10 @@
 #include "processor/ZePresetBlock.h"
 
 #include "processor/StageModeFile.h"
+#include "processor/ZeFileReplacer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -377,30 +379,30 @@ juce::MemoryBlock ZePresetBlock::write (const juce::XmlElement& state)
     return block;
 }
 
-bool ZePresetBlock::writeFile (const juce::File& target, const juce::MemoryBlock& block)
+bool ZePresetBlock::writeFile (const juce::File& target, const juce::MemoryBlock& block, int* error)
 {
-    if (target == juce::File() || target.isDirectory())
+    const auto fail = [error] (int number)
+    {
+        if (error != nullptr)
+            *error = number;
         return false;
+    };
+
+    if (target == juce::File())
+        return fail (ENOENT);
 
     // The same marks the stage-mode file honours: checked on the mode bits, which a rename (or a
     // writer with root rights) would otherwise pass over.
     const auto folder = target.getParentDirectory();
-    if (! folder.isDirectory() || StageModeFile::isMarkedReadOnly (folder) || StageModeFile::isMarkedReadOnly (target))
-        return false;
+    if (! folder.isDirectory())
+        return fail (ENOENT);
+    if (StageModeFile::isMarkedReadOnly (folder) || StageModeFile::isMarkedReadOnly (target))
+        return fail (EACCES);
 
-    // Removes the hidden file again on every way out, unless it has become the target.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-        if (! out.openedOk() || ! out.write (block.getData(), block.getSize()))
-            return false;
+    if (const int failure = ZeFileReplacer::replace (target, block.getData(), block.getSize()); failure != 0)
+        return fail (failure);
 
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.getFile().replaceFileIn (target);
+    return true;
 }
 
 juce::XmlElement* ZePresetBlock::findParameter (juce::XmlElement& state, const juce::String& id)

@@ -26,10 +26,10 @@ public:
 
     static juce::MemoryBlock write (const juce::XmlElement& state);
 
-    // Replaces `target` with `block` in one step: written to a hidden file beside it, flushed, then
-    // renamed over it, so a failure at any point leaves the old file as it was. Fails for a
-    // target, or a folder, marked read-only, and when the folder is missing.
-    static bool writeFile (const juce::File& target, const juce::MemoryBlock& block);
+    // Replaces `target` with `block` in one step (ZeFileReplacer), so a failure at any point
+    // leaves the old file as it was. Fails for a target, or a folder, marked read-only, and when
+    // the folder is missing; `error` then receives the system's error number of the failure.
+    static bool writeFile (const juce::File& target, const juce::MemoryBlock& block, int* error = nullptr);
 
     static juce::XmlElement* findParameter (juce::XmlElement& state, const juce::String& id);
 

@@ -3,6 +3,8 @@
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserFolder.h"
 
+#include <cerrno>
+
 namespace
 {
 // Parameter changes of the load itself (tree replacement, listeners) and of the moments after it
@@ -145,16 +147,20 @@ void ZePluginAudioProcessor::applyPreset (juce::XmlElement& state)
     }
 }
 
-bool ZePluginAudioProcessor::savePresetFile (const juce::File& target)
+bool ZePluginAudioProcessor::savePresetFile (const juce::File& target, int* error)
 {
     auto state = apvts.copyState().createXml();
     if (state == nullptr)
+    {
+        if (error != nullptr)
+            *error = ENOMEM;
         return false;
+    }
 
     state->setAttribute ("cab_IRid", ZeUserFolder::storedPathOf (irFolder, cabinet.getImpulseResponseFile()));
     state->setAttribute ("verId", JucePlugin_VersionString);
 
-    if (! ZePresetBlock::writeFile (target, ZePresetBlock::write (*state)))
+    if (! ZePresetBlock::writeFile (target, ZePresetBlock::write (*state), error))
         return false;
 
     presetModified.store (false);

@@ -111,6 +111,15 @@ protected:
         });
     }
 };
+
+class StageSettingsTopProgram : public StageSettings
+{
+protected:
+    void writeFile() override
+    {
+        writeStageMode ([] (juce::var& d) { member (d, "MIDI").setProperty ("slot_1", "PC 127"); });
+    }
+};
 } // namespace
 
 TEST_F (StageSettings, RowsShowEachActionsNameOscCommandAndMidiMessage)
@@ -180,6 +189,28 @@ TEST_F (StageSettings, LearningAProgramChangeThroughTheTable)
     EXPECT_EQ (fileText ("slot_5"), "PC 20");
     // Learning does not perform the action.
     EXPECT_EQ (processor->currentSlot.load(), -1);
+}
+
+// Program change 127 learned for a second action: nothing lies above it, so the action that had
+// it takes the lowest program number no action uses, shown in its row and kept in the file.
+TEST_F (StageSettingsTopProgram, LearningTheTopProgramMovesItsOwnerToTheLowestFreeOne)
+{
+    clickCell (10, learnColumn);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 127), 0);
+    harness::processBlock (*processor, buffer, midi);
+    ASSERT_TRUE (paneltest::runUntil ([&] { return processor->midiLearnActionIndex.load() == -1; }));
+    harness::runMessageLoop (20);
+
+    expectRows (*panel, {
+        { 10, "Tuner", "/VARDO/tuner 1", "PC 127" },
+        { 2, "Slot 1", "/VARDO/slot_1 1", "PC 0" },
+        { 3, "Slot 2", "/VARDO/slot_2 1", "PC 4" },
+    });
+    EXPECT_EQ (fileText ("tuner"), "PC 127");
+    EXPECT_EQ (fileText ("slot_1"), "PC 0");
 }
 
 TEST_F (StageSettings, AddressLineSitsBelowTheTable)

@@ -4,11 +4,20 @@
 #include "EditorTestSupport.h"
 
 #include "processor/ZeConstants.h"
+#include "processor/ZeFileReplacer.h"
 #include "processor/ZeUserManual.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
 #include <unistd.h>
 
 using editortest::openEditor;
@@ -473,6 +482,88 @@ TEST_F (TopBar, SaveAsOntoAnExistingPresetAsksFirst)
     EXPECT_EQ (bar.getPresetBox().getText(), name);
 }
 
+// A save that fails, Save or Save as, says which file and why in the bar's dialog and changes
+// nothing: the preset that plays stays the active one with its star, its file stays whole, and no
+// file is added.
+TEST_F (TopBar, AFailedSaveSaysWhyAndChangesNothing)
+{
+    if (! presetFilesAreWritten())
+        GTEST_SKIP() << "preset files are not written in this build";
+
+    const struct
+    {
+        const char* name;
+        std::function<std::shared_ptr<void> (const juce::File& user)> fault;
+        juce::String reason;
+        int systemError;    // told after the path when not 0
+    } cases[] = {
+        { "read-only user folder", [] (const juce::File& user)
+          {
+              user.setReadOnly (true);
+              return std::shared_ptr<void> (nullptr, [user] (void*) { user.setReadOnly (false); });
+          }, "NO PERMISSION TO WRITE THERE", 0 },
+        { "disk full part way", [] (const juce::File&) { return std::make_shared<ZeFileReplacer::ScopedFault> (1000, ENOSPC); },
+          "THE DISK IS FULL", 0 },
+        { "device error", [] (const juce::File&) { return std::make_shared<ZeFileReplacer::ScopedFault> (0, EIO); },
+          "IT COULD NOT BE WRITTEN", EIO },
+    };
+
+    const auto mine = addUserPreset ("Mine.xml");
+    auto& bar = openTopBar();
+    auto& box = bar.getPresetBox();
+    auto& dialog = bar.getConfirmDialog();
+    auto& saveAs = bar.getSaveAsDialog();
+    box.setSelectedId (bar.getNumItems(), juce::sendNotificationSync);
+    ASSERT_EQ (processor.getActivePresetFile(), mine);
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.isPresetReady(); }));
+
+    float gain = 0.5f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        harness::setParameter (processor, "gain_1", gain += 0.1f);
+        ASSERT_TRUE (editortest::waitFor ([&] { return box.getText() == "*Mine"; }));
+        const auto oldBytes = fileBytes (mine);
+        const int files = userFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+
+        const auto expectTold = [&] (const juce::String& name, const juce::File& file)
+        {
+            ASSERT_TRUE (dialog.isVisible());
+            EXPECT_TRUE (dialog.isShowingMessage());
+            EXPECT_EQ (dialog.getMessage(), "PRESET \"" + name + "\" NOT SAVED: " + c.reason);
+            EXPECT_EQ (dialog.getDetail(), file.getFullPathName()
+                                               + (c.systemError != 0 ? " (" + juce::String (std::strerror (c.systemError)) + ")" : juce::String()));
+            EXPECT_EQ (processor.getActivePresetFile(), mine);
+            EXPECT_TRUE (processor.isPresetModified());
+            EXPECT_EQ (box.getText(), "*Mine");
+            dialog.getOkButton().triggerClick();
+            ASSERT_TRUE (editortest::waitFor ([&] { return ! dialog.isVisible(); }));
+        };
+
+        {
+            const auto fault = c.fault (userFolder);
+
+            bar.savePreset();
+            expectTold ("MINE", mine);
+
+            bar.showSaveAsDialog();
+            saveAs.getNameEditor().setText ("Live", false);
+            saveAs.save();
+            expectTold ("LIVE", userFolder.getChildFile ("Live.xml"));
+        }
+
+        EXPECT_EQ (fileBytes (mine), oldBytes);
+        EXPECT_EQ (userFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), files) << "nothing added";
+        EXPECT_EQ (bar.getUserPresets().size(), 1);
+
+        // Once the disk takes it again, Save works as ever.
+        bar.savePreset();
+        EXPECT_FALSE (dialog.isVisible());
+        EXPECT_EQ (box.getText(), "Mine");
+        EXPECT_NE (fileBytes (mine), oldBytes);
+    }
+}
+
 TEST_F (TopBar, SaveAsKeepsPunctuationAndOtherScriptsInTheFileName)
 {
     if (! presetFilesAreWritten())
@@ -657,6 +748,54 @@ TEST_F (TopBar, TheManualGoesToTheDesktopsOpenerAndOpeningItSaysNothing)
         EXPECT_EQ (line, ZeUserManual::fileUrlOf (page));
     EXPECT_FALSE (bar.getConfirmDialog().isVisible());
     EXPECT_LE (defunctChildren(), defunctBefore);
+}
+
+// The opener starts with the default signal set-up, whatever the host has: no signal that the host
+// ignores is ignored in it, and none is blocked. (A shell ignores SIGINT and SIGQUIT in what it
+// starts in the background, as POSIX has it; those two are the shell's, not the host's.)
+TEST_F (TopBar, TheOpenerStartsWithDefaultSignalsAndNoneBlocked)
+{
+    const auto report = outside.getChildFile ("signals.txt");
+    // Shell built-ins only: PATH holds nothing but the opener.
+    ScopedOpener opener ("while read -r line; do case \"$line\" in Sig*) echo \"$line\";; esac; done < /proc/$$/status > '"
+                         + report.getFullPathName() + "'");
+    auto& bar = openTopBar();
+
+    const int ignoredByHost[] = { SIGPIPE, SIGHUP, SIGTERM, SIGUSR2, SIGCHLD };
+    const int blockedByHost[] = { SIGUSR1, SIGALRM };
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    std::vector<struct sigaction> previous (std::size (ignoredByHost));
+    for (size_t i = 0; i < std::size (ignoredByHost); ++i)
+        sigaction (ignoredByHost[i], &ignore, &previous[i]);
+    sigset_t blocked, previousMask;
+    sigemptyset (&blocked);
+    for (const int signal : blockedByHost)
+        sigaddset (&blocked, signal);
+    pthread_sigmask (SIG_BLOCK, &blocked, &previousMask);
+
+    bar.findButton ("User Manual")->triggerClick();
+    // The click is delivered through the message loop, and the opener answers once it has written.
+    const bool answered = editortest::waitFor ([&]
+    {
+        return report.loadFileAsString().contains ("SigBlk") && bar.getDesktopOpener().getNumWaiting() == 0;
+    }, 20000);
+
+    pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+    for (size_t i = 0; i < std::size (ignoredByHost); ++i)
+        sigaction (ignoredByHost[i], &previous[i], nullptr);
+
+    ASSERT_TRUE (answered);
+    juce::StringPairArray masks;
+    for (const auto& line : juce::StringArray::fromLines (report.loadFileAsString()))
+        masks.set (line.upToFirstOccurrenceOf (":", false, false), line.fromFirstOccurrenceOf (":", false, false).trim());
+    ASSERT_TRUE (masks.containsKey ("SigIgn") && masks.containsKey ("SigBlk")) << report.loadFileAsString();
+
+    const auto ignoredInOpener = (juce::uint64) masks["SigIgn"].getHexValue64();
+    for (const int signal : ignoredByHost)
+        EXPECT_EQ ((ignoredInOpener >> (signal - 1)) & 1u, 0u) << "signal " << signal << " is ignored in the opener";
+    EXPECT_EQ (masks["SigBlk"].getHexValue64(), 0) << "signals blocked in the opener: " << masks["SigBlk"];
+    EXPECT_FALSE (bar.getConfirmDialog().isVisible());
 }
 
 TEST (TopBarImportNames, ACounterIsAppendedToTheNameAsItStands)

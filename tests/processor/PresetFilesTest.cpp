@@ -3,13 +3,19 @@
 
 #include "ScopedHome.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZeFileReplacer.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <tuple>
+
+#include <sys/resource.h>
 
 using namespace testhome;
 
@@ -543,6 +549,10 @@ struct FailedSaveCase
     const char* name;
     // Prepares the target below `user` and returns it; the old file, when there is one, holds "old".
     std::function<juce::File (const juce::File& user)> prepare;
+    // What the player is told.
+    const char* reason;
+    // A fault of the disk for as long as the returned object lives; none when null.
+    std::function<std::shared_ptr<void>()> fault = nullptr;
 };
 
 void PrintTo (const FailedSaveCase& c, std::ostream* out) { *out << c.name; }
@@ -561,8 +571,14 @@ TEST_P (FailedSave, LeavesTheOldFileAndIsReported)
     const int entries = filesIn (user);
 
     processor.presetModified.store (true);
-    EXPECT_FALSE (processor.savePresetFile (target));
+    int error = 0;
+    {
+        const auto fault = GetParam().fault != nullptr ? GetParam().fault() : nullptr;
+        EXPECT_FALSE (processor.savePresetFile (target, &error));
+    }
     EXPECT_TRUE (processor.isPresetModified()) << "the state is still not saved anywhere";
+    EXPECT_NE (error, 0);
+    EXPECT_EQ (ZeFileReplacer::describe (error), GetParam().reason) << std::strerror (error);
 
     user.setReadOnly (false, true);
     if (before.getSize() > 0)
@@ -577,6 +593,35 @@ juce::File oldFile (const juce::File& file)
     return file;
 }
 
+constexpr const char* noSpace = "THE DISK IS FULL";
+constexpr const char* noPermission = "NO PERMISSION TO WRITE THERE";
+constexpr const char* otherFailure = "IT COULD NOT BE WRITTEN";
+
+// The file-size limit makes the system itself stop a write part way (EFBIG), with the signal it
+// would send ignored; the old limit and signal come back with the returned object.
+std::shared_ptr<void> fileSizeLimit (rlim_t bytes)
+{
+    struct Limit
+    {
+        rlimit previous {};
+        struct sigaction previousAction {};
+    };
+    auto limit = std::make_shared<Limit>();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction (SIGXFSZ, &ignore, &limit->previousAction);
+    getrlimit (RLIMIT_FSIZE, &limit->previous);
+    auto lowered = limit->previous;
+    lowered.rlim_cur = bytes;
+    setrlimit (RLIMIT_FSIZE, &lowered);
+
+    return std::shared_ptr<void> (nullptr, [limit] (void*)
+    {
+        setrlimit (RLIMIT_FSIZE, &limit->previous);
+        sigaction (SIGXFSZ, &limit->previousAction, nullptr);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P (
     PresetFiles, FailedSave,
     testing::Values (
@@ -585,21 +630,40 @@ INSTANTIATE_TEST_SUITE_P (
                              const auto file = oldFile (user.getChildFile ("Mine.xml"));
                              user.setReadOnly (true);
                              return file;
-                         } },
+                         }, noPermission },
         FailedSaveCase { "readOnlyFile", [] (const juce::File& user)
                          {
                              const auto file = oldFile (user.getChildFile ("Mine.xml"));
                              file.setReadOnly (true);
                              return file;
-                         } },
-        FailedSaveCase { "missingFolder", [] (const juce::File& user) { return user.getChildFile ("Nowhere/Mine.xml"); } },
+                         }, noPermission },
+        FailedSaveCase { "missingFolder", [] (const juce::File& user) { return user.getChildFile ("Nowhere/Mine.xml"); }, otherFailure },
         FailedSaveCase { "targetIsAFolder", [] (const juce::File& user)
                          {
                              oldFile (user.getChildFile ("Mine.xml/keep.txt"));
                              return user.getChildFile ("Mine.xml");
-                         } },
-        FailedSaveCase { "noTarget", [] (const juce::File&) { return juce::File(); } }),
+                         }, otherFailure },
+        FailedSaveCase { "noTarget", [] (const juce::File&) { return juce::File(); }, otherFailure },
+        // A preset block is some kilobytes: both faults strike in the middle of it.
+        FailedSaveCase { "diskFullPartWay", [] (const juce::File& user) { return oldFile (user.getChildFile ("Mine.xml")); },
+                         noSpace, [] { return std::make_shared<ZeFileReplacer::ScopedFault> (1000, ENOSPC); } },
+        FailedSaveCase { "fileSizeLimitPartWay", [] (const juce::File& user) { return oldFile (user.getChildFile ("Mine.xml")); },
+                         otherFailure, [] { return fileSizeLimit (1000); } }),
     [] (const testing::TestParamInfo<FailedSaveCase>& info) { return std::string (info.param.name); });
+
+// The file beside the target that the save goes through first must not need a longer name than
+// the target: a name at the file system's limit (255 bytes) is saved like any other.
+TEST (PresetFiles, ANameAsLongAsAFileNameMayBeIsSaved)
+{
+    ScopedHome home;
+    ZePluginAudioProcessor processor;
+    const auto user = home.presets().getChildFile ("User");
+    const auto target = user.getChildFile (juce::String::repeatedString ("a", 251) + ".xml");
+
+    ASSERT_TRUE (processor.savePresetFile (target));
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (filesIn (user), 1);
+}
 
 TEST (PresetFiles, SaveReplacesTheOldFileAndLeavesNothingBehind)
 {

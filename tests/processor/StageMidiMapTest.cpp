@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -210,6 +212,76 @@ TEST (StageMidiMap, ClashAtTheLargestNumberDoesNotOverflow)
     map.numbers[0] = INT_MAX;
     map.setFromText (1, "PC 3");
     EXPECT_EQ (map.learn (bytes ({ 0xc0, 3 }), 2), 1);
-    EXPECT_EQ (map.numbers[1], INT_MAX);
+    EXPECT_EQ (map.numbers[1], 0) << "nothing above the highest is a MIDI number: the lowest free one";
+    EXPECT_EQ (map.numbers[0], INT_MAX);
     EXPECT_EQ (map.findAction (bytes ({ 0xc0, 3 })), 2);
+}
+
+// Where the action that had the learned message goes: one above the highest number of its kind
+// while that is a MIDI number, else the lowest number of its kind that no other action has.
+TEST (StageMidiMap, TheDisplacedActionKeepsANumberAMessageCanReach)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, const char*>> texts;   // (action, file text); the others have none
+        juce::MidiMessage message;
+        int index;
+        int displaced;
+        const char* displacedText;
+    };
+    const Case cases[] = {
+        { "one below the top", { { 0, "PC 126" }, { 1, "PC 5" } }, bytes ({ 0xc0, 5 }), 2, 1, "PC 127" },
+        { "at the top", { { 0, "PC 127" }, { 1, "PC 1" } }, bytes ({ 0xc0, 127 }), 2, 0, "PC 0" },
+        { "numbers in use are passed", { { 0, "PC 0" }, { 1, "PC 1" }, { 2, "PC 3" }, { 3, "PC 127" } },
+          bytes ({ 0xc0, 127 }), 4, 3, "PC 2" },
+        { "the learning action's old number is free again", { { 0, "PC 0" }, { 1, "PC 127" } }, bytes ({ 0xc0, 127 }), 0, 1, "PC 0" },
+        { "beyond MIDI in an older file", { { 0, "PC 128" }, { 1, "PC 4" } }, bytes ({ 0xc0, 4 }), 2, 1, "PC 0" },
+        { "only its own kind counts", { { 0, "PC 0" }, { 1, "CC ON 127" }, { 2, "CC OFF 0" } },
+          juce::MidiMessage::noteOn (1, 127, (juce::uint8) 100), 3, 1, "CC ON 0" },
+        { "controllers too", { { 0, "CC CTRL 127" }, { 1, "CC CTRL 0" } }, bytes ({ 0xb0, 127, 0 }), 5, 0, "CC CTRL 1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StageMidiMap map;
+        for (const auto& [action, text] : c.texts)
+            map.setFromText (action, text);
+        const auto before = map;
+
+        ASSERT_EQ (map.learn (c.message, c.index), c.displaced);
+        EXPECT_EQ (map.findAction (c.message), c.index);
+        EXPECT_EQ (map.getMappingText (c.displaced, true), c.displacedText);
+
+        for (int i = 0; i < StageMidiMap::size; ++i)
+            if (i != c.index && i != c.displaced)
+                EXPECT_EQ (map.getMappingText (i, true), before.getMappingText (i, true)) << "action " << i;
+    }
+}
+
+// Any sequence of learned messages, from the default map: no action is ever pushed out of MIDI's
+// range and no two actions end up sharing a message.
+TEST (StageMidiMap, LearningNeverLeavesMidisRangeOrSharesAMessage)
+{
+    auto map = defaultMap();
+    juce::Random random (2811);
+    for (int step = 0; step < 3000; ++step)
+    {
+        // Mostly the top numbers, where the old rule overflowed.
+        const int number = random.nextInt (4) == 0 ? random.nextInt (128) : 120 + random.nextInt (8);
+        const auto message = random.nextBool() ? bytes ({ 0xc0, number }) : bytes ({ 0x90, number, 1 + random.nextInt (127) });
+        const int index = random.nextInt (StageMidiMap::size);
+        const int displaced = map.learn (message, index);
+        ASSERT_EQ (map.findAction (message), index) << "step " << step;
+
+        for (int i = 0; i < StageMidiMap::size; ++i)
+        {
+            ASSERT_GE (map.numbers[(size_t) i], 0) << "step " << step << ", action " << i;
+            ASSERT_LE (map.numbers[(size_t) i], 127) << "step " << step << ", action " << i << " (moved: " << displaced << ")";
+            for (int j = i + 1; j < StageMidiMap::size; ++j)
+                ASSERT_FALSE (map.kinds[(size_t) i] == map.kinds[(size_t) j] && map.numbers[(size_t) i] == map.numbers[(size_t) j])
+                    << "step " << step << ": actions " << i << " and " << j << " share " << map.getMappingText (i, true);
+        }
+    }
 }
