@@ -28,6 +28,9 @@ juce::Colour brightened (juce::Colour c)
 constexpr juce::uint8 unlitSlotAlpha = 89;
 constexpr juce::uint8 unlitTextAlpha = 166;
 
+// Corner radius of the slot rectangles and name strips, in name-strip heights.
+constexpr float slotCornerRadiusFactor = 0.4f;
+
 // Sorted by full path, ignoring letter case, so the lists read the same on every system.
 juce::Array<juce::File> listPresetFilesIgnoringCase (const juce::File& folder)
 {
@@ -60,6 +63,7 @@ StageModeComponent::StageModeComponent (ZePluginAudioProcessor& p)
     slotNameColours.fill (backgroundColour);
 
     sceneLabel.setColour (juce::Label::textColourId, textColour);
+    sceneLabel.setLookAndFeel (&lookAndFeel);
     setUpNameLabel (sceneLabel, [this] (const juce::String& name) { audioProcessor.setSceneName (name); });
     addAndMakeVisible (sceneLabel);
 
@@ -88,6 +92,7 @@ StageModeComponent::StageModeComponent (ZePluginAudioProcessor& p)
     {
         auto& label = slotLabels[(size_t) i];
         label.setText ("SLOT " + juce::String (i + 1), juce::dontSendNotification);
+        label.setLookAndFeel (&lookAndFeel);
         setUpNameLabel (label, [this, i] (const juce::String& name) { audioProcessor.setSlotName (name, i); });
         addAndMakeVisible (label);
     }
@@ -131,6 +136,9 @@ StageModeComponent::~StageModeComponent()
 
     for (auto* button : { &closeButton, &settingsButton, &previousButton, &nextButton })
         button->setLookAndFeel (nullptr);
+    sceneLabel.setLookAndFeel (nullptr);
+    for (auto& label : slotLabels)
+        label.setLookAndFeel (nullptr);
     for (auto& toggle : slotButtons)
         toggle.setLookAndFeel (nullptr);
     for (auto& combo : slotCombos)
@@ -332,12 +340,15 @@ void StageModeComponent::resized()
     settingsButton.setBounds (w - e - s, e, s, s);
 
     const int sceneHeight = (int) (0.3 * h);
-    sceneLabel.setBounds (0, 0, w, sceneHeight);
-    sceneLabel.setFont (juce::Font (0.55f * (float) sceneHeight));
-
     const int m = (int) (0.18 * w);
     previousButton.setBounds (m, 0, sceneHeight, sceneHeight);
     nextButton.setBounds (w - m - sceneHeight, 0, sceneHeight, sceneHeight);
+
+    // The scene name lies between the two scene buttons, so however long it is it never runs
+    // over them or over Close and Settings beyond them.
+    sceneLabel.setBounds (previousButton.getRight(), 0, juce::jmax (0, nextButton.getX() - previousButton.getRight()),
+                          sceneHeight);
+    sceneLabel.setFont (juce::Font (0.55f * (float) sceneHeight));
 
     // Two rows of three slots below the scene line, which they overlap by a fifth of its height.
     const float u = 0.3f * (float) w;
@@ -358,13 +369,16 @@ void StageModeComponent::resized()
         slotAreas[index] = { x, y, u, a };
         slotNameAreas[index] = { x, y, u, nameHeight };
 
-        slotLabels[index].setBounds (slotNameAreas[index].toNearestInt());
-        slotLabels[index].setFont (juce::Font (0.45f * nameHeight));
         slotButtons[index].setBounds ((int) x, (int) y, (int) nameHeight, (int) nameHeight);
+        // The name takes the strip right of the toggle, short of the strip's rounded end.
+        const auto nameArea = slotNameAreas[index].toNearestInt();
+        slotLabels[index].setBounds (nameArea.withLeft (slotButtons[index].getRight())
+                                         .withTrimmedRight ((int) (slotCornerRadiusFactor * nameHeight)));
+        slotLabels[index].setFont (juce::Font (0.45f * nameHeight));
         slotCombos[index].setBounds ((int) x, (int) (y + nameHeight), (int) u, (int) (a - nameHeight));
     }
 
-    slotCornerSize = 0.4f * nameHeight;
+    slotCornerSize = slotCornerRadiusFactor * nameHeight;
 }
 
 void StageModeComponent::paint (juce::Graphics& g)

@@ -480,10 +480,16 @@ TEST_F (StagePanel, LaysOutTheSlotGrid)
         for (int j = i + 1; j < 6; ++j)
             EXPECT_FALSE (a.intersects (panel->slotAreas[(size_t) j])) << i << " " << j;
 
-        // The toggle sits on the name strip, the combo box fills the slot below it.
+        // The toggle sits at the left end of the name strip and the name beside it on the strip,
+        // never under it; the combo box fills the slot below them.
         const auto toggle = panel->slotButtons[(size_t) i].getBounds();
         const auto combo = panel->slotCombos[(size_t) i].getBounds();
-        EXPECT_TRUE (panel->slotLabels[(size_t) i].getBounds().contains (toggle.reduced (1)));
+        const auto strip = panel->slotNameAreas[(size_t) i].toNearestInt();
+        const auto name = panel->slotLabels[(size_t) i].getBounds();
+        EXPECT_TRUE (strip.contains (toggle.reduced (1)));
+        EXPECT_LE (toggle.getX(), strip.getX() + 1);
+        EXPECT_TRUE (strip.contains (name));
+        EXPECT_FALSE (name.intersects (toggle));
         EXPECT_GE (combo.getY(), toggle.getBottom() - 1);
         EXPECT_LE (combo.getBottom(), (int) a.getBottom());
     }
