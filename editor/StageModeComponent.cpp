@@ -119,6 +119,7 @@ StageModeComponent::StageModeComponent (ZePluginAudioProcessor& p)
         combo.setMouseClickGrabsKeyboardFocus (false);
         combo.setLookAndFeel (&lookAndFeel);
         combo.addListener (this);
+        combo.onOpening = [this] { refreshPresetLists(); };
         addAndMakeVisible (combo);
     }
 
@@ -242,9 +243,9 @@ void StageModeComponent::refreshPresetLists()
         auto& factoryMenu = factoryMenus[(size_t) i];
         auto& userMenu = userMenus[(size_t) i];
 
-        // The asynchronous notification of the clear arrives after the selections have been
-        // made again, so it stores the same names once more and changes nothing.
-        combo.clear();
+        // Cleared without a notification: the selections are made again below, and nothing needs
+        // storing for a list that only got longer or shorter.
+        combo.clear (juce::dontSendNotification);
         factoryMenu.clear();
         userMenu.clear();
 
@@ -258,6 +259,8 @@ void StageModeComponent::refreshPresetLists()
         combo.getRootMenu()->addSubMenu ("Factory", factoryMenu);
         combo.getRootMenu()->addSubMenu ("User", userMenu);
     }
+
+    refreshPresetSelections();
 }
 
 int StageModeComponent::getPresetItemId (const juce::String& name) const
