@@ -176,6 +176,7 @@ CabComponent::CabComponent (ZePluginAudioProcessor& p)
     irBox.setWantsKeyboardFocus (false);
     irBox.setComponentID ("cabcb");
     irBox.addListener (this);
+    irBox.onOpening = [this] { rereadIrFolder(); };
 
     // A safe pointer: the preset loader may call this after the panel has gone.
     audioProcessor.cabinet.onFileChanged = [safe = juce::Component::SafePointer<CabComponent> (this)]
@@ -298,6 +299,20 @@ void CabComponent::refreshIrList()
     }
 }
 
+void CabComponent::rereadIrFolder()
+{
+    const auto refused = refusedItemId > 0 ? irFiles[refusedItemId - 1] : juce::String();
+
+    // Cleared without a selection, the box sends no change: the cabinet keeps its file and the
+    // preset its state.
+    irBox.setSelectedId (0, juce::dontSendNotification);
+    refreshIrList();
+    irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
+
+    if (refused.isNotEmpty())
+        refusedItemId = irFiles.indexOf (refused) + 1;
+}
+
 int CabComponent::getCurrentIrItemId() const
 {
     const auto index = irFiles.indexOf (audioProcessor.cabinet.getImpulseResponseFile());
@@ -349,6 +364,8 @@ void CabComponent::markPresetModified()
 
 void CabComponent::step (int direction)
 {
+    rereadIrFolder();
+
     const int count = irBox.getNumItems();
     const int selected = refusedItemId != 0 ? refusedItemId : irBox.getSelectedId();
 

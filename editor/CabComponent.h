@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/ZeListComboBox.h"
 #include "editor/ZeLookAndFeel.h"
 
 class ZePluginAudioProcessor;
@@ -35,6 +36,10 @@ public:
     void comboBoxChanged (juce::ComboBox* box) override;
 
     void refreshIrList();
+    // Reads the IRs folder again, keeps the current file selected and the refused one to step on
+    // from, and leaves the preset as it is: the list opening and Previous and Next do this first, so
+    // files copied in while the program runs are there.
+    void rereadIrFolder();
     int getCurrentIrItemId() const;
     void showManageIrsMenu();
     // Runs when the import dialog has finished.
@@ -63,7 +68,7 @@ public:
     void selectNext();
 
     const juce::StringArray& getIrFiles() const { return irFiles; }
-    juce::ComboBox& getIrBox() { return irBox; }
+    ZeListComboBox& getIrBox() { return irBox; }
     juce::Label& getTitleLabel() { return titleLabel; }
     juce::ToggleButton& getPowerButton() { return powerButton; }
     juce::TextButton& getManageButton() { return manageButton; }
@@ -90,7 +95,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
     juce::File irRootFolder;
     juce::StringArray irFiles;
-    juce::ComboBox irBox;
+    ZeListComboBox irBox;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::TextButton manageButton, previousButton, nextButton;
     std::array<juce::TextButton*, 3> buttons;

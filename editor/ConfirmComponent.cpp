@@ -3,6 +3,7 @@
 #include "editor/ZeCapitals.h"
 #include "editor/ZeColourVariants.h"
 #include "editor/ZeFileDisplayName.h"
+#include "editor/ZeFittedText.h"
 #include "processor/ZeConstants.h"
 
 #include <utility>
@@ -108,17 +109,25 @@ void ConfirmComponent::paint (juce::Graphics& g)
 
     g.setColour (textColour);
     const auto font = g.getCurrentFont();
+    // A long name in the heading is cut inside its quotes, so the words around it stay whole; the
+    // heading keeps off the dialog's edges like the refusal beside the save-as field.
+    const auto drawHeading = [&] (float height, int areaHeight)
+    {
+        const auto margin = 0.02f * (float) getWidth();
+        ZeFittedText::draw (g, message, font.withHeight (height),
+                            juce::Rectangle<float> (margin, 0.0f, (float) getWidth() - 2.0f * margin, (float) areaHeight),
+                            juce::Justification::centred, ZeFittedText::quotedPart (message));
+    };
+
     if (detail.isEmpty())
     {
-        g.setFont (font.withHeight (0.28f * (float) getHeight()));
-        g.drawFittedText (message, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, 1);
+        drawHeading (0.28f * (float) getHeight(), getHeight() / 2);
         return;
     }
 
     // Heading and detail share the room above the button; a long path is condensed rather than cut.
     const auto h = (float) getHeight();
-    g.setFont (font.withHeight (0.22f * h));
-    g.drawFittedText (message, 0, 0, getWidth(), (int) (0.28f * h), juce::Justification::centred, 1);
+    drawHeading (0.22f * h, (int) (0.28f * h));
     g.setFont (font.withHeight (0.17f * h));
     g.drawFittedText (detail, 0, (int) (0.28f * h), getWidth(), (int) (0.2f * h), juce::Justification::centred, 1, 0.4f);
 }

@@ -28,6 +28,9 @@ juce::Colour brightened (juce::Colour c)
 constexpr juce::uint8 unlitSlotAlpha = 89;
 constexpr juce::uint8 unlitTextAlpha = 166;
 
+// Corner radius of the slot rectangles and name strips, in name-strip heights.
+constexpr float slotCornerRadiusFactor = 0.4f;
+
 // Sorted by full path, ignoring letter case, so the lists read the same on every system.
 juce::Array<juce::File> listPresetFilesIgnoringCase (const juce::File& folder)
 {
@@ -60,6 +63,7 @@ StageModeComponent::StageModeComponent (ZePluginAudioProcessor& p)
     slotNameColours.fill (backgroundColour);
 
     sceneLabel.setColour (juce::Label::textColourId, textColour);
+    sceneLabel.setLookAndFeel (&lookAndFeel);
     setUpNameLabel (sceneLabel, [this] (const juce::String& name) { audioProcessor.setSceneName (name); });
     addAndMakeVisible (sceneLabel);
 
@@ -88,6 +92,7 @@ StageModeComponent::StageModeComponent (ZePluginAudioProcessor& p)
     {
         auto& label = slotLabels[(size_t) i];
         label.setText ("SLOT " + juce::String (i + 1), juce::dontSendNotification);
+        label.setLookAndFeel (&lookAndFeel);
         setUpNameLabel (label, [this, i] (const juce::String& name) { audioProcessor.setSlotName (name, i); });
         addAndMakeVisible (label);
     }
@@ -114,6 +119,7 @@ StageModeComponent::StageModeComponent (ZePluginAudioProcessor& p)
         combo.setMouseClickGrabsKeyboardFocus (false);
         combo.setLookAndFeel (&lookAndFeel);
         combo.addListener (this);
+        combo.onOpening = [this] { refreshPresetLists(); };
         addAndMakeVisible (combo);
     }
 
@@ -131,6 +137,9 @@ StageModeComponent::~StageModeComponent()
 
     for (auto* button : { &closeButton, &settingsButton, &previousButton, &nextButton })
         button->setLookAndFeel (nullptr);
+    sceneLabel.setLookAndFeel (nullptr);
+    for (auto& label : slotLabels)
+        label.setLookAndFeel (nullptr);
     for (auto& toggle : slotButtons)
         toggle.setLookAndFeel (nullptr);
     for (auto& combo : slotCombos)
@@ -234,9 +243,9 @@ void StageModeComponent::refreshPresetLists()
         auto& factoryMenu = factoryMenus[(size_t) i];
         auto& userMenu = userMenus[(size_t) i];
 
-        // The asynchronous notification of the clear arrives after the selections have been
-        // made again, so it stores the same names once more and changes nothing.
-        combo.clear();
+        // Cleared without a notification: the selections are made again below, and nothing needs
+        // storing for a list that only got longer or shorter.
+        combo.clear (juce::dontSendNotification);
         factoryMenu.clear();
         userMenu.clear();
 
@@ -250,6 +259,8 @@ void StageModeComponent::refreshPresetLists()
         combo.getRootMenu()->addSubMenu ("Factory", factoryMenu);
         combo.getRootMenu()->addSubMenu ("User", userMenu);
     }
+
+    refreshPresetSelections();
 }
 
 int StageModeComponent::getPresetItemId (const juce::String& name) const
@@ -332,12 +343,15 @@ void StageModeComponent::resized()
     settingsButton.setBounds (w - e - s, e, s, s);
 
     const int sceneHeight = (int) (0.3 * h);
-    sceneLabel.setBounds (0, 0, w, sceneHeight);
-    sceneLabel.setFont (juce::Font (0.55f * (float) sceneHeight));
-
     const int m = (int) (0.18 * w);
     previousButton.setBounds (m, 0, sceneHeight, sceneHeight);
     nextButton.setBounds (w - m - sceneHeight, 0, sceneHeight, sceneHeight);
+
+    // The scene name lies between the two scene buttons, so however long it is it never runs
+    // over them or over Close and Settings beyond them.
+    sceneLabel.setBounds (previousButton.getRight(), 0, juce::jmax (0, nextButton.getX() - previousButton.getRight()),
+                          sceneHeight);
+    sceneLabel.setFont (juce::Font (0.55f * (float) sceneHeight));
 
     // Two rows of three slots below the scene line, which they overlap by a fifth of its height.
     const float u = 0.3f * (float) w;
@@ -358,13 +372,16 @@ void StageModeComponent::resized()
         slotAreas[index] = { x, y, u, a };
         slotNameAreas[index] = { x, y, u, nameHeight };
 
-        slotLabels[index].setBounds (slotNameAreas[index].toNearestInt());
-        slotLabels[index].setFont (juce::Font (0.45f * nameHeight));
         slotButtons[index].setBounds ((int) x, (int) y, (int) nameHeight, (int) nameHeight);
+        // The name takes the strip right of the toggle, short of the strip's rounded end.
+        const auto nameArea = slotNameAreas[index].toNearestInt();
+        slotLabels[index].setBounds (nameArea.withLeft (slotButtons[index].getRight())
+                                         .withTrimmedRight ((int) (slotCornerRadiusFactor * nameHeight)));
+        slotLabels[index].setFont (juce::Font (0.45f * nameHeight));
         slotCombos[index].setBounds ((int) x, (int) (y + nameHeight), (int) u, (int) (a - nameHeight));
     }
 
-    slotCornerSize = 0.4f * nameHeight;
+    slotCornerSize = slotCornerRadiusFactor * nameHeight;
 }
 
 void StageModeComponent::paint (juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/StageModeSettingsComponent.h"
+#include "editor/ZeListComboBox.h"
 #include "editor/ZeLookAndFeel.h"
 #include "processor/ZePluginAudioProcessor.h"
 
@@ -36,8 +37,9 @@ public:
     // Names, preset selections and the lit toggle from the processor; then a repaint.
     void stageModeChanged() override;
 
-    // Reads the preset folders again and rebuilds the six combo boxes' lists. The editor calls it
-    // each time it opens the panel, so presets saved meanwhile show up then.
+    // Reads the preset folders again and rebuilds the six combo boxes' lists, each box keeping its
+    // slot's preset selected; nothing is stored. The editor calls it each time it opens the panel,
+    // and every slot's list calls it as it opens, so presets saved or copied in meanwhile are there.
     void refreshPresetLists();
 
     void refreshNames();
@@ -63,7 +65,7 @@ public:
     std::array<juce::Rectangle<float>, numSlots> slotNameAreas;
     std::array<juce::Label, numSlots> slotLabels;
     std::array<juce::ToggleButton, numSlots> slotButtons;
-    std::array<juce::ComboBox, numSlots> slotCombos;
+    std::array<ZeListComboBox, numSlots> slotCombos;
     std::array<juce::PopupMenu, numSlots> factoryMenus, userMenus;
     juce::Array<juce::File> factoryPresetFiles, userPresetFiles;
 

@@ -92,6 +92,7 @@ TopBarComponent::TopBarComponent (ZePluginAudioProcessor& p)
     presetBox.setWantsKeyboardFocus (false);
     presetBox.addListener (this);
     presetBox.setTextWhenNothingSelected ("Select a preset...");
+    presetBox.onOpening = [this] { rereadPresetFolders(); };
     addAndMakeVisible (presetBox);
 
     processor.onPresetStateChanged = [this] { showModifiedMarker(); };
@@ -170,9 +171,39 @@ void TopBarComponent::refreshPresetList()
     presetBox.getRootMenu()->addSubMenu ("User", userMenu);
 }
 
+void TopBarComponent::rereadPresetFolders()
+{
+    const int oldRefusedId = refusedItemId;
+    const auto refused = getFileOfItem (refusedItemId);
+    const auto marked = getFileOfItem (lastSelectedItemId);
+
+    refreshPresetList();
+    showActivePreset();
+
+    // A refused file that has gone leaves nothing to step on from.
+    refusedItemId = oldRefusedId > 0 ? getItemIdOf (refused) : 0;
+    if (const int markedId = getItemIdOf (marked); markedId > 0)
+        lastSelectedItemId = markedId;
+    lastSelectedItemId = juce::jlimit (1, getNumItems(), lastSelectedItemId);
+}
+
 int TopBarComponent::getActivePresetItemId() const
 {
-    const auto path = processor.getActivePresetFile().getFullPathName();
+    return getItemIdOf (processor.getActivePresetFile());
+}
+
+juce::File TopBarComponent::getFileOfItem (int id) const
+{
+    if (id <= 0)
+        return {};
+    if (id == 1)
+        return processor.getDefaultPresetFile();
+    return id <= factoryPresetCount + 1 ? factoryPresets[id - 2] : userPresets[id - 2 - factoryPresetCount];
+}
+
+int TopBarComponent::getItemIdOf (const juce::File& file) const
+{
+    const auto path = file.getFullPathName();
     if (path == processor.getDefaultPresetFile().getFullPathName())
         return 1;
 
@@ -194,9 +225,7 @@ void TopBarComponent::comboBoxChanged (juce::ComboBox*)
         return;
 
     // A file that has gone since the list was made cannot be read either.
-    const auto file = id == 1 ? processor.getDefaultPresetFile()
-                      : id <= factoryPresetCount + 1 ? factoryPresets[id - 2]
-                                                     : userPresets[id - 2 - factoryPresetCount];
+    const auto file = getFileOfItem (id);
 
     if (processor.setActivePresetFile (file, true, true))
     {
@@ -211,6 +240,8 @@ void TopBarComponent::comboBoxChanged (juce::ComboBox*)
 
 void TopBarComponent::stepPreset (int delta)
 {
+    rereadPresetFolders();
+
     const int selected = presetBox.getSelectedId();
     const int current = refusedItemId != 0 ? refusedItemId : selected != 0 ? selected : lastSelectedItemId;
 
@@ -381,8 +412,9 @@ juce::String TopBarComponent::makeImportName (const juce::String& baseName, juce
 
 void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles)
 {
+    // Taken names as the folder holds them now: a preset copied in meanwhile is never written over.
     juce::StringArray takenNames;
-    for (const auto& file : userPresets)
+    for (const auto& file : listPresetFilesByPath (userFolder))
         takenNames.add (zeFileDisplayName (file.getFullPathName()));
 
     juce::Array<juce::File> refused;

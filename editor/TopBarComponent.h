@@ -5,6 +5,7 @@
 #include "editor/ConfirmComponent.h"
 #include "editor/SaveAsComponent.h"
 #include "editor/ZeDesktopOpener.h"
+#include "editor/ZeListComboBox.h"
 #include "editor/ZeLookAndFeel.h"
 #include "processor/ZePluginAudioProcessor.h"
 
@@ -25,6 +26,8 @@
 //
 // A save that fails (Save or Save as) writes nothing, says which file and why in the same dialog,
 // and leaves the active preset, its star and the old file as they were.
+// The two preset folders are read again whenever the list opens, before Previous and Next step and
+// before an import picks a free name, so presets copied in while the program runs are there.
 //
 // Message thread only. The processor's preset-changed and preset-unreadable callbacks are posted
 // to the message thread by the processor itself; the bar clears them when it goes.
@@ -44,6 +47,9 @@ public:
     std::function<void()> onShowDynamicControl, onShowStageMode, onShowAudioSettings;
 
     void refreshPresetList();
+    // Reads both folders again and shows the active preset as before; the marked item and a
+    // refused one keep their files though their ids may move.
+    void rereadPresetFolders();
     int getActivePresetItemId() const;
     void stepPreset (int delta);
     void showModifiedMarker();
@@ -78,7 +84,7 @@ public:
     int getNumItems() const noexcept { return 1 + factoryPresetCount + userPresetCount; }
     const juce::Array<juce::File>& getFactoryPresets() const noexcept { return factoryPresets; }
     const juce::Array<juce::File>& getUserPresets() const noexcept { return userPresets; }
-    juce::ComboBox& getPresetBox() noexcept { return presetBox; }
+    ZeListComboBox& getPresetBox() noexcept { return presetBox; }
     ConfirmComponent& getConfirmDialog() noexcept { return confirmDialog; }
     SaveAsComponent& getSaveAsDialog() noexcept { return saveAsDialog; }
     juce::Label& getProductLabel() noexcept { return productLabel; }
@@ -92,6 +98,9 @@ public:
 private:
     // Selects the active preset's item, with the marker while the preset is modified.
     void showActivePreset();
+    // The item of a listed file (1 for the default preset), 0 for none; and the file of an item.
+    int getItemIdOf (const juce::File& file) const;
+    juce::File getFileOfItem (int itemId) const;
     // Writes the preset under the save-as name, once any question about it is answered.
     void writePresetAs (const juce::File& target);
 
@@ -101,7 +110,7 @@ private:
     ZeLookAndFeel lookAndFeel;
     const juce::String modifiedMarker { "*" };
     int lastSelectedItemId = 1;
-    juce::ComboBox presetBox;
+    ZeListComboBox presetBox;
     juce::PopupMenu factoryMenu, userMenu;
     juce::Array<juce::File> factoryPresets;
     juce::File factoryFolder;

@@ -2,6 +2,7 @@
 
 #include "editor/ZeCapitals.h"
 #include "editor/ZeFileDisplayName.h"
+#include "editor/ZeFittedText.h"
 #include "processor/ZeConstants.h"
 
 namespace
@@ -142,6 +143,25 @@ void ZeLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, 
 }
 
 //==================================================================================================
+void ZeLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited())
+    {
+        LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    ZeFittedText::draw (g, label.getText().trim(), font, area, label.getJustificationType());
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
+}
+
+//==================================================================================================
 void ZeLookAndFeel::fillTextEditorBackground (juce::Graphics&, int, int, juce::TextEditor&) {}
 
 void ZeLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
@@ -153,9 +173,8 @@ void ZeLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height
                                         juce::DirectoryContentsDisplayComponent&)
 {
     g.setColour (findColour (juce::DirectoryContentsDisplayComponent::textColourId));
-    g.setFont (g.getCurrentFont().withHeight (0.8f * (float) height));
-    g.drawFittedText (ZeCapitals::of (zeFileDisplayName (filename)), 0, 0, width, height,
-                      juce::Justification::centredLeft, 1);
+    ZeFittedText::draw (g, ZeCapitals::of (zeFileDisplayName (filename)), g.getCurrentFont().withHeight (0.8f * (float) height),
+                        { 0.0f, 0.0f, (float) width, (float) height }, juce::Justification::centredLeft);
 }
 
 void ZeLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
@@ -215,7 +234,7 @@ void ZeLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<
 
     const int H = juce::jmax (area.getHeight(), 0);
     const int W = juce::jmax (area.getWidth(), 0);
-    g.setFont (g.getCurrentFont().withHeight (0.7f * (float) H));
+    const auto font = g.getCurrentFont().withHeight (0.7f * (float) H);
 
     if (isTicked)
     {
@@ -242,7 +261,8 @@ void ZeLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<
 
     const int indent = juce::jmin (widthLeft, H);
     const int textWidth = widthLeft - indent - juce::jmin (widthLeft - indent, (int) (0.3f * (float) H));
-    g.drawFittedText (text, area.getX() + indent, area.getY(), textWidth, H, juce::Justification::centredLeft, 1);
+    ZeFittedText::draw (g, text, font, juce::Rectangle<int> (area.getX() + indent, area.getY(), textWidth, H).toFloat(),
+                        juce::Justification::centredLeft);
 }
 
 juce::Font ZeLookAndFeel::getPopupMenuFont()

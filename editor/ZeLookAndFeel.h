@@ -17,6 +17,10 @@
 //   "cabcb" impulse-response combo box, "bigcb" stage-mode slot combo box, "setcb" device combo box
 // Any other ID, or none, gets the generic drawing of each operation.
 //
+// The texts of labels (the names in combo boxes and the stage-mode names among them), pop-up menu
+// items and file rows are one line each, fitted to their boxes by ZeFittedText: smaller down to a
+// readable minimum, then cut short with an ellipsis, never squeezed and never beyond the box.
+//
 // Every panel owns one, sets it on its own children and clears it from them before it goes.
 class ZeLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -32,6 +36,10 @@ public:
                            bool shouldDrawButtonAsDown) override;
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked,
                       bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    // Labels: the text is one line fitted to the label's text area (ZeFittedText), never broken
+    // onto a second line; while it is edited, the label is drawn as LookAndFeel_V4 draws it.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
 
     // Text editors draw no background and no outline: the owner paints behind them.
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;

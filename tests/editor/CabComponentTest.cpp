@@ -128,6 +128,30 @@ TEST_F (CabPanel, PreviousWithNothingSelectedGoesToTheLastItem)
     EXPECT_EQ (current(), other.getFullPathName());
 }
 
+// Files copied into the IRs folder while the program runs: Next reaches them, and the list shows
+// them as it opens, which changes neither the cabinet's file nor the preset.
+TEST_F (CabPanel, FilesCopiedInWhileRunningAreListedWhenTheListOpensAndByNext)
+{
+    CabComponent cab (processor);
+    auto& box = cab.getIrBox();
+    ASSERT_EQ (box.getNumItems(), 1);
+
+    const auto copied = writeIr (irs.getChildFile ("Zebra.wav"), 1);
+    cab.getNextButton().triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return current() == copied.getFullPathName(); }));
+    EXPECT_EQ (box.getText(), "Zebra");
+
+    processor.presetModified.store (false);
+    writeIr (irs.getChildFile ("Room/Later.wav"), 2);
+    // What the list runs as it opens, before it shows (a pop-up window needs a window manager).
+    box.onOpening();
+    harness::runMessageLoop (50);
+    EXPECT_EQ (box.getNumItems(), 3);
+    EXPECT_EQ (box.getText(), "Zebra");
+    EXPECT_EQ (current(), copied.getFullPathName());
+    EXPECT_FALSE (processor.presetModified.load());
+}
+
 TEST_F (CabPanel, ChoosingAnItemHandsItToTheCabinet)
 {
     const auto other = writeIr (irs.getChildFile ("Other.wav"), 3);

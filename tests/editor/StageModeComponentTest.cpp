@@ -227,7 +227,7 @@ TEST_F (StagePanel, ReopeningKeepsEverySlotPresetAndPicksUpNewFiles)
     harness::runMessageLoop (30);
     const auto bytesBefore = bytesOf (stageModeFile());
 
-    // Saved while the panel is open: not listed until the panel is opened again.
+    // Saved while the panel is open: not listed until the panel (or a slot's list) is opened again.
     makePreset ("Factory/AB_New.xml");
     EXPECT_EQ (panel->getPresetItemId ("AB_New"), 0);
 
@@ -246,6 +246,28 @@ TEST_F (StagePanel, ReopeningKeepsEverySlotPresetAndPicksUpNewFiles)
     harness::runMessageLoop (50);
     EXPECT_EQ (panel->slotCombos[1].getSelectedId(), 0);
     EXPECT_EQ (storedInFile (0, "slot_2_preset"), "U_Only");
+}
+
+// A preset copied into a folder while the panel is open is in a slot's list as soon as the list
+// opens; every slot keeps its preset and nothing is written.
+TEST_F (StagePanel, ASlotsListShowsPresetsCopiedInAsItOpens)
+{
+    harness::runMessageLoop (30);
+    const auto bytesBefore = bytesOf (stageModeFile());
+    makePreset ("User/AB_Copied.xml");
+
+    auto& combo = panel->slotCombos[2];
+    // What the list runs as it opens, before it shows (a pop-up window needs a window manager).
+    combo.onOpening();
+    harness::runMessageLoop (50);
+
+    const int id = panel->getPresetItemId ("AB_Copied");
+    ASSERT_GT (id, 0);
+    EXPECT_EQ (combo.getItemText (combo.indexOfItemId (id)), "AB_Copied");
+    EXPECT_EQ (panel->slotCombos[0].getText(), "AA_Clean");
+    EXPECT_EQ (panel->slotCombos[1].getText(), "U_Only");
+    EXPECT_EQ (panel->slotCombos[5].getText(), "ab_Crunch");
+    EXPECT_TRUE (sameBytes (bytesOf (stageModeFile()), bytesBefore));
 }
 
 TEST_F (StagePanel, SlotTogglesSelectOneSlotOrNone)
@@ -480,10 +502,16 @@ TEST_F (StagePanel, LaysOutTheSlotGrid)
         for (int j = i + 1; j < 6; ++j)
             EXPECT_FALSE (a.intersects (panel->slotAreas[(size_t) j])) << i << " " << j;
 
-        // The toggle sits on the name strip, the combo box fills the slot below it.
+        // The toggle sits at the left end of the name strip and the name beside it on the strip,
+        // never under it; the combo box fills the slot below them.
         const auto toggle = panel->slotButtons[(size_t) i].getBounds();
         const auto combo = panel->slotCombos[(size_t) i].getBounds();
-        EXPECT_TRUE (panel->slotLabels[(size_t) i].getBounds().contains (toggle.reduced (1)));
+        const auto strip = panel->slotNameAreas[(size_t) i].toNearestInt();
+        const auto name = panel->slotLabels[(size_t) i].getBounds();
+        EXPECT_TRUE (strip.contains (toggle.reduced (1)));
+        EXPECT_LE (toggle.getX(), strip.getX() + 1);
+        EXPECT_TRUE (strip.contains (name));
+        EXPECT_FALSE (name.intersects (toggle));
         EXPECT_GE (combo.getY(), toggle.getBottom() - 1);
         EXPECT_LE (combo.getBottom(), (int) a.getBottom());
     }

@@ -253,9 +253,10 @@ TEST_F (TopBar, TheMarkerIsAddedOnceAndSteppingGoesOnFromTheMarkedItem)
     EXPECT_EQ (box.getText(), "Hard_Rock_Lead");
 }
 
-// A listed preset that cannot be read (not a preset, deleted since the list was made): choosing or
+// A listed preset that cannot be read (not a preset, or deleted while the list was open): choosing or
 // stepping to it says which file (by its name in capitals) and that it cannot be read, and the
-// preset that plays, its changes and its marker stay. The next step goes on from the refused item.
+// preset that plays, its changes and its marker stay. The next step goes on from the refused item,
+// past the deleted file, which the step's fresh reading of the folder no longer lists.
 TEST_F (TopBar, AnUnreadablePresetIsToldAndChangesNothing)
 {
     const auto first = addUserPreset ("A First.xml");
@@ -290,17 +291,49 @@ TEST_F (TopBar, AnUnreadablePresetIsToldAndChangesNothing)
         dialog.setVisible (false);
     };
 
+    box.setSelectedId (firstId + 2, juce::sendNotificationSync);
+    expectNothingChanged (gone, "C GONE");
+
     box.setSelectedId (firstId + 1, juce::sendNotificationSync);
     expectNothingChanged (broken, juce::String (juce::CharPointer_UTF8 ("B CRÈME BRÛLÉE")));
-
-    bar.stepPreset (1);
-    ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isVisible(); }));
-    expectNothingChanged (gone, "C GONE");
 
     bar.stepPreset (1);
     ASSERT_TRUE (editortest::waitFor ([&] { return processor.getActivePresetFile() == last; }));
     EXPECT_EQ (box.getText(), "D Last");
     EXPECT_FALSE (dialog.isVisible());
+    EXPECT_FALSE (bar.getUserPresets().contains (gone));
+}
+
+// Presets copied into the user folder while the program runs: Next reaches them, the list shows
+// them as it opens, and an import of a file of the same name never writes over one.
+TEST_F (TopBar, PresetsCopiedInWhileRunningAreListedWhenTheListOpensAndByNext)
+{
+    const auto first = addUserPreset ("A First.xml");
+    auto& bar = openTopBar();
+    auto& box = bar.getPresetBox();
+    box.setSelectedId (bar.getNumItems(), juce::sendNotificationSync);
+    ASSERT_EQ (processor.getActivePresetFile(), first);
+
+    const auto copied = addUserPreset ("B Copied.xml");
+    bar.findButton ("Next")->triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.getActivePresetFile() == copied; }));
+    EXPECT_EQ (box.getText(), "B Copied");
+
+    addUserPreset ("C Later.xml");
+    // What the list runs as it opens, before it shows (a pop-up window needs a window manager).
+    box.onOpening();
+    harness::runMessageLoop (30);
+    EXPECT_EQ (box.getItemText (box.getNumItems() - 1), "C Later");
+    EXPECT_EQ (box.getText(), "B Copied");
+    EXPECT_EQ (processor.getActivePresetFile(), copied);
+
+    const auto byHand = userFolder.getChildFile ("Live.xml");
+    byHand.replaceWithText ("copied in by hand");
+    const auto chosen = outside.getChildFile ("Live.xml");
+    processor.getDefaultPresetFile().copyFileTo (chosen);
+    bar.loadPresetFile ({ chosen });
+    EXPECT_EQ (byHand.loadFileAsString(), "copied in by hand");
+    EXPECT_TRUE (userFolder.getChildFile ("Live_1.xml").existsAsFile());
 }
 
 // A stage slot naming a preset that cannot be read, from a host thread with the editor open: the

@@ -1,0 +1,8 @@
+#include "editor/ZeListComboBox.h"
+
+void ZeListComboBox::showPopup()
+{
+    if (onOpening != nullptr)
+        onOpening();
+    juce::ComboBox::showPopup();
+}
