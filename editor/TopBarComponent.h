@@ -26,6 +26,7 @@
 //
 // A save that fails (Save or Save as) writes nothing, says which file and why in the same dialog,
 // and leaves the active preset, its star and the old file as they were.
+//
 // The two preset folders are read again whenever the list opens, before Previous and Next step and
 // before an import picks a free name, so presets copied in while the program runs are there.
 //
