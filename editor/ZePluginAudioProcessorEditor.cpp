@@ -147,10 +147,16 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
         useNativeTitleBar();
 
     startTimer (1000);
+
+    // What the processor or the standalone program had to tell while no editor was open shows
+    // now; later notices as they come.
+    audioProcessor.playerNotices.onPosted = [this] { showNextNotice(); };
+    showNextNotice();
 }
 
 ZePluginAudioProcessorEditor::~ZePluginAudioProcessorEditor()
 {
+    audioProcessor.playerNotices.onPosted = nullptr;
     stopTimer();
     stageMode.removeComponentListener (this);
     dynControl.removeComponentListener (this);
@@ -260,13 +266,35 @@ void ZePluginAudioProcessorEditor::componentVisibilityChanged (juce::Component& 
     if (&component == &topBar.getConfirmDialog())
     {
         if (component.isVisible())
+        {
             topBar.toFront (false);
+        }
         else
+        {
             topBar.toBehind (&amp);
+            // The next notice waits until the closing button has done its part, which may have
+            // something of its own to say in the dialog.
+            juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<ZePluginAudioProcessorEditor> (this)]
+            {
+                if (editor != nullptr)
+                    editor->showNextNotice();
+            });
+        }
         return;
     }
 
     topBar.getProductLabel().setVisible (! stageMode.isVisible() && ! dynControl.isVisible());
+}
+
+void ZePluginAudioProcessorEditor::showNextNotice()
+{
+    // One at a time, and never over a question or a message that is still open.
+    auto& dialog = topBar.getConfirmDialog();
+    if (dialog.isVisible())
+        return;
+
+    if (const auto notice = audioProcessor.playerNotices.takeNext())
+        dialog.showMessage (notice->heading, notice->detail);
 }
 
 void ZePluginAudioProcessorEditor::updatePageVisibility()

@@ -95,9 +95,12 @@ private:
     };
 
     // The stage-mode and dynamic-control overlays cover the top bar inside the editor's margin;
-    // the product name, wider than its column at the edge, would show beside them.
+    // the product name, wider than its column at the edge, would show beside them. When the top
+    // bar's dialog closes, the next notice takes its place.
     void componentVisibilityChanged (juce::Component& component) override;
 
+    // Shows the oldest of the processor's notices in the top bar's dialog, once that is closed.
+    void showNextNotice();
     int currentPage() const;
     bool isParameterOn (const juce::String& parameterId) const;
     void useNativeTitleBar();

@@ -1,12 +1,10 @@
 #include "processor/StageModeFile.h"
 
+#include "processor/ZeFileWrite.h"
+
 #include <VardoResources.h>
 
 #include <functional>
-
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <sys/stat.h>
-#endif
 
 namespace
 {
@@ -351,27 +349,12 @@ juce::String StageModeFile::toText (const juce::var& data)
 
 bool StageModeFile::isMarkedReadOnly (const juce::File& file)
 {
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    // Checked on the mode bits rather than by access(): the file is replaced through a rename,
-    // which neither the file's mode nor (for root) any permission would stop.
-    struct stat info;
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return false;
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-#else
-    return file.exists() && ! file.hasWriteAccess();
-#endif
+    return ZeFileWrite::isMarkedReadOnly (file);
 }
 
 bool StageModeFile::write (const juce::File& file, const void* bytes, size_t size)
 {
-    if (file.getFullPathName().isEmpty() || file.isDirectory() || isMarkedReadOnly (file))
-        return false;
-
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-
-    return file.replaceWithData (bytes, size);
+    return ZeFileWrite::replace (file, bytes, size).wasOk();
 }
 
 juce::DynamicObject* StageModeFile::getObject (const juce::var& parent, const juce::Identifier& key)

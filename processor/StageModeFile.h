@@ -63,8 +63,8 @@ public:
     // The text the file is saved as.
     static juce::String toText (const juce::var& data);
 
-    // Replaces the whole file with `bytes`, creating the folder when missing. A file marked
-    // read-only is left alone. False when nothing was written.
+    // Replaces the whole file with `bytes` (ZeFileWrite), creating the folder when missing. A file
+    // or folder marked read-only is left alone. False when the old file is still in place.
     static bool write (const juce::File& file, const void* bytes, size_t size);
     static bool isMarkedReadOnly (const juce::File& file);
 

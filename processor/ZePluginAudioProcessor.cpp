@@ -75,6 +75,11 @@ juce::AudioProcessorEditor* ZePluginAudioProcessor::createEditor()
     return new ZePluginAudioProcessorEditor (*this);
 }
 
+void ZePluginAudioProcessor::tellPlayer (const juce::String& heading, const juce::String& detail)
+{
+    messageThread.call ([this, heading, detail] { playerNotices.post ({ heading, detail }); });
+}
+
 bool ZePluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (layouts.inputBuses.isEmpty() || layouts.outputBuses.isEmpty())

@@ -26,6 +26,7 @@
 #include "processor/ZeMessageThreadCaller.h"
 #include "processor/ZeMidiHandoff.h"
 #include "processor/ZeOscReceiver.h"
+#include "processor/ZePlayerNotices.h"
 
 // The one audio processor of every deliverable: buses, parameters, the fixed signal chain, state,
 // presets, stage mode and remote control.
@@ -130,7 +131,8 @@ public:
     void timerCallback() override;
 
     // Stage mode (message thread). Scene and slot changes tell the stage-mode listeners; edits
-    // and MIDI learn write StageMode.json at once.
+    // and MIDI learn write StageMode.json at once. A save that fails leaves the file as it was
+    // and tells the player, once until a save succeeds again.
     bool saveStageModeFile();
     // Reads StageMode.json (construction does it first) and rebuilds the OSC and MIDI tables.
     void loadStageModeFile();
@@ -163,6 +165,10 @@ public:
 
     // True in the standalone program only.
     static bool isStandalone() noexcept { return juce::JUCEApplicationBase::isStandaloneApp(); }
+
+    // Queues a notice for the editor's dialog (ZePlayerNotices), now or whenever an editor opens;
+    // from any thread but the audio thread.
+    void tellPlayer (const juce::String& heading, const juce::String& detail);
 
     //==============================================================================================
     std::atomic<int> editorWidth { 910 };
@@ -235,6 +241,8 @@ public:
 
     // Calls into the editor and the listeners, always on the message thread.
     ZeMessageThreadCaller messageThread;
+    // What the player is still to be told (message thread).
+    ZePlayerNotices playerNotices;
 
     // The remote-control port. Declared after messageThread, which its thread posts through: it
     // stops first.
@@ -309,6 +317,8 @@ private:
     // Set when a StageMode.json that could not be read could not be moved aside either: the
     // session then runs on the defaults and never writes over the user's file.
     bool stageModeFileLocked = false;
+    // Set while the saves of StageMode.json fail: the player has been told.
+    bool stageModeSaveFailing = false;
 
     int oscPort = 0;
 

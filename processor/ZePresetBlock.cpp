@@ -337,6 +337,12 @@ bool hasUniqueAttributes (const juce::XmlElement& root)
 }
 } // namespace
 
+bool ZePresetBlock::isPlainXmlText (const void* text, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (text);
+    return isWellFormedUtf8 (bytes, size) && PlainXmlCheck (bytes, size).isPlain();
+}
+
 std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const void* data, size_t size)
 {
     // The framework's reader takes the size as int; a block beyond that is no preset block.
@@ -351,7 +357,7 @@ std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const void* data, size_t 
         const auto* bytes = static_cast<const unsigned char*> (data);
         const auto stated = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
         const auto length = std::min (size - 8, stated);
-        if (! isWellFormedUtf8 (bytes + 8, length) || ! PlainXmlCheck (bytes + 8, length).isPlain())
+        if (! isPlainXmlText (bytes + 8, length))
             return {};
     }
 

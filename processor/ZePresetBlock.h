@@ -26,6 +26,13 @@ public:
 
     static juce::MemoryBlock write (const juce::XmlElement& state);
 
+    // The check every text of the product's XML files passes before the framework's XML parser
+    // sees it (the blocks here, the standalone program's settings file): well-formed UTF-8 up to
+    // the first zero byte, and XML of the plain kind the product writes, nested at most 64 deep.
+    // The parser descends one call per nested element, runs out of stack on deep nesting, and
+    // steps past the end of a text that is not UTF-8.
+    static bool isPlainXmlText (const void* text, size_t size);
+
     // Replaces `target` with `block` in one step (ZeFileReplacer), so a failure at any point
     // leaves the old file as it was. Fails for a target, or a folder, marked read-only, and when
     // the folder is missing; `error` then receives the system's error number of the failure.

@@ -2,6 +2,7 @@
 
 #include "processor/StageAction.h"
 #include "processor/StageModeFile.h"
+#include "processor/ZeFileWrite.h"
 
 #include <iostream>
 
@@ -27,12 +28,13 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
 
     // A file that is not JSON, or whose top level is not an object, may still hold a player's
     // hand-made work: it is moved aside, never overwritten, and the session runs on the defaults.
+    // A folder marked read-only is left as it is, as every writer of the folder leaves it.
     if (! reading.usable)
     {
-        const auto backup = stageModeFile.getParentDirectory()
-                                .getNonexistentChildFile (stageModeFile.getFileNameWithoutExtension() + "_unreadable",
-                                                          stageModeFile.getFileExtension(), true);
-        if (stageModeFile.moveFileTo (backup))
+        const auto folder = stageModeFile.getParentDirectory();
+        const auto backup = folder.getNonexistentChildFile (stageModeFile.getFileNameWithoutExtension() + "_unreadable",
+                                                            stageModeFile.getFileExtension(), true);
+        if (! ZeFileWrite::isMarkedReadOnly (folder) && stageModeFile.moveFileTo (backup))
             StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
         else
             stageModeFileLocked = true;
@@ -88,11 +90,20 @@ void ZePluginAudioProcessor::buildRemoteControlTables()
 
 bool ZePluginAudioProcessor::saveStageModeFile()
 {
-    if (stageModeFileLocked || ! StageModeFile::hasValidShape (stageModeData))
+    if (! StageModeFile::hasValidShape (stageModeData))
         return false;
 
     const auto text = StageModeFile::toText (stageModeData);
-    return StageModeFile::write (stageModeFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto written = stageModeFileLocked
+                             ? juce::Result::fail ("THE FILE CANNOT BE READ OR MOVED")
+                             : ZeFileWrite::replace (stageModeFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    // Every edit after a failed save would fail the same way: the player hears it once, and again
+    // only after a save has worked in between (space made, the folder writable again).
+    if (written.failed() && ! stageModeSaveFailing)
+        tellPlayer ("STAGE MODE CANNOT BE SAVED: " + written.getErrorMessage(), stageModeFile.getFullPathName());
+    stageModeSaveFailing = written.failed();
+    return written.wasOk();
 }
 
 void ZePluginAudioProcessor::nextScene()

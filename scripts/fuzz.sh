@@ -14,7 +14,8 @@
 # beside it.
 #
 # Usage: scripts/fuzz.sh <build-dir> <seconds-per-target> [target...]
-# Targets: preset_state stage_mode amp_model osc filter_state (all of them when none is named).
+# Targets: preset_state stage_mode amp_model osc filter_state settings_file (all of them when none
+# is named).
 # VARDO_FUZZ_PARALLEL sets how many run at once (2).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,7 +24,7 @@ seconds="$2"
 shift 2
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(preset_state stage_mode amp_model osc filter_state)
+    targets=(preset_state stage_mode amp_model osc filter_state settings_file)
 fi
 parallel="${VARDO_FUZZ_PARALLEL:-2}"
 min_rate="${VARDO_FUZZ_MIN_RATE:-1000}"
@@ -42,7 +43,8 @@ done
 # nothing these readers decide needs a whole file: a preset block takes a few PARAMs to reach every
 # rule (the missing ones are added), StageMode.json needs its 64 scenes (1.3 kB empty), and the
 # amplifier-model reader runs every weight array through the same checks, which the first arrays
-# reach (the shortest whole model takes 4.3 kB). Whole files stay in the corpus; the search
+# reach (the shortest whole model takes 4.3 kB), and the settings file's rules take a few hundred
+# bytes of XML (the processor state is one value among the others). Whole files stay in the corpus; the search
 # mutates their beginnings, and the check of the grown corpus runs them whole.
 max_len_of() {
     case "$1" in
@@ -51,6 +53,7 @@ max_len_of() {
         amp_model) echo 2048 ;;
         osc) echo 512 ;;
         filter_state) echo 4096 ;;
+        settings_file) echo 4096 ;;
         *) echo 4096 ;;
     esac
 }

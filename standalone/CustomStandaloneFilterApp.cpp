@@ -1,9 +1,12 @@
 #include "standalone/CustomStandaloneFilterApp.h"
 
+#include "processor/ZePluginAudioProcessor.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace juce
 {
@@ -37,7 +40,8 @@ PropertiesFile::Options CustomStandaloneFilterApp::makeSettingsOptions (const St
     options.osxLibrarySubFolder = "Application Support";
     // On Linux the settings go to the user's configuration folder (XDG_CONFIG_HOME, normally
     // ~/.config) in a folder named after the program. Linux has no all-users application-data
-    // folder of the same kind, so the all-users fallback that JUCE opens is this same file.
+    // folder of the same kind (JUCE's would be this same file again), so the program reads only
+    // the user's file and takes no all-users fallback.
     options.folderName = File::getSpecialLocation (File::userApplicationDataDirectory)
                              .getChildFile (applicationName)
                              .getFullPathName();
@@ -53,20 +57,27 @@ PropertiesFile::Options CustomStandaloneFilterApp::makeSettingsOptions (const St
 CustomStandaloneFilterApp::CustomStandaloneFilterApp()
 {
     appName = "VARDO";
-    appProperties.setStorageParameters (makeSettingsOptions (appName));
+    settings = std::make_unique<ZeSettingsFile> (makeSettingsOptions (appName));
+    settings->onWriteFailed = [this] (const ZePlayerNotices::Notice& notice) { tellPlayer (notice); };
 }
 
 CustomStandaloneFilterApp::~CustomStandaloneFilterApp()
 {
+    mainWindow.reset();
+    settings.reset();
     removeInterruptHandler();
 }
 
 StandaloneFilterWindow* CustomStandaloneFilterApp::createWindow()
 {
+    // Read before the holder asks for the device set-up, checked before anything parses it.
+    if (! std::exchange (settingsOpened, true))
+        settingsNotice = settings->open();
+
     // The processor's main buses decide the channels: one input and two outputs.
     return new StandaloneFilterWindow (getApplicationName(),
                                        LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId),
-                                       appProperties.getUserSettings(), false, {}, nullptr, {}, false);
+                                       settings.get(), false, {}, nullptr, {}, false);
 }
 
 void CustomStandaloneFilterApp::initialise (const String&)
@@ -75,14 +86,26 @@ void CustomStandaloneFilterApp::initialise (const String&)
 
     mainWindow.reset();
     mainWindow.reset (createWindow());
+
+    if (settingsNotice.has_value())
+        tellPlayer (*std::exchange (settingsNotice, std::nullopt));
+
     mainWindow->setVisible (true);
 }
 
 void CustomStandaloneFilterApp::shutdown()
 {
     mainWindow.reset();
-    appProperties.saveIfNeeded();
+    settings->saveIfNeeded();
     removeInterruptHandler();
+}
+
+void CustomStandaloneFilterApp::tellPlayer (const ZePlayerNotices::Notice& notice)
+{
+    // After the window has gone (the last save at the end) there is no one left to tell.
+    if (mainWindow != nullptr)
+        if (auto* processor = dynamic_cast<ZePluginAudioProcessor*> (mainWindow->getAudioProcessor()))
+            processor->tellPlayer (notice.heading, notice.detail);
 }
 
 void CustomStandaloneFilterApp::systemRequestedQuit()

@@ -1,5 +1,6 @@
 #include "standalone/StandalonePluginHolder.h"
 
+#include "processor/ZePluginAudioProcessor.h"
 #include "standalone/ZeFilterStateText.h"
 
 #include <limits>
@@ -277,7 +278,9 @@ void StandalonePluginHolder::saveAudioDeviceState()
     if (settings == nullptr)
         return;
 
-    const auto state = deviceManager.createStateXml();
+    auto state = deviceManager.createStateXml();
+    if (unopenedAudioSetup != nullptr && ! audioDeviceStarted.load())
+        state = std::make_unique<XmlElement> (*unopenedAudioSetup);
     settings->setValue ("audioSetup", state.get());
     settings->setValue ("shouldMuteInput", (bool) shouldMuteInput.getValue());
 }
@@ -300,7 +303,28 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, cons
     if (inputs == 0 && outputs == 0 && processor != nullptr && processor->isMidiEffect())
         outputs = 1;
 
+    unopenedAudioSetup.reset();
+    audioDeviceStarted = false;
     deviceManager.initialise (inputs, outputs, stored.get(), true, preferredDefaultDeviceName, preferredSetupOptions);
+
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isOpen())
+        return;
+
+    // What the device manager reads as a set-up; anything else it ignored, and so is it here.
+    if (stored != nullptr && stored->getTagName() != "DEVICESETUP")
+        stored.reset();
+
+    // A stored set-up that names no device is the player's own choice of silence; anything else
+    // is said where the player looks, with the way to another device.
+    const bool choseNoDevice = stored != nullptr && stored->getStringAttribute ("audioDeviceName").isEmpty()
+                               && stored->getStringAttribute ("audioInputDeviceName").isEmpty()
+                               && stored->getStringAttribute ("audioOutputDeviceName").isEmpty();
+    unopenedAudioSetup = std::move (stored);
+
+    if (! choseNoDevice)
+        if (auto* vardo = dynamic_cast<ZePluginAudioProcessor*> (processor.get()))
+            vardo->tellPlayer ("NO AUDIO DEVICE COULD BE OPENED",
+                               "Choose one in Audio Settings, the gear at the top right. The device chosen before stays stored for the next start.");
 }
 
 void StandalonePluginHolder::savePluginState()
@@ -365,6 +389,7 @@ void StandalonePluginHolder::timerCallback()
 //==================================================================================================
 void StandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 {
+    audioDeviceStarted = true;
     maximumBlockSize = jmax (1, device->getCurrentBufferSizeSamples());
     const int inputs = device->getActiveInputChannels().countNumberOfSetBits();
     const int outputs = device->getActiveOutputChannels().countNumberOfSetBits();

@@ -14,7 +14,8 @@ namespace juce
 // MIDI devices. The device set-up, the input-mute switch and the processor's state live in the
 // program's settings (keys "audioSetup", "shouldMuteInput", "filterState", "lastStateFile").
 // The processor's state is stored on a quit, and also a few seconds after each change while the
-// program runs (ZeFilterStateAutosave), so that a killed program does not lose it.
+// program runs (ZeFilterStateAutosave), so that a killed program does not lose it. When no audio
+// device opens at start, the player is told in the editor's dialog and the stored set-up stays.
 //
 // Threads: everything runs on the message thread except the audio callback, which reads the mute
 // switch through an atomic and never allocates.
@@ -110,6 +111,13 @@ private:
 
     // Reads the processor and writes the settings: the destructor ends it before either goes.
     std::unique_ptr<ZeFilterStateAutosave> autosave;
+
+    // The stored device set-up when it opened no device at start: kept for the next start (a JACK
+    // server not running yet, an interface unplugged) until a device starts during the run. The
+    // device manager would otherwise store the empty set-up it fell back to, and a MIDI input it
+    // reopens from the stored set-up is enough to make it do so.
+    std::unique_ptr<XmlElement> unopenedAudioSetup;
+    std::atomic<bool> audioDeviceStarted { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

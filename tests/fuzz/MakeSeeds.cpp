@@ -11,6 +11,7 @@
 #include "processor/StageModeFile.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZePresetBlock.h"
+#include "standalone/ZeSettingsFile.h"
 #include "support/AmpModelText.h"
 
 #include <VardoResources.h>
@@ -300,6 +301,78 @@ void writeFilterStateSeeds (ZePluginAudioProcessor& p)
 }
 
 //==================================================================================================
+juce::String nestedElements (int levels)
+{
+    juce::String open, close;
+    for (int i = 0; i < levels; ++i)
+    {
+        open << "<A>";
+        close << "</A>";
+    }
+    return open + close;
+}
+
+void writeSettingsFileSeeds (ZePluginAudioProcessor& p)
+{
+    const juce::String target ("settings_file");
+
+    // What the program keeps: the device set-up, the mute switch, the processor state, the window.
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "JACK");
+    setup.setAttribute ("audioOutputDeviceName", "system");
+    setup.setAttribute ("audioInputDeviceName", "system");
+    setup.setAttribute ("audioDeviceRate", 48000.0);
+    setup.setAttribute ("audioDeviceBufferSize", 256);
+    setup.setAttribute ("audioDeviceInChans", "10");
+    auto* midi = setup.createNewChildElement ("MIDIINPUT");
+    midi->setAttribute ("name", juce::String::fromUTF8 ("Pedal \xc3\xa9"));
+    midi->setAttribute ("identifier", "20-0");
+
+    juce::StringPairArray values;
+    values.set ("audioSetup", setup.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    values.set ("shouldMuteInput", "0");
+    values.set ("filterState", hostState (p).toBase64Encoding());
+    values.set ("windowX", "120");
+    values.set ("windowY", "80");
+    writeText (target, "program-settings", ZeSettingsFile::toText (values));
+
+    // Within the length the search mutates: the same without the processor state, then the kinds
+    // of file that must be set aside, nested or cut short well within that length.
+    values.remove ("filterState");
+    const auto small = ZeSettingsFile::toText (values);
+    writeText (target, "small-settings", small);
+    writeText (target, "truncated", small.substring (0, small.length() / 2));
+
+    const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n");
+    writeText (target, "nested-past-limit",
+               header + "<PROPERTIES><VALUE name=\"audioSetup\">" + nestedElements (70) + "</VALUE></PROPERTIES>");
+    writeText (target, "nested-as-text",
+               header + "<PROPERTIES><VALUE name=\"audioSetup\" val=\""
+                   + nestedElements (70).replace ("<", "&lt;").replace (">", "&gt;") + "\"/></PROPERTIES>");
+    writeText (target, "text-and-markup",
+               header + "<PROPERTIES><VALUE name=\"lastStateFile\" val=\"/a&lt;b&gt;/c &amp; d&#10;&#233;\"/>"
+                        "<VALUE name=\"windowX\"><![CDATA[12]]></VALUE><VALUE name=\"\" val=\"unnamed\"/>"
+                        "<VALUE name=\"windowX\" val=\"-5\"/><!-- comment --><OTHER/></PROPERTIES>");
+    writeText (target, "document-type",
+               "<!DOCTYPE PROPERTIES [<!ENTITY a \"<A>&a;</A>\">]>\n<PROPERTIES><VALUE name=\"audioSetup\">&a;</VALUE></PROPERTIES>");
+    writeText (target, "other-root", header + "<properties><VALUE name=\"windowX\" val=\"1\"/></properties>");
+
+    // JUCE's binary form of the same format, which this program never writes.
+    juce::MemoryOutputStream binary;
+    binary.write ("PROP", 4);
+    binary.writeInt (1);
+    binary.writeString ("windowX");
+    binary.writeString ("1");
+    writeBlock (target, "binary-form", binary.getMemoryBlock());
+    // An empty file, which the program reads as no settings.
+    if (corpusRoot.getChildFile (target).getChildFile ("empty").create().failed())
+    {
+        std::cerr << "cannot write the empty settings seed" << std::endl;
+        std::exit (1);
+    }
+}
+
+//==================================================================================================
 // OSC's padded strings and big-endian numbers.
 struct OscPacket
 {
@@ -380,6 +453,7 @@ int main (int argc, char** argv)
     writeStageModeSeeds();
     writeOscSeeds (p);
     writeFilterStateSeeds (p);
+    writeSettingsFileSeeds (p);
     writePresetStateSeeds (p);
     return 0;
 }

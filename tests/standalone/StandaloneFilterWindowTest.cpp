@@ -1,5 +1,6 @@
 #include "standalone/StandaloneFilterWindow.h"
 
+#include "editor/ZePluginAudioProcessorEditor.h"
 #include "processor/ZePluginAudioProcessor.h"
 #include "standalone/FakeAudioDeviceType.h"
 #include "standalone/StandaloneTestWindow.h"
@@ -268,4 +269,55 @@ TEST (StandaloneFilterWindow, MutedHolderFeedsTheProcessorSilence)
     run();
     EXPECT_GT (processor->getMeterLevel (0), 0.1f);
     EXPECT_TRUE (std::isfinite (output.getSample (0, 599)));
+}
+
+// No device to open at start (JACK not running, the interface unplugged): the editor says so with
+// the way to Audio Settings, and the stored set-up stays for the next start, which opens the device
+// again. A stored set-up naming no device at all is the player's choice and is not told.
+TEST (StandaloneFilterWindow, NoAudioDeviceAtStartIsToldAndTheStoredSetUpStays)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig;
+    auto& holder = *rig.window->pluginHolder;
+    auto* editor = dynamic_cast<ZePluginAudioProcessorEditor*> (rig.content().getEditor());
+    ASSERT_NE (editor, nullptr);
+    auto& dialog = editor->getTopBar().getConfirmDialog();
+    EXPECT_FALSE (dialog.isVisible()) << "the rig's set-up names no device";
+
+    auto devices = std::make_shared<fake::DeviceSetup>();
+    devices->refusedDevices = { "Fake Out A", "Fake Out B", "Fake In A", "Fake In B" };
+    holder.deviceManager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, devices));
+    juce::XmlElement stored ("DEVICESETUP");
+    stored.setAttribute ("deviceType", "Fake Driver");
+    stored.setAttribute ("audioOutputDeviceName", "Fake Out B");
+    stored.setAttribute ("audioInputDeviceName", "Fake In B");
+    stored.setAttribute ("audioDeviceRate", 48000.0);
+    rig.settings->setValue ("audioSetup", &stored);
+
+    // A start while the device is away.
+    holder.reloadAudioDeviceState (true, {}, nullptr);
+    EXPECT_EQ (holder.deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (dialog.isShowingMessage());
+    EXPECT_EQ (dialog.getMessage(), "NO AUDIO DEVICE COULD BE OPENED");
+    EXPECT_TRUE (dialog.getDetail().contains ("Audio Settings"));
+
+    // A MIDI input switched on (by the player, or from the stored set-up) makes the device manager
+    // write its set-up anew from what it has open: nothing. The stored one is what stays.
+    holder.deviceManager.setMidiInputDeviceEnabled ("no such port", true);
+    holder.saveAudioDeviceState();
+    const auto kept = rig.settings->getXmlValue ("audioSetup");
+    ASSERT_NE (kept, nullptr);
+    EXPECT_TRUE (kept->isEquivalentTo (&stored, false)) << kept->toString();
+
+    // The next start, with the device back, opens it and has nothing to say.
+    dialog.getOkButton().triggerClick();
+    harness::runMessageLoop (20);
+    devices->refusedDevices.clear();
+    holder.reloadAudioDeviceState (true, {}, nullptr);
+    auto* device = holder.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getName(), "Fake Out B");
+    EXPECT_FALSE (dialog.isVisible());
 }

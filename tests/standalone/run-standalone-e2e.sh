@@ -15,8 +15,9 @@
 # second start is ended with Ctrl-C; a third, after a change, is killed with SIGKILL once the
 # settings file holds the change, and the fourth start must play it. Under the window manager: a
 # first start and a restart in the same place and size, ended with SIGTERM and SIGHUP. Each end
-# must save the state. Last, a writer of the program's settings file is killed during its saves,
-# which must leave the file whole. Every effect is waited for with a deadline, never for a fixed
+# must save the state. Then a start with a settings file nested too deep to parse, which must be
+# set aside whole. Last, a writer of the program's settings file is killed during its saves, which
+# must leave the file whole. Every effect is waited for with a deadline, never for a fixed
 # time. Screenshots land in OUTPUT_DIR. Needs no audio hardware and no display of the caller's.
 # Every process it starts is ended on exit.
 #
@@ -358,6 +359,26 @@ stored_overdrive_is 0 "SIGHUP did not store the processor state"
 grep -q "name=\"windowY\" val=\"$first_start_y\"" "$settings" || fail "the window crept down under the window manager"
 
 #---------------------------------------------------------------------------------------------------
+echo "== an unreadable settings file is set aside and the program starts on the defaults"
+# Its device set-up nests 300,000 elements deep: a file that once ended the program at every start.
+fresh_home home-unreadable
+awk 'BEGIN {
+    printf "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"audioSetup\">"
+    for (i = 0; i < 300000; i++) printf "<A>"
+    for (i = 0; i < 300000; i++) printf "</A>"
+    printf "</VALUE>\n</PROPERTIES>\n"
+}' > "$settings"
+cp "$settings" "$work/unreadable.settings"
+start_vardo vardo-unreadable.log || fail "no VARDO window with an unreadable settings file"
+wait_for 60 shows "$strip_colour" || fail "no mute strip on a start with the defaults"
+screenshot standalone-unreadable-settings.png
+kept=("$(dirname "$settings")"/VARDO_unreadable_*.settings)
+[ -f "${kept[0]}" ] || fail "the unreadable settings file was not set aside"
+cmp -s "${kept[0]}" "$work/unreadable.settings" || fail "the settings file set aside is not the player's file"
+end_with INT
+[ "$("$audio_tool" state "$settings" isAmpOn)" = "1" ] || fail "no readable settings file after a start on the defaults"
+
+#---------------------------------------------------------------------------------------------------
 echo "== kills during saves leave the settings file whole"
 # The program's own settings save, run over and over by a writer that is killed at a moment of
 # its own each round, until enough kills have landed inside a save: each such kill leaves its
@@ -379,7 +400,7 @@ while [ "$interrupted" -lt 5 ]; do
     wait_exit "$writer" 60 || fail "the settings writer did not end on SIGKILL"
     "$audio_tool" check-states > "$work/check.log" 2>&1 \
         || fail "a kill during a save left a damaged settings file: $(cat "$work/check.log")"
-    interrupted=$(find "$settings_dir" -name 'VARDO_temp*' | wc -l)
+    interrupted=$(find "$settings_dir" -name '.VARDO.settings.saving-*' | wc -l)
 done
 echo "$interrupted of $rounds kills landed inside a save; the settings file stayed whole"
 

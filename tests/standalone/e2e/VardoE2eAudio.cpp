@@ -22,6 +22,7 @@
 #include "render/RenderSignals.h"
 #include "standalone/CustomStandaloneFilterApp.h"
 #include "standalone/ZeFilterStateText.h"
+#include "standalone/ZeSettingsFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <jack/jack.h>
@@ -374,7 +375,9 @@ juce::PropertiesFile::Options programSettingsOptions()
 
 int writeStates()
 {
-    juce::PropertiesFile settings (programSettingsOptions());
+    // The program's own settings writer; check-states reads the file with JUCE's reader.
+    ZeSettingsFile settings (programSettingsOptions());
+    settings.open();
     for (juce::uint32 number = 1;; ++number)
     {
         settings.setValue ("filterState", numberedState (number).toBase64Encoding());

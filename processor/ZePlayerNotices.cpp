@@ -1,0 +1,20 @@
+#include "processor/ZePlayerNotices.h"
+
+#include <utility>
+
+void ZePlayerNotices::post (Notice notice)
+{
+    pending.push_back (std::move (notice));
+    if (onPosted != nullptr)
+        onPosted();
+}
+
+std::optional<ZePlayerNotices::Notice> ZePlayerNotices::takeNext()
+{
+    if (pending.empty())
+        return std::nullopt;
+
+    auto next = std::move (pending.front());
+    pending.pop_front();
+    return next;
+}
