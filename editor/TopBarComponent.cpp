@@ -4,12 +4,10 @@
 #include "editor/ZeColourVariants.h"
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
-#include "processor/ZeFileReplacer.h"
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserManual.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -296,10 +294,9 @@ void TopBarComponent::savePreset()
     }
 
     const auto file = processor.getActivePresetFile();
-    int error = 0;
-    if (! processor.savePresetFile (file, &error))
+    if (const auto saved = processor.savePresetFile (file); saved.failed())
     {
-        showFailedSave (file, error);
+        showFailedSave (file, saved.getErrorMessage());
         return;
     }
 
@@ -348,10 +345,9 @@ void TopBarComponent::writePresetAs (const juce::File& target)
 {
     // Only a preset that is on the disk becomes the active one: until then the sound stays linked
     // to the preset it came from, its star included.
-    int error = 0;
-    if (! processor.savePresetFile (target, &error))
+    if (const auto saved = processor.savePresetFile (target); saved.failed())
     {
-        showFailedSave (target, error);
+        showFailedSave (target, saved.getErrorMessage());
         return;
     }
 
@@ -361,16 +357,10 @@ void TopBarComponent::writePresetAs (const juce::File& target)
     showActivePreset();
 }
 
-void TopBarComponent::showFailedSave (const juce::File& file, int error)
+void TopBarComponent::showFailedSave (const juce::File& file, const juce::String& reason)
 {
-    // The reason the system gave for anything but the two a player can act on by name.
-    auto detail = file.getFullPathName();
-    const auto reason = ZeFileReplacer::describe (error);
-    if (reason == ZeFileReplacer::describe (0) && error != 0)
-        detail << " (" << std::strerror (error) << ")";
-
     confirmDialog.showMessage ("PRESET \"" + ZeCapitals::of (zeFileDisplayName (file.getFullPathName())) + "\" NOT SAVED: " + reason,
-                               detail);
+                               file.getFullPathName());
 }
 
 void TopBarComponent::askDeletePreset()

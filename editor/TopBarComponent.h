@@ -67,7 +67,7 @@ public:
     void showUnreadablePreset (const juce::File& file);
     // Tells the player that the preset could not be saved to `file`, and why (a system error
     // number).
-    void showFailedSave (const juce::File& file, int error);
+    void showFailedSave (const juce::File& file, const juce::String& reason);
 
     // Hands a URL to the system's browser and calls `onFailure` when nothing could open it; tests
     // put a launcher of their own here.

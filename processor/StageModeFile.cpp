@@ -347,11 +347,6 @@ juce::String StageModeFile::toText (const juce::var& data)
     return juce::JSON::toString (data, false);
 }
 
-bool StageModeFile::isMarkedReadOnly (const juce::File& file)
-{
-    return ZeFileWrite::isMarkedReadOnly (file);
-}
-
 bool StageModeFile::write (const juce::File& file, const void* bytes, size_t size)
 {
     return ZeFileWrite::replace (file, bytes, size).wasOk();

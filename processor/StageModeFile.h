@@ -66,7 +66,6 @@ public:
     // Replaces the whole file with `bytes` (ZeFileWrite), creating the folder when missing. A file
     // or folder marked read-only is left alone. False when the old file is still in place.
     static bool write (const juce::File& file, const void* bytes, size_t size);
-    static bool isMarkedReadOnly (const juce::File& file);
 
     // Lookups: null or empty when anything on the way is missing or not an object.
     static juce::DynamicObject* getObject (const juce::var& parent, const juce::Identifier& key);

@@ -1,8 +1,11 @@
 #include "processor/ZeFileWrite.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <cerrno>
- #include <cstring>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -10,30 +13,22 @@
 
 namespace
 {
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-// The player's words for what the system reports; anything rarer in the system's own words.
-juce::Result fileWriteFailure (int error)
-{
-    switch (error)
-    {
-        case ENOSPC: return juce::Result::fail ("THE DISK IS FULL");
-        case EDQUOT: return juce::Result::fail ("THE DISK QUOTA IS USED UP");
-        case EACCES:
-        case EPERM: return juce::Result::fail ("NO PERMISSION TO WRITE THERE");
-        case EROFS: return juce::Result::fail ("THE DISK IS READ-ONLY");
-        case EFBIG: return juce::Result::fail ("THE FILE IS TOO LARGE FOR THE SYSTEM");
-        default: return juce::Result::fail (juce::String (std::strerror (error)).toUpperCase());
-    }
-}
+// The test fault: bytes written before it strikes, and its error number (0: none).
+std::atomic<size_t> faultAfterBytes { 0 };
+std::atomic<int> faultError { 0 };
 
+juce::Result failure (int error) { return juce::Result::fail (ZeFileWrite::reasonFor (error)); }
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
 // Creates the new file beside the target under a name no other writer uses, with the mode a new
-// file gets (the user's umask applies), never following a link someone put there.
+// file gets (the user's umask applies), never following a link someone put there. The name has a
+// length of its own, so a target whose name is as long as the file system allows still gets one;
+// no list of presets or responses shows a file of this ending.
 int openFileBeside (const juce::File& target, juce::File& created)
 {
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        created = target.getSiblingFile ("." + target.getFileName() + ".saving-"
-                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        created = target.getSiblingFile (".vardo-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".part");
         const int fd = ::open (created.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -42,32 +37,57 @@ int openFileBeside (const juce::File& target, juce::File& created)
     return -1;
 }
 
-juce::Result writeWhole (int fd, const void* data, size_t size)
+// All of it, as far as the disk (or the test fault) lets it, then made durable: a power cut must
+// not leave an empty file. 0, or the error number of the step that failed.
+int writeWhole (int fd, const char* data, size_t size)
 {
-    const auto* bytes = static_cast<const char*> (data);
-    while (size > 0)
+    const int fault = faultError.load();
+    const size_t faultAt = faultAfterBytes.load();
+
+    size_t written = 0;
+    while (written < size)
     {
-        const auto written = ::write (fd, bytes, size);
-        if (written < 0)
+        size_t chunk = size - written;
+        if (fault != 0)
+        {
+            if (written >= faultAt)
+                return fault;
+            chunk = std::min (chunk, faultAt - written);
+        }
+
+        const auto n = ::write (fd, data + written, chunk);
+        if (n < 0)
         {
             if (errno == EINTR)
                 continue;
-            return fileWriteFailure (errno);
+            return errno;
         }
         // A write that takes nothing and reports nothing would repeat for ever.
-        if (written == 0)
-            return fileWriteFailure (EIO);
-        bytes += written;
-        size -= (size_t) written;
+        if (n == 0)
+            return EIO;
+        written += (size_t) n;
     }
 
-    // Durable before it takes the old file's place: a power cut must not leave an empty file.
-    if (::fsync (fd) != 0)
-        return fileWriteFailure (errno);
-    return juce::Result::ok();
+    return ::fsync (fd) != 0 ? errno : 0;
 }
 #endif
 } // namespace
+
+juce::String ZeFileWrite::reasonFor (int error)
+{
+    switch (error)
+    {
+        case ENOSPC: return "THE DISK IS FULL";
+       #ifdef EDQUOT
+        case EDQUOT: return "THE DISK QUOTA IS USED UP";
+       #endif
+        case EACCES:
+        case EPERM: return "NO PERMISSION TO WRITE THERE";
+        case EROFS: return "THE DISK IS READ-ONLY";
+        case EFBIG: return "THE FILE IS TOO LARGE FOR THE SYSTEM";
+        default: return juce::String (std::strerror (error)).toUpperCase();
+    }
+}
 
 bool ZeFileWrite::isMarkedReadOnly (const juce::File& file)
 {
@@ -106,20 +126,25 @@ juce::Result ZeFileWrite::replace (const juce::File& target, const void* data, s
     juce::File temporary;
     const int fd = openFileBeside (target, temporary);
     if (fd < 0)
-        return fileWriteFailure (errno);
+        return failure (errno);
 
-    auto result = writeWhole (fd, data, size);
+    int error = writeWhole (fd, static_cast<const char*> (data), size);
     // Some file systems (network ones above all) report a failed write only when the file closes.
-    if (::close (fd) != 0 && result.wasOk())
-        result = fileWriteFailure (errno);
+    if (::close (fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == 0 && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        error = errno;
 
-    if (result.wasOk() && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        result = fileWriteFailure (errno);
-
-    if (result.failed())
+    if (error != 0)
+    {
         ::unlink (temporary.getFullPathName().toRawUTF8());
-    return result;
+        return failure (error);
+    }
+    return juce::Result::ok();
 #else
+    if (faultError.load() != 0)
+        return failure (faultError.load());
+
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temporary.getFile());
@@ -137,4 +162,16 @@ juce::Result ZeFileWrite::replace (const juce::File& target, const void* data, s
         return juce::Result::fail ("THE FILE COULD NOT BE REPLACED");
     return juce::Result::ok();
 #endif
+}
+
+ZeFileWrite::ScopedFault::ScopedFault (size_t bytesBefore, int error)
+{
+    faultAfterBytes.store (bytesBefore);
+    faultError.store (error);
+}
+
+ZeFileWrite::ScopedFault::~ScopedFault()
+{
+    faultError.store (0);
+    faultAfterBytes.store (0);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 // Replaces a file's whole content so that a write that fails at any point leaves the old file as
 // it was: the bytes go to a new file beside it, every byte is checked as written and made
 // durable, and only then is the new file renamed over the old one.
@@ -11,7 +13,7 @@
 // write (what a full disk, a quota or a file-size limit give) for a whole one. A disk that fills
 // up during a save would leave the player a truncated file in place of a good one.
 //
-// Any thread; touches nothing but the two files.
+// Any thread; touches nothing but the two files (and the test fault below).
 class ZeFileWrite
 {
 public:
@@ -24,4 +26,18 @@ public:
 
     // True when no one is meant to write the file or folder: none of its write bits is set.
     static bool isMarkedReadOnly (const juce::File& file);
+
+    // The player's words for a system error number (errno); a rare one in the system's own words.
+    static juce::String reasonFor (int error);
+
+    // For tests: while one lives, every replace fails with `error` once `bytesBefore` bytes of the
+    // content have gone to the disk, as a device that fills up part way does.
+    class ScopedFault
+    {
+    public:
+        ScopedFault (size_t bytesBefore, int error);
+        ~ScopedFault();
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedFault)
+    };
 };

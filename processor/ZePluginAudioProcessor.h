@@ -119,11 +119,11 @@ public:
     // the modified marker, and tells onPresetUnreadable.
     bool setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot);
     bool loadActivePreset();
-    // Writes the current state as a preset block; false when the file could not be written (the
-    // old file is then left as it was, and the preset counts as modified as before). `error`
-    // then receives the system's error number of the failure (ZeFileReplacer::describe).
-    bool savePresetFile (const juce::File& target, int* error = nullptr);
-    bool saveActivePreset();
+    // Writes the current state as a preset block. When the file cannot be written the old file is
+    // left as it was, the preset counts as modified as before, and the result's message is the
+    // player's reason.
+    juce::Result savePresetFile (const juce::File& target);
+    juce::Result saveActivePreset();
     bool isStateEqualToActivePreset();
     void markPresetModified();
     bool isPresetModified() const noexcept { return presetModified.load(); }

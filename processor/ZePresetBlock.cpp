@@ -1,7 +1,6 @@
 #include "processor/ZePresetBlock.h"
 
-#include "processor/StageModeFile.h"
-#include "processor/ZeFileReplacer.h"
+#include "processor/ZeFileWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -385,30 +384,9 @@ juce::MemoryBlock ZePresetBlock::write (const juce::XmlElement& state)
     return block;
 }
 
-bool ZePresetBlock::writeFile (const juce::File& target, const juce::MemoryBlock& block, int* error)
+juce::Result ZePresetBlock::writeFile (const juce::File& target, const juce::MemoryBlock& block)
 {
-    const auto fail = [error] (int number)
-    {
-        if (error != nullptr)
-            *error = number;
-        return false;
-    };
-
-    if (target == juce::File())
-        return fail (ENOENT);
-
-    // The same marks the stage-mode file honours: checked on the mode bits, which a rename (or a
-    // writer with root rights) would otherwise pass over.
-    const auto folder = target.getParentDirectory();
-    if (! folder.isDirectory())
-        return fail (ENOENT);
-    if (StageModeFile::isMarkedReadOnly (folder) || StageModeFile::isMarkedReadOnly (target))
-        return fail (EACCES);
-
-    if (const int failure = ZeFileReplacer::replace (target, block.getData(), block.getSize()); failure != 0)
-        return fail (failure);
-
-    return true;
+    return ZeFileWrite::replace (target, block.getData(), block.getSize());
 }
 
 juce::XmlElement* ZePresetBlock::findParameter (juce::XmlElement& state, const juce::String& id)

@@ -33,10 +33,9 @@ public:
     // steps past the end of a text that is not UTF-8.
     static bool isPlainXmlText (const void* text, size_t size);
 
-    // Replaces `target` with `block` in one step (ZeFileReplacer), so a failure at any point
-    // leaves the old file as it was. Fails for a target, or a folder, marked read-only, and when
-    // the folder is missing; `error` then receives the system's error number of the failure.
-    static bool writeFile (const juce::File& target, const juce::MemoryBlock& block, int* error = nullptr);
+    // Replaces `target` with `block` in one step (ZeFileWrite), so a failure at any point leaves
+    // the old file as it was; the result's message is the player's reason.
+    static juce::Result writeFile (const juce::File& target, const juce::MemoryBlock& block);
 
     static juce::XmlElement* findParameter (juce::XmlElement& state, const juce::String& id);
 

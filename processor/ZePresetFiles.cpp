@@ -3,7 +3,6 @@
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserFolder.h"
 
-#include <cerrno>
 
 namespace
 {
@@ -147,27 +146,22 @@ void ZePluginAudioProcessor::applyPreset (juce::XmlElement& state)
     }
 }
 
-bool ZePluginAudioProcessor::savePresetFile (const juce::File& target, int* error)
+juce::Result ZePluginAudioProcessor::savePresetFile (const juce::File& target)
 {
     auto state = apvts.copyState().createXml();
     if (state == nullptr)
-    {
-        if (error != nullptr)
-            *error = ENOMEM;
-        return false;
-    }
+        return juce::Result::fail ("THE STATE COULD NOT BE COPIED");
 
     state->setAttribute ("cab_IRid", ZeUserFolder::storedPathOf (irFolder, cabinet.getImpulseResponseFile()));
     state->setAttribute ("verId", JucePlugin_VersionString);
 
-    if (! ZePresetBlock::writeFile (target, ZePresetBlock::write (*state), error))
-        return false;
-
-    presetModified.store (false);
-    return true;
+    const auto written = ZePresetBlock::writeFile (target, ZePresetBlock::write (*state));
+    if (written.wasOk())
+        presetModified.store (false);
+    return written;
 }
 
-bool ZePluginAudioProcessor::saveActivePreset()
+juce::Result ZePluginAudioProcessor::saveActivePreset()
 {
     return savePresetFile (getActivePresetFile());
 }

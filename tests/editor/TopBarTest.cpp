@@ -4,7 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "processor/ZeConstants.h"
-#include "processor/ZeFileReplacer.h"
+#include "processor/ZeFileWrite.h"
 #include "processor/ZeUserManual.h"
 
 #include <cerrno>
@@ -528,17 +528,16 @@ TEST_F (TopBar, AFailedSaveSaysWhyAndChangesNothing)
         const char* name;
         std::function<std::shared_ptr<void> (const juce::File& user)> fault;
         juce::String reason;
-        int systemError;    // told after the path when not 0
     } cases[] = {
         { "read-only user folder", [] (const juce::File& user)
           {
               user.setReadOnly (true);
               return std::shared_ptr<void> (nullptr, [user] (void*) { user.setReadOnly (false); });
-          }, "NO PERMISSION TO WRITE THERE", 0 },
-        { "disk full part way", [] (const juce::File&) { return std::make_shared<ZeFileReplacer::ScopedFault> (1000, ENOSPC); },
-          "THE DISK IS FULL", 0 },
-        { "device error", [] (const juce::File&) { return std::make_shared<ZeFileReplacer::ScopedFault> (0, EIO); },
-          "IT COULD NOT BE WRITTEN", EIO },
+          }, "THE FOLDER IS MARKED READ-ONLY" },
+        { "disk full part way", [] (const juce::File&) { return std::make_shared<ZeFileWrite::ScopedFault> (1000, ENOSPC); },
+          "THE DISK IS FULL" },
+        { "device error", [] (const juce::File&) { return std::make_shared<ZeFileWrite::ScopedFault> (0, EIO); },
+          juce::String (std::strerror (EIO)).toUpperCase() },
     };
 
     const auto mine = addUserPreset ("Mine.xml");
@@ -564,8 +563,7 @@ TEST_F (TopBar, AFailedSaveSaysWhyAndChangesNothing)
             ASSERT_TRUE (dialog.isVisible());
             EXPECT_TRUE (dialog.isShowingMessage());
             EXPECT_EQ (dialog.getMessage(), "PRESET \"" + name + "\" NOT SAVED: " + c.reason);
-            EXPECT_EQ (dialog.getDetail(), file.getFullPathName()
-                                               + (c.systemError != 0 ? " (" + juce::String (std::strerror (c.systemError)) + ")" : juce::String()));
+            EXPECT_EQ (dialog.getDetail(), file.getFullPathName());
             EXPECT_EQ (processor.getActivePresetFile(), mine);
             EXPECT_TRUE (processor.isPresetModified());
             EXPECT_EQ (box.getText(), "*Mine");

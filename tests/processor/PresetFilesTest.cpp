@@ -3,19 +3,16 @@
 
 #include "ScopedHome.h"
 #include "processor/ZeConstants.h"
-#include "processor/ZeFileReplacer.h"
+#include "processor/ZeFileWrite.h"
 #include "support/ProcessorHarness.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <tuple>
-
-#include <sys/resource.h>
 
 using namespace testhome;
 
@@ -571,14 +568,13 @@ TEST_P (FailedSave, LeavesTheOldFileAndIsReported)
     const int entries = filesIn (user);
 
     processor.presetModified.store (true);
-    int error = 0;
     {
         const auto fault = GetParam().fault != nullptr ? GetParam().fault() : nullptr;
-        EXPECT_FALSE (processor.savePresetFile (target, &error));
+        const auto saved = processor.savePresetFile (target);
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().startsWith (GetParam().reason)) << saved.getErrorMessage();
     }
     EXPECT_TRUE (processor.isPresetModified()) << "the state is still not saved anywhere";
-    EXPECT_NE (error, 0);
-    EXPECT_EQ (ZeFileReplacer::describe (error), GetParam().reason) << std::strerror (error);
 
     user.setReadOnly (false, true);
     if (before.getSize() > 0)
@@ -594,33 +590,8 @@ juce::File oldFile (const juce::File& file)
 }
 
 constexpr const char* noSpace = "THE DISK IS FULL";
-constexpr const char* noPermission = "NO PERMISSION TO WRITE THERE";
-constexpr const char* otherFailure = "IT COULD NOT BE WRITTEN";
-
-// The file-size limit makes the system itself stop a write part way (EFBIG), with the signal it
-// would send ignored; the old limit and signal come back with the returned object.
-std::shared_ptr<void> fileSizeLimit (rlim_t bytes)
-{
-    struct Limit
-    {
-        rlimit previous {};
-        struct sigaction previousAction {};
-    };
-    auto limit = std::make_shared<Limit>();
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction (SIGXFSZ, &ignore, &limit->previousAction);
-    getrlimit (RLIMIT_FSIZE, &limit->previous);
-    auto lowered = limit->previous;
-    lowered.rlim_cur = bytes;
-    setrlimit (RLIMIT_FSIZE, &lowered);
-
-    return std::shared_ptr<void> (nullptr, [limit] (void*)
-    {
-        setrlimit (RLIMIT_FSIZE, &limit->previous);
-        sigaction (SIGXFSZ, &limit->previousAction, nullptr);
-    });
-}
+constexpr const char* folderReadOnly = "THE FOLDER IS MARKED READ-ONLY";
+constexpr const char* fileReadOnly = "THE FILE IS MARKED READ-ONLY";
 
 INSTANTIATE_TEST_SUITE_P (
     PresetFiles, FailedSave,
@@ -630,25 +601,30 @@ INSTANTIATE_TEST_SUITE_P (
                              const auto file = oldFile (user.getChildFile ("Mine.xml"));
                              user.setReadOnly (true);
                              return file;
-                         }, noPermission },
+                         }, folderReadOnly },
         FailedSaveCase { "readOnlyFile", [] (const juce::File& user)
                          {
                              const auto file = oldFile (user.getChildFile ("Mine.xml"));
                              file.setReadOnly (true);
                              return file;
-                         }, noPermission },
-        FailedSaveCase { "missingFolder", [] (const juce::File& user) { return user.getChildFile ("Nowhere/Mine.xml"); }, otherFailure },
+                         }, fileReadOnly },
+        // The folder goes missing while the program runs and a file has taken its name.
+        FailedSaveCase { "folderCannotBeMade", [] (const juce::File& user)
+                         {
+                             oldFile (user.getChildFile ("Nowhere"));
+                             return user.getChildFile ("Nowhere/Mine.xml");
+                         }, "THE FOLDER CANNOT BE CREATED: " },
         FailedSaveCase { "targetIsAFolder", [] (const juce::File& user)
                          {
                              oldFile (user.getChildFile ("Mine.xml/keep.txt"));
                              return user.getChildFile ("Mine.xml");
-                         }, otherFailure },
-        FailedSaveCase { "noTarget", [] (const juce::File&) { return juce::File(); }, otherFailure },
+                         }, "THERE IS A FOLDER OF THAT NAME" },
+        FailedSaveCase { "noTarget", [] (const juce::File&) { return juce::File(); }, "THE FILE HAS NO NAME" },
         // A preset block is some kilobytes: both faults strike in the middle of it.
         FailedSaveCase { "diskFullPartWay", [] (const juce::File& user) { return oldFile (user.getChildFile ("Mine.xml")); },
-                         noSpace, [] { return std::make_shared<ZeFileReplacer::ScopedFault> (1000, ENOSPC); } },
+                         noSpace, [] { return std::make_shared<ZeFileWrite::ScopedFault> (1000, ENOSPC); } },
         FailedSaveCase { "fileSizeLimitPartWay", [] (const juce::File& user) { return oldFile (user.getChildFile ("Mine.xml")); },
-                         otherFailure, [] { return fileSizeLimit (1000); } }),
+                         "THE FILE IS TOO LARGE FOR THE SYSTEM", [] { return std::make_shared<testsupport::ScopedFileSizeLimit> (1000); } }),
     [] (const testing::TestParamInfo<FailedSaveCase>& info) { return std::string (info.param.name); });
 
 // The file beside the target that the save goes through first must not need a longer name than

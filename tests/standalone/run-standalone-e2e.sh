@@ -400,7 +400,7 @@ while [ "$interrupted" -lt 5 ]; do
     wait_exit "$writer" 60 || fail "the settings writer did not end on SIGKILL"
     "$audio_tool" check-states > "$work/check.log" 2>&1 \
         || fail "a kill during a save left a damaged settings file: $(cat "$work/check.log")"
-    interrupted=$(find "$settings_dir" -name '.VARDO.settings.saving-*' | wc -l)
+    interrupted=$(find "$settings_dir" -name '.vardo-*.part' | wc -l)
 done
 echo "$interrupted of $rounds kills landed inside a save; the settings file stayed whole"
 
