@@ -152,7 +152,7 @@ bool ZeImpulseResponse::isRegularFile (const juce::String& path)
         return false;
 
     std::error_code error;
-    const auto status = std::filesystem::status (std::filesystem::path (path.toStdString()), error);
+    const auto status = std::filesystem::status (std::filesystem::u8path (path.toStdString()), error);
     return ! error && std::filesystem::is_regular_file (status);
 }
 
