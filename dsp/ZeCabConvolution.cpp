@@ -2,81 +2,12 @@
 
 #include "VardoResources.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <cmath>
 
 namespace
 {
 // A new response fades in over this time, the one before it out.
 constexpr double responseFadeSeconds = 0.05;
-
-// The response at the stage's rate. JUCE's resampling source does the work, with the length
-// rounded from the ratio of the rates, as the cabinet's responses have always been resampled.
-std::vector<float> resampleResponse (const std::vector<float>& samples, double sourceRate, double targetRate)
-{
-    if (sourceRate == targetRate)
-        return samples;
-
-    const double ratio = sourceRate / targetRate;
-    const int resampledLength = juce::roundToInt (juce::jmax (1.0, (double) samples.size() / ratio));
-
-    juce::AudioBuffer<float> original (1, (int) samples.size());
-    original.copyFrom (0, 0, samples.data(), (int) samples.size());
-    juce::MemoryAudioSource source (original, false);
-    juce::ResamplingAudioSource resampler (&source, false, 1);
-    resampler.setResamplingRatio (ratio);
-    resampler.prepareToPlay (resampledLength, sourceRate);
-
-    juce::AudioBuffer<float> result (1, resampledLength);
-    resampler.getNextAudioBlock ({ &result, 0, resampledLength });
-    return { result.getReadPointer (0), result.getReadPointer (0) + resampledLength };
-}
-
-// Scales the response to an energy of 1/64. The energy is summed in float, sample by sample, so
-// that every response keeps the exact level it has always had; a response of (almost) no energy
-// stays as it is.
-void normaliseResponse (std::vector<float>& response)
-{
-    float energy = 0.0f;
-    for (auto x : response)
-        energy += x * x;
-
-    const float scale = energy < 1.0e-8f ? 1.0f : 0.125f / std::sqrt (energy);
-    for (auto& x : response)
-        x *= scale;
-}
-
-// Paths are full paths; a relative one names nothing here (JUCE would resolve it against whatever
-// the working folder happens to be).
-bool isUsableResponsePath (const juce::String& path)
-{
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
-}
-
-// A reader for audio the stage can use, or none: the stream holds no audio format JUCE decodes, no
-// channel, no rate, no frames, or more frames than it has bytes. No frame takes less than a byte,
-// so such a header is broken; refusing it keeps a damaged file from asking for gigabytes.
-std::unique_ptr<juce::AudioFormatReader> openResponseReader (std::unique_ptr<juce::InputStream> stream)
-{
-    if (stream == nullptr)
-        return {};
-
-    const auto totalBytes = stream->getTotalLength();
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-
-    if (reader == nullptr || reader->numChannels == 0 || ! (reader->sampleRate > 0.0))
-        return {};
-
-    const auto frames = reader->lengthInSamples;
-    if (frames <= 0 || (totalBytes > 0 && frames > totalBytes) || frames > std::numeric_limits<int>::max())
-        return {};
-
-    return reader;
-}
 } // namespace
 
 float ZeCabConvolution::gainAt (double sampleRate) noexcept
@@ -91,8 +22,7 @@ float ZeCabConvolution::gainAt (double sampleRate) noexcept
 
 void ZeCabConvolution::Response::swap (Response& other) noexcept
 {
-    samples.swap (other.samples);
-    std::swap (sampleRate, other.sampleRate);
+    impulse.swap (other.impulse);
     engine.swap (other.engine);
     std::swap (engineRate, other.engineRate);
 }
@@ -100,7 +30,7 @@ void ZeCabConvolution::Response::swap (Response& other) noexcept
 ZeCabConvolution::ZeCabConvolution()
 {
     // Until a file is given, the factory response stands in.
-    readFactoryResponse (pending.writeSlot());
+    readFactoryResponse (pending.writeSlot().impulse);
     pending.publish();
 }
 
@@ -116,8 +46,8 @@ void ZeCabConvolution::prepare (double sampleRate, juce::uint32 maximumBlockSize
     // A response published before this prepare runs from the first block, without a fade.
     if (auto* fresh = pending.takeLatest())
         current.swap (*fresh);
-    if (current.samples.empty())
-        readFactoryResponse (current);
+    if (current.impulse.isEmpty())
+        readFactoryResponse (current.impulse);
 
     previous = {};
     fading = false;
@@ -128,10 +58,18 @@ void ZeCabConvolution::prepare (double sampleRate, juce::uint32 maximumBlockSize
 
     if (current.engine == nullptr || current.engineRate != sampleRate || current.engine->maximumBlock() != preparedBlockSize)
     {
-        current.engine = buildEngine (current, sampleRate, preparedBlockSize);
+        current.engine = buildEngine (current.impulse, sampleRate, preparedBlockSize);
+        // Nothing of the response is left at this rate: the factory response plays rather than
+        // silence. (At a rate below any device's, none is, and the block passes as it is.)
+        if (current.engine == nullptr)
+        {
+            readFactoryResponse (current.impulse);
+            current.engine = buildEngine (current.impulse, sampleRate, preparedBlockSize);
+        }
         current.engineRate = sampleRate;
     }
-    current.engine->reset();
+    if (current.engine != nullptr)
+        current.engine->reset();
 
     outputGain = gainAt (sampleRate);
 }
@@ -205,10 +143,11 @@ void ZeCabConvolution::runEngines (float* samples, int count) noexcept
         current.engine->process (samples, samples, count);
 }
 
-std::unique_ptr<ZeConvolutionEngine> ZeCabConvolution::buildEngine (const Response& response, double rate, int blockSize)
+std::unique_ptr<ZeConvolutionEngine> ZeCabConvolution::buildEngine (const ZeImpulseResponse& impulse, double rate, int blockSize)
 {
-    auto samples = resampleResponse (response.samples, response.sampleRate, rate);
-    normaliseResponse (samples);
+    const auto samples = impulse.preparedFor (rate);
+    if (samples.empty())
+        return {};
     return std::make_unique<ZeConvolutionEngine> (samples.data(), (int) samples.size(), blockSize);
 }
 
@@ -229,9 +168,8 @@ bool ZeCabConvolution::changeFile (const juce::String& path, bool fallBack)
     if (path == impulseResponseFile)
         return true;
 
-    // A failed read leaves the slot as it was (the decoded samples are only taken on success).
     auto& slot = pending.writeSlot();
-    const bool readable = readFile (path, slot);
+    const bool readable = loadInto (path, slot);
 
     if (readable)
     {
@@ -240,21 +178,36 @@ bool ZeCabConvolution::changeFile (const juce::String& path, bool fallBack)
     else if (fallBack)
     {
         impulseResponseFile = defaultImpulseResponseFile;
-        if (! readFile (defaultImpulseResponseFile, slot))
-            readFactoryResponse (slot);
+        if (! loadInto (defaultImpulseResponseFile, slot))
+            loadFactoryResponse (slot);
     }
     else
     {
+        // Nothing is published: the slot is filled afresh before it ever is.
         return false;
     }
-
-    // Built here for the prepared rate and block size; before the first prepare, prepare builds it.
-    slot.engine = preparedRate > 0.0 ? buildEngine (slot, preparedRate, preparedBlockSize) : nullptr;
-    slot.engineRate = preparedRate;
 
     // Also when the default was already in use: the request always reloads.
     pending.publish();
     return readable;
+}
+
+bool ZeCabConvolution::loadInto (const juce::String& path, Response& target) const
+{
+    if (! target.impulse.readFile (path))
+        return false;
+
+    // Built here for the prepared rate and block size; before the first prepare, prepare builds it.
+    target.engine = preparedRate > 0.0 ? buildEngine (target.impulse, preparedRate, preparedBlockSize) : nullptr;
+    target.engineRate = preparedRate;
+    return preparedRate <= 0.0 || target.engine != nullptr;
+}
+
+void ZeCabConvolution::loadFactoryResponse (Response& target) const
+{
+    readFactoryResponse (target.impulse);
+    target.engine = preparedRate > 0.0 ? buildEngine (target.impulse, preparedRate, preparedBlockSize) : nullptr;
+    target.engineRate = preparedRate;
 }
 
 void ZeCabConvolution::setDefaultImpulseResponseFile (const juce::String& path)
@@ -275,48 +228,17 @@ juce::String ZeCabConvolution::getDefaultImpulseResponseFile() const
     return defaultImpulseResponseFile;
 }
 
-bool ZeCabConvolution::readFile (const juce::String& path, Response& target)
-{
-    return isUsableResponsePath (path) && readStream (juce::File (path).createInputStream(), target);
-}
-
-bool ZeCabConvolution::readStream (std::unique_ptr<juce::InputStream> stream, Response& target)
-{
-    const auto reader = openResponseReader (std::move (stream));
-    if (reader == nullptr)
-        return false;
-
-    // The stage is mono: only the first channel is ever used.
-    const auto frames = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> decoded (1, frames);
-    if (! reader->read (&decoded, 0, frames, 0, true, false))
-        return false;
-
-    target.samples.assign (decoded.getReadPointer (0), decoded.getReadPointer (0) + frames);
-    target.sampleRate = reader->sampleRate;
-    return true;
-}
-
 bool ZeCabConvolution::isReadableImpulseResponse (const juce::String& path)
 {
-    if (! isUsableResponsePath (path))
-        return false;
-
-    const auto reader = openResponseReader (juce::File (path).createInputStream());
-    if (reader == nullptr)
-        return false;
-
-    constexpr juce::int64 probeFrames = 4096;
-    juce::AudioBuffer<float> probe (1, (int) juce::jmin (reader->lengthInSamples, probeFrames));
-    return reader->read (&probe, 0, probe.getNumSamples(), 0, true, false);
+    ZeImpulseResponse impulse;
+    return impulse.readFile (path);
 }
 
-void ZeCabConvolution::readFactoryResponse (Response& target)
+void ZeCabConvolution::readFactoryResponse (ZeImpulseResponse& target)
 {
-    const bool ok = readStream (std::make_unique<juce::MemoryInputStream> (VardoResources::TKS_AmericanClassic_wav,
-                                                                           (size_t) VardoResources::TKS_AmericanClassic_wavSize,
-                                                                           false),
-                                target);
+    const bool ok = target.read (std::make_unique<juce::MemoryInputStream> (VardoResources::TKS_AmericanClassic_wav,
+                                                                            (size_t) VardoResources::TKS_AmericanClassic_wavSize,
+                                                                            false));
     jassert (ok);
     juce::ignoreUnused (ok);
 }

@@ -10,14 +10,15 @@
 
 #include "dsp/ZeAlignedFloats.h"
 #include "dsp/ZeConvolutionEngine.h"
+#include "dsp/ZeImpulseResponse.h"
 #include "dsp/ZeRawParameter.h"
 #include "dsp/ZeTripleBuffer.h"
 
 // Cabinet stage: convolves the mono signal with a loudspeaker impulse response and then raises
 // the level by a fixed gain (2.8 at 48 kHz, scaled by the root of 48 kHz / rate, so the stage
-// plays at one level at every rate). Each response is resampled to the
-// stage's rate and scaled to an energy of 1/64 (0.125 in amplitude), then run by a zero-latency
-// partitioned convolution (ZeConvolutionEngine).
+// plays at one level at every rate). Each response is read and checked by ZeImpulseResponse,
+// resampled to the stage's rate and scaled to an energy of 1/64 (0.125 in amplitude), then run by
+// a zero-latency partitioned convolution (ZeConvolutionEngine).
 //
 // Threads. setImpulseResponseFile and setDefaultImpulseResponseFile run on the message thread or
 // on the host's state thread, never on the audio thread: they read and decode the WAV file right
@@ -30,10 +31,13 @@
 // and the block size are guarded by a mutex that the audio thread never takes; prepare takes it,
 // so a response is always built for the rate and block size the stage runs at.
 //
-// A requested file that is missing, a folder, not a readable audio file, or empty gives the
-// default file; when that is unusable too, the factory response compiled into the product stands
-// in, so the stage never passes the dry signal at its +8.9 dB gain. The factory response is also
-// what the stage starts with until it is given a file.
+// A requested file that is missing, a folder, not a regular file, or that ZeImpulseResponse finds
+// unreadable (not WAV, an absurd rate or length, a sample that is not finite or far beyond full
+// scale, no energy; once prepared, nothing left at the stage's rate) gives the default file; when
+// that is unusable too, the factory response compiled into the product stands in, so the stage
+// never passes the dry signal at its +8.9 dB gain. The factory response is also what the stage
+// starts with until it is given a file, and what it runs when a new rate leaves nothing of the
+// response it had.
 class ZeCabConvolution
 {
 public:
@@ -62,8 +66,8 @@ public:
     // stage keeps the response it runs, instead of falling back to the default as a preset or a
     // restored state does.
     bool setImpulseResponseFileIfReadable (const juce::String& path);
-    // Whether the stage could use the file: it exists and decodes as audio (its header and its
-    // first samples; a file is not read whole for the question).
+    // Whether the stage could use the file: it is a regular file that ZeImpulseResponse reads
+    // (the whole file is read for the question).
     static bool isReadableImpulseResponse (const juce::String& path);
     void setDefaultImpulseResponseFile (const juce::String& path);
     juce::String getImpulseResponseFile() const;
@@ -85,8 +89,7 @@ private:
     // A decoded file and, once the stage is prepared, the engine that runs it.
     struct Response
     {
-        std::vector<float> samples; // first channel, at the file's rate
-        double sampleRate = 0.0;
+        ZeImpulseResponse impulse;
         std::unique_ptr<ZeConvolutionEngine> engine;
         double engineRate = 0.0; // the rate the engine was built for
 
@@ -101,11 +104,15 @@ private:
     // read; without `fallBack` an unreadable file changes nothing. False when `path` was unreadable.
     bool changeFile (const juce::String& path, bool fallBack);
 
-    // Resamples, normalises and partitions; not on the audio thread.
-    static std::unique_ptr<ZeConvolutionEngine> buildEngine (const Response& response, double rate, int blockSize);
-    static bool readFile (const juce::String& path, Response& target);
-    static bool readStream (std::unique_ptr<juce::InputStream> stream, Response& target);
-    static void readFactoryResponse (Response& target);
+    // Resamples, normalises and partitions; none when nothing of the response is left at the
+    // rate. Not on the audio thread.
+    static std::unique_ptr<ZeConvolutionEngine> buildEngine (const ZeImpulseResponse& impulse, double rate, int blockSize);
+    // Reads the file into `target` and, once the stage is prepared, builds its engine; false when
+    // the file is unreadable or nothing of it is left at the prepared rate.
+    bool loadInto (const juce::String& path, Response& target) const;
+    // The factory response, with its engine once the stage is prepared.
+    void loadFactoryResponse (Response& target) const;
+    static void readFactoryResponse (ZeImpulseResponse& target);
 
     ZeTripleBuffer<Response> pending;
     // Audio thread (and prepare): the response running, and the one fading out.

@@ -54,23 +54,26 @@ juce::File fileOf (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-// The list shows the files this pattern finds, matched as the file system compares names (so on
-// Linux "x.WAV" is not listed). An import copies only files the list will show and the cabinet can
-// decode: a copied file that never appears in the list would be lost to the player.
-constexpr const char* listedPattern = "*.wav";
+// The list shows the files named like WAV files, ".wav" in any letter case (packs made on other
+// systems name them "x.WAV"), as the import dialog's "*.wav" finds them. An import copies only files
+// the list will show and the cabinet can read: a copied file that never appears in the list would be
+// lost to the player.
+bool isWavNamed (const juce::File& file)
+{
+    return file.hasFileExtension ("wav");
+}
 
 bool isImportable (const juce::File& file)
 {
-    return file.getFileName().matchesWildcard (listedPattern, ! juce::File::areFileNamesCaseSensitive())
-           && ZeCabConvolution::isReadableImpulseResponse (file.getFullPathName());
+    return isWavNamed (file) && ZeCabConvolution::isReadableImpulseResponse (file.getFullPathName());
 }
 
-// Copies a folder with its sub-folders and the WAV files that decode; the others are added
-// to `refused`, by their path below the copied folder. Links to folders are not followed (a link
-// back up the tree would never end); a link to a file copies that file's content. Only regular
-// files are read, so a device or pipe in the folder cannot stall the copy. The copy never descends
-// into the folder it is writing, which would otherwise grow without end if that lay inside the
-// source.
+// Copies a folder with its sub-folders and the WAV files that can be read; the WAV-named ones that
+// cannot are added to `refused`, by their path below the copied folder, and the other files (notes,
+// pictures) are left behind without a word. Links to folders are not followed (a link back up the
+// tree would never end); a link to a file copies that file's content. Only regular files are read,
+// so a device or pipe in the folder cannot stall the copy. The copy never descends into the folder
+// it is writing, which would otherwise grow without end if that lay inside the source.
 void copyFolder (const fs::path& source, const fs::path& target, const fs::path& copyRoot, const fs::path& sourceRoot,
                  juce::StringArray& refused)
 {
@@ -94,9 +97,13 @@ void copyFolder (const fs::path& source, const fs::path& target, const fs::path&
             if (! fs::equivalent (entry.path(), copyRoot, sameError))
                 copyFolder (entry.path(), destination, copyRoot, sourceRoot, refused);
         }
-        else if (fs::is_regular_file (entry.status (statusError)) && ! statusError)
+        else
         {
-            if (! isImportable (juce::File (juce::String (entry.path().string()))))
+            const juce::File file (juce::String (entry.path().string()));
+            if (! isWavNamed (file))
+                continue;
+
+            if (! isImportable (file))
             {
                 refused.add (juce::String (entry.path().lexically_relative (sourceRoot).string()));
                 continue;
@@ -264,8 +271,9 @@ void CabComponent::refreshIrList()
     const auto sortedWavFiles = [] (const juce::File& folder)
     {
         juce::StringArray paths;
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, listedPattern))
-            paths.add (file.getFullPathName());
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+            if (isWavNamed (file))
+                paths.add (file.getFullPathName());
         paths.sort (false);
         return paths;
     };
@@ -424,6 +432,7 @@ void CabComponent::handleManageMenuResult (int result)
     constexpr bool useNativeDialog = true;
    #endif
 
+    // JUCE's own dialog, like Windows', matches the pattern in any letter case, as the list does.
     fileChooser = std::make_unique<juce::FileChooser> ("Import IRs ...", desktop.isDirectory() ? desktop : juce::File(),
                                                        "*.wav", useNativeDialog);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
@@ -461,10 +470,6 @@ void CabComponent::importIrFiles (const juce::File& chosen)
 
     const bool isFolder = chosen.isDirectory();
     if (isFolder && isStrictlyInside (realRoot, realChosen))
-        return;
-
-    std::error_code error;
-    if (! isFolder && ! fs::is_regular_file (realChosen, error))
         return;
 
     auto name = chosen.getFileNameWithoutExtension();

@@ -20,9 +20,11 @@ class ZePluginAudioProcessor;
 // neither a path restored from elsewhere nor a link inside the folder can make the panel delete
 // anything outside it.
 //
-// Only WAV files that decode are imported (what the list shows), and a chosen file that cannot be decoded (damaged
-// or replaced since) leaves the cabinet and the list on the response that plays; both are told
-// to the player. Stepping goes on from a refused item, so it can pass it.
+// The list and the import take files named ".wav" in any letter case. Only such files that the
+// cabinet can read are imported (what the list shows), and a chosen file that cannot be read
+// (damaged, replaced since, or holding what no real impulse response does) leaves the cabinet and
+// the list on the response that plays; both are told to the player. Stepping goes on from a
+// refused item, so it can pass it.
 class CabComponent : public juce::Component,
                      public juce::ComboBox::Listener
 {
@@ -45,7 +47,8 @@ public:
     // Runs when the import dialog has finished.
     void importIrFiles (const juce::FileChooser& chooser);
     // Copies a chosen file or folder into the IRs folder under a free name: of a folder, the files
-    // the list shows (WAV files) that decode; the others are named in one message.
+    // the list shows (WAV files) that can be read; the WAV files that cannot are named in one
+    // message, and other files are left out without one.
     void importIrFiles (const juce::File& chosen);
     // What a choice in the manage menu does: 1 import, 2 delete the IR, 3 delete its folder (both
     // asked first), 0 nothing.

@@ -14,8 +14,8 @@
 # beside it.
 #
 # Usage: scripts/fuzz.sh <build-dir> <seconds-per-target> [target...]
-# Targets: preset_state stage_mode amp_model osc filter_state settings_file (all of them when none
-# is named).
+# Targets: preset_state stage_mode amp_model osc filter_state settings_file impulse_response (all of
+# them when none is named).
 # VARDO_FUZZ_PARALLEL sets how many run at once (2).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,7 +24,7 @@ seconds="$2"
 shift 2
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(preset_state stage_mode amp_model osc filter_state settings_file)
+    targets=(preset_state stage_mode amp_model osc filter_state settings_file impulse_response)
 fi
 parallel="${VARDO_FUZZ_PARALLEL:-2}"
 min_rate="${VARDO_FUZZ_MIN_RATE:-1000}"
@@ -54,6 +54,9 @@ max_len_of() {
         osc) echo 512 ;;
         filter_state) echo 4096 ;;
         settings_file) echo 4096 ;;
+        # An impulse response's header decides every rule but its samples' own, which a few
+        # hundred frames reach at every sample size.
+        impulse_response) echo 2048 ;;
         *) echo 4096 ;;
     esac
 }

@@ -2,6 +2,7 @@
 
 #include "VardoResources.h"
 #include "support/AllocationCounter.h"
+#include "support/OddImpulseResponses.h"
 #include "support/TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -469,6 +470,111 @@ INSTANTIATE_TEST_SUITE_P (
                        ChoiceCase { "Folder", Request::folder, false },
                        ChoiceCase { "RelativePath", Request::relativePath, false }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==================================================================================================
+// Files no real response is are unreadable on every way a file reaches the stage, and cost no more
+// memory than their own bytes to refuse: the player's choice (and the import's question) is
+// refused and the response that runs stays; a preset or a restored state gets the default. The odd
+// files that real responses are (the extreme rates, the longest response, unnormalised floating
+// point, a name in capitals) are taken and play normalised.
+class CabConvolutionOddFile : public ::testing::TestWithParam<oddresponses::OddResponse>
+{
+};
+
+TEST_P (CabConvolutionOddFile, IsReadOnlyWhenARealResponseCouldBeIt)
+{
+    const auto& odd = GetParam();
+    TempFolder temp;
+    const auto defaultResponse = decayingNoise (800, 1);
+    const auto defaultFile = writeWav (temp.file ("default.wav"), defaultResponse, 48000.0);
+    const auto current = writeWav (temp.file ("current.wav"), decayingNoise (700, 2), 48000.0);
+    const auto file = odd.writeTo (temp.folder.getChildFile ("odd"));
+    const auto path = file.getFullPathName();
+
+    ZeCabConvolution cab;
+    cab.setDefaultImpulseResponseFile (defaultFile.getFullPathName());
+    cab.setImpulseResponseFile (current.getFullPathName());
+    cab.prepare (48000.0, 256);
+
+    {
+        allocations::Scope scope;
+        EXPECT_EQ (ZeCabConvolution::isReadableImpulseResponse (path), odd.readable);
+        if (allocations::isAvailable())
+            EXPECT_LE (scope.largest(), 4 * (size_t) file.getSize() + 65536) << "bytes in one block, for a file of " << file.getSize();
+    }
+
+    if (! odd.readable)
+    {
+        allocations::Scope scope;
+        EXPECT_FALSE (cab.setImpulseResponseFileIfReadable (path));
+        if (allocations::isAvailable())
+            EXPECT_LE (scope.largest(), 4 * (size_t) file.getSize() + 65536) << "bytes in one block, for a file of " << file.getSize();
+        EXPECT_EQ (cab.getImpulseResponseFile(), current.getFullPathName());
+        EXPECT_FALSE (cab.isLoadPending());
+    }
+    else
+    {
+        EXPECT_TRUE (cab.setImpulseResponseFileIfReadable (path));
+        EXPECT_EQ (cab.getImpulseResponseFile(), path);
+        cab.setImpulseResponseFile (current.getFullPathName());
+    }
+
+    // As a preset or a restored state names it; the next prepare runs what was chosen at once.
+    cab.setImpulseResponseFile (path);
+    EXPECT_EQ (cab.getImpulseResponseFile(), odd.readable ? path : defaultFile.getFullPathName());
+    cab.prepare (48000.0, 256);
+
+    const int length = cab.currentImpulseResponseLength() + 300;
+    const auto out = render (cab, testsignals::impulse (length), 256);
+    if (! odd.readable)
+    {
+        expectSignalsEqual (out, expectedOutput (defaultResponse, 2.8f, length));
+        return;
+    }
+
+    // Every response plays at the energy the stage scales it to.
+    double energy = 0.0;
+    for (auto x : out)
+    {
+        ASSERT_TRUE (std::isfinite (x));
+        energy += (double) x * x;
+    }
+    EXPECT_NEAR (std::sqrt (energy), 0.125 * 2.8, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, CabConvolutionOddFile, ::testing::ValuesIn (oddresponses::table()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A file that holds a response at its own rate, all of it above what the stage's rate carries (a
+// whisper at the file's highest frequency): chosen, it is refused like an unreadable file, since
+// it would play as silence; one running already when the stage changes to such a rate gives way
+// to the factory response.
+TEST (CabConvolution, AResponseWithNothingLeftAtTheStageRateIsNotRun)
+{
+    TempFolder temp;
+    std::vector<float> whisper (2000);
+    for (size_t i = 0; i < whisper.size(); ++i)
+        whisper[i] = i % 2 == 0 ? 1.0e-5f : -1.0e-5f;
+    const auto file = writeWav (temp.file ("whisper.wav"), whisper, 96000.0).getFullPathName();
+    const auto defaultFile = writeWav (temp.file ("default.wav"), decayingNoise (800, 1), 48000.0).getFullPathName();
+    ASSERT_TRUE (ZeCabConvolution::isReadableImpulseResponse (file));
+
+    ZeCabConvolution cab;
+    cab.setDefaultImpulseResponseFile (defaultFile);
+    cab.setImpulseResponseFile (defaultFile);
+    cab.prepare (48000.0, 256);
+    EXPECT_FALSE (cab.setImpulseResponseFileIfReadable (file));
+    EXPECT_EQ (cab.getImpulseResponseFile(), defaultFile);
+
+    ZeCabConvolution running;
+    running.setImpulseResponseFile (file);
+    running.prepare (96000.0, 256);
+    EXPECT_EQ (running.currentImpulseResponseLength(), 2000);
+    running.prepare (48000.0, 256);
+    const auto response = factoryResponse();
+    const int length = (int) response.size() + 300;
+    expectSignalsEqual (render (running, testsignals::impulse (length), 256), expectedOutput (response, 2.8f, length));
+}
 
 TEST (CabConvolution, MissingDefaultFileGivesTheFactoryResponse)
 {

@@ -1,9 +1,11 @@
 #include "editor/CabComponent.h"
 #include "editor/ConfirmComponent.h"
+#include "editor/ZeCapitals.h"
 
 #include "EditorTestSupport.h"
 #include "PanelTestSupport.h"
 #include "processor/ZeConstants.h"
+#include "support/OddImpulseResponses.h"
 
 #include <gtest/gtest.h>
 
@@ -304,10 +306,10 @@ TEST_F (CabPanel, ImportingATakenNameAppendsCounters)
     EXPECT_TRUE (irs.getChildFile ("Fresh.wav").existsAsFile());
 }
 
-// Only what the list will show and the cabinet can decode is imported: a chosen file that is not a
-// readable WAV file (an AIFF decodes but is never listed) is refused by name, and of a folder the
-// others stay behind, all named in one message.
-TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
+// Only what the list will show and the cabinet can read is imported: a chosen file that is not a
+// readable WAV file (an AIFF is never listed) is refused by name; of a folder, the WAV files that
+// cannot be read stay behind, named in one message, and other files stay behind unnamed.
+TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheWavFilesThatDoNot)
 {
     CabComponent cab (processor);
     std::vector<std::pair<juce::String, juce::String>> told;
@@ -348,6 +350,7 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
     writeIr (folder.getChildFile ("good.wav"));
     writeIr (folder.getChildFile ("deep/also.wav"), 1);
     folder.getChildFile ("readme.txt").replaceWithText ("notes");
+    folder.getChildFile ("deep/manual.pdf").replaceWithText ("%PDF-1.4");
     writeIr (folder.getChildFile ("loud.WAV"));
     folder.getChildFile ("deep/broken.wav").replaceWithText ("not audio");
     told.clear();
@@ -355,15 +358,13 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
 
     EXPECT_TRUE (copied.getChildFile ("good.wav").existsAsFile());
     EXPECT_TRUE (copied.getChildFile ("deep/also.wav").existsAsFile());
+    EXPECT_TRUE (copied.getChildFile ("loud.WAV").existsAsFile());
     EXPECT_FALSE (copied.getChildFile ("readme.txt").exists());
-    EXPECT_FALSE (copied.getChildFile ("loud.WAV").exists());
+    EXPECT_FALSE (copied.getChildFile ("deep/manual.pdf").exists());
     EXPECT_FALSE (copied.getChildFile ("deep/broken.wav").exists());
     ASSERT_EQ (told.size(), 1u);
-    EXPECT_EQ (told[0].first, juce::String (juce::CharPointer_UTF8 ("NOT IMPORTED: 3 FILES OF \"CABS À\" CANNOT BE READ AS WAV FILES")));
-    auto named = juce::StringArray::fromTokens (told[0].second, ", ", "");
-    named.removeEmptyStrings();
-    named.sort (false);
-    EXPECT_EQ (named, juce::StringArray ("deep/broken.wav", "loud.WAV", "readme.txt"));
+    EXPECT_EQ (told[0].first, juce::String (juce::CharPointer_UTF8 ("NOT IMPORTED: 1 FILE OF \"CABS À\" CANNOT BE READ AS WAV FILES")));
+    EXPECT_EQ (told[0].second, "deep/broken.wav");
 
     // A folder whose files all decode says nothing.
     folder.getChildFile ("deep/broken.wav").deleteFile();
@@ -371,6 +372,130 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheOthers)
     cab.importIrFiles (folder.getChildFile ("deep"));
     EXPECT_TRUE (irs.getChildFile ("deep/also.wav").existsAsFile());
     EXPECT_TRUE (told.empty());
+}
+
+//==================================================================================================
+// The odd files of the shared table as the player meets them in the panel: imported alone, listed
+// (a name in capitals too), chosen in the list and stepped onto with Next. A file the cabinet
+// cannot read is refused and told each way, and the response that plays stays.
+TEST_F (CabPanel, OddFilesAreTakenOnlyWhenTheCabinetCanReadThem)
+{
+    using Told = std::vector<std::pair<juce::String, juce::String>>;
+    Told told;
+    const auto listen = [&] (CabComponent& cab)
+    { cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); }; };
+
+    for (const auto& odd : oddresponses::table())
+    {
+        SCOPED_TRACE (odd.name);
+        for (const auto& child : irs.findChildFiles (juce::File::findFiles, false))
+            if (child != defaultIr)
+                child.deleteFile();
+        makeCurrent (defaultIr);
+
+        {
+            SCOPED_TRACE ("imported");
+            const auto chosen = odd.writeTo (outside);
+            CabComponent cab (processor);
+            listen (cab);
+            told.clear();
+            const auto before = treeOf (irs);
+            cab.importIrFiles (chosen);
+            const auto copy = irs.getChildFile (odd.fileName);
+            if (odd.readable)
+            {
+                EXPECT_TRUE (copy.hasIdenticalContentTo (chosen));
+                EXPECT_TRUE (cab.getIrFiles().contains (copy.getFullPathName()));
+                EXPECT_EQ (told, Told {});
+            }
+            else
+            {
+                EXPECT_EQ (treeOf (irs), before);
+                EXPECT_EQ (told, (Told { { "NOT IMPORTED: THIS FILE CANNOT BE READ AS A WAV FILE", chosen.getFullPathName() } }));
+            }
+            harness::runMessageLoop();
+        }
+
+        const auto file = odd.writeTo (irs);
+        const auto name = file.getFileNameWithoutExtension();
+        for (const bool step : { false, true })
+        {
+            SCOPED_TRACE (step ? "stepped onto" : "chosen in the list");
+            makeCurrent (defaultIr);
+            processor.presetModified.store (false);
+            CabComponent cab (processor);
+            listen (cab);
+            told.clear();
+            auto& box = cab.getIrBox();
+            const int id = cab.getIrFiles().indexOf (file.getFullPathName()) + 1;
+            ASSERT_GT (id, 0) << "not listed";
+            ASSERT_EQ (box.getNumItems(), 2);
+            EXPECT_EQ (box.getItemText (box.indexOfItemId (id)), name);
+
+            // With the default selected, Next goes to the only other item.
+            if (step)
+            {
+                cab.selectNext();
+                harness::runMessageLoop();
+            }
+            else
+            {
+                box.setSelectedId (id, juce::sendNotificationSync);
+            }
+
+            if (odd.readable)
+            {
+                EXPECT_EQ (current(), file.getFullPathName());
+                EXPECT_EQ (box.getText(), name);
+                EXPECT_TRUE (processor.presetModified.load());
+                EXPECT_EQ (told, Told {});
+            }
+            else
+            {
+                EXPECT_EQ (current(), defaultIr.getFullPathName());
+                EXPECT_EQ (box.getText(), "TKS_AmericanClassic");
+                EXPECT_FALSE (processor.presetModified.load());
+                EXPECT_EQ (told, (Told { { "IR \"" + ZeCapitals::of (name) + "\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE",
+                                           file.getFullPathName() } }));
+            }
+        }
+    }
+}
+
+// All of them in one folder, with a text and a PDF: the files the cabinet reads are copied, the
+// WAV files it cannot are named in one message, and the others are left out without a word.
+TEST_F (CabPanel, AFolderImportNamesTheWavFilesItLeavesBehindAndNothingElse)
+{
+    const auto pack = outside.getChildFile ("Pack");
+    juce::StringArray refused;
+    for (const auto& odd : oddresponses::table())
+    {
+        odd.writeTo (pack);
+        if (! odd.readable)
+            refused.add (odd.fileName);
+    }
+    pack.getChildFile ("README").replaceWithText ("About these cabinets");
+    pack.getChildFile ("Manual.pdf").replaceWithText ("%PDF-1.4");
+
+    CabComponent cab (processor);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    cab.importIrFiles (pack);
+
+    const auto copied = irs.getChildFile ("Pack");
+    for (const auto& odd : oddresponses::table())
+        EXPECT_EQ (copied.getChildFile (odd.fileName).existsAsFile(), odd.readable) << odd.name;
+    EXPECT_TRUE (cab.getIrFiles().contains (copied.getChildFile ("Cab 4x12.WAV").getFullPathName()));
+    EXPECT_FALSE (copied.getChildFile ("README").exists());
+    EXPECT_FALSE (copied.getChildFile ("Manual.pdf").exists());
+
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].first, "NOT IMPORTED: " + juce::String (refused.size()) + " FILES OF \"PACK\" CANNOT BE READ AS WAV FILES");
+    auto named = juce::StringArray::fromTokens (told[0].second, ",", "");
+    named.trim();
+    named.sort (false);
+    refused.sort (false);
+    EXPECT_EQ (named, refused);
 }
 
 TEST_F (CabPanel, ImportingAFolderCopiesItWithoutFollowingFolderLinks)

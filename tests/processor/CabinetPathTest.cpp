@@ -1,3 +1,4 @@
+#include "support/OddImpulseResponses.h"
 #include "support/ProcessorHarness.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -87,4 +88,46 @@ TEST_F (CabinetPath, StageGainFollowsThePreparedRate)
     EXPECT_NEAR (processor.cabinet.getOutputGain(), 2.8f / std::sqrt (2.0f), 1e-5f);
     processor.prepareToPlay (48000.0, 256);
     EXPECT_FLOAT_EQ (processor.cabinet.getOutputGain(), 2.8f);
+}
+
+// The odd files of the shared table named by a preset (by its path below the IRs folder) and by a
+// host state (by its full path): the cabinet takes the ones it can read; for the others it plays
+// the default, and the preset shows as modified, as for a file that is missing.
+TEST (CabinetPathOddFiles, APresetOrAHostStateNamingOneGetsTheDefaultUnlessTheCabinetCanReadIt)
+{
+    ZePluginAudioProcessor processor;
+    const auto defaultIr = processor.cabinet.getDefaultImpulseResponseFile();
+    const auto other = processor.irFolder.getChildFile ("TKS_BritClassic.wav").getFullPathName();
+    const auto presetFile = processor.presetFolder.getChildFile ("User/Odd.xml");
+    presetFile.getParentDirectory().createDirectory();
+
+    const auto stateNaming = [&] (const juce::String& impulseResponse)
+    {
+        auto xml = processor.apvts.copyState().createXml();
+        xml->setAttribute ("cab_IRid", impulseResponse);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    };
+
+    for (const auto& odd : oddresponses::table())
+    {
+        SCOPED_TRACE (odd.name);
+        const auto file = odd.writeTo (processor.irFolder.getChildFile ("Odd"));
+        const auto expected = odd.readable ? file.getFullPathName() : defaultIr;
+
+        processor.cabinet.setImpulseResponseFile (other);
+        const auto preset = stateNaming (juce::String ("Odd/") + odd.fileName);
+        ASSERT_TRUE (presetFile.replaceWithData (preset.getData(), preset.getSize()));
+        ASSERT_TRUE (processor.setActivePresetFile (presetFile, true, true));
+        EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), expected);
+        EXPECT_EQ (processor.isPresetModified(), ! odd.readable);
+
+        processor.cabinet.setImpulseResponseFile (other);
+        const auto state = stateNaming (file.getFullPathName());
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), expected);
+
+        file.deleteFile();
+    }
 }

@@ -4,6 +4,7 @@
 // compared with the product's own tables.
 
 #include "ScopedHome.h"
+#include "dsp/ZeImpulseResponse.h"
 #include "dsp/ZeSpillOverTimer.h"
 #include "editor/DelayComponent.h"
 #include "editor/ZePluginAudioProcessorEditor.h"
@@ -361,6 +362,8 @@ TEST_F (UserManualText, ParametersHaveTheProductsNamesOrderRangesAndDefaults)
 //   seconds:spill-over how long a switched-off delay or reverb rings on
 //   seconds:state-store how long after its last change the standalone program's sound is on disk
 //                      at the latest: a read, the settle time, and the settings file's own delay
+//   seconds:longest-ir the longest impulse response the cabinet reads
+//   ir:sample-rates    the lowest and highest sample rate of an impulse response the cabinet reads
 //   device:...         what the standalone program's audio page offers, found out with a stand-in
 //                      interface: its sample rates, its buffer sizes (first to last), and the
 //                      number of inputs or outputs above which it lists the channels to tick
@@ -597,6 +600,14 @@ TEST_F (UserManualText, FiguresInTheTextAreTheProductsOwn)
                                        + settingsDelay)
                                       / 1000.0 });
         }
+        else if (kind == "seconds" && what == "longest-ir")
+        {
+            expectNumbers (numbers, { ZeImpulseResponse::longestSeconds });
+        }
+        else if (kind == "ir" && what == "sample-rates")
+        {
+            expectNumbers (numbers, { ZeImpulseResponse::lowestRate, ZeImpulseResponse::highestRate });
+        }
         else if (kind == "device")
         {
             if (what == "sample-rates")
@@ -623,7 +634,7 @@ TEST_F (UserManualText, FiguresInTheTextAreTheProductsOwn)
     }
 
     // The marks themselves must not quietly go.
-    for (const auto* kind : { "range", "maximum", "default", "preset", "count", "names", "default-ir", "size", "seconds", "device" })
+    for (const auto* kind : { "range", "maximum", "default", "preset", "count", "names", "default-ir", "size", "seconds", "device", "ir" })
         EXPECT_EQ (kinds.count (kind), 1u) << "no figure of kind " << kind << " is checked any more";
 
     // Every way in which a first start differs from the parameters' own defaults is told.

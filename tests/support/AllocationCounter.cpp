@@ -2,15 +2,21 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 
 namespace
 {
 thread_local int* activeCounter = nullptr;
+thread_local std::size_t* activeLargest = nullptr;
 
-inline void noteAllocation() noexcept
+inline void noteAllocation (std::size_t size) noexcept
 {
     if (activeCounter != nullptr)
+    {
         ++*activeCounter;
+        if (size > *activeLargest)
+            *activeLargest = size;
+    }
 }
 } // namespace
 
@@ -22,7 +28,7 @@ inline void noteAllocation() noexcept
 // every allocation it makes, whichever function asked.
 namespace
 {
-void countAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void countAllocation (const volatile void*, std::size_t size) { noteAllocation (size); }
 void ignoreFree (const volatile void*) {}
 
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree);
@@ -51,49 +57,49 @@ void* __libc_pvalloc (std::size_t);
 
 void* malloc (std::size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t count, std::size_t size)
 {
-    noteAllocation();
+    noteAllocation (size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* pointer, std::size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_realloc (pointer, size);
 }
 
 void* memalign (std::size_t alignment, std::size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_memalign (alignment, size);
 }
 
 void* valloc (std::size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_valloc (size);
 }
 
 void* pvalloc (std::size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_pvalloc (size);
 }
 
 void* aligned_alloc (std::size_t alignment, std::size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** result, std::size_t alignment, std::size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     void* p = __libc_memalign (alignment, size);
     if (p == nullptr)
         return ENOMEM;
@@ -104,12 +110,14 @@ int posix_memalign (void** result, std::size_t alignment, std::size_t size)
 
 #endif
 
-allocations::Scope::Scope() noexcept : previous (activeCounter)
+allocations::Scope::Scope() noexcept : previous (activeCounter), previousLargest (activeLargest)
 {
     activeCounter = &counted;
+    activeLargest = &largestBytes;
 }
 
 allocations::Scope::~Scope()
 {
     activeCounter = previous;
+    activeLargest = previousLargest;
 }

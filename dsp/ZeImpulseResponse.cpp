@@ -1,0 +1,233 @@
+#include "dsp/ZeImpulseResponse.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+int chunkId (const char (&name)[5]) noexcept
+{
+    return (int) juce::ByteOrder::littleEndianInt (name);
+}
+
+bool isAcceptedRate (double rate) noexcept
+{
+    return rate >= ZeImpulseResponse::lowestRate && rate <= ZeImpulseResponse::highestRate;
+}
+
+// The fields of a format chunk that JUCE's reader sizes its reading by. A sample size it does not
+// decode sends it into arithmetic on the other fields that can divide by nothing.
+bool isAcceptedFormat (juce::InputStream& in, juce::int64 length)
+{
+    if (length < 16)
+        return false;
+
+    in.readShort(); // the format tag: JUCE refuses the ones it cannot decode
+    const int channels = (juce::uint16) in.readShort();
+    const auto rate = (juce::uint32) in.readInt();
+    in.readInt();   // bytes per second and block alignment: JUCE works them out from the rest
+    in.readShort();
+    const int bits = (juce::uint16) in.readShort();
+
+    return channels >= 1 && channels <= ZeImpulseResponse::mostChannels && (bits == 8 || bits == 16 || bits == 24 || bits == 32)
+           && isAcceptedRate ((double) rate);
+}
+
+// Walks the chunks of a RIFF or RF64 WAVE file the way JUCE's reader will, before it does. That
+// reader allocates as much as a metadata chunk claims, loops through a list chunk until its
+// declared end (and never leaves the loop when that end lies beyond the file), and takes the
+// format chunk's fields as they are. So a chunk that claims more than the file holds, a format no
+// real response has, or an RF64 data size beyond the file is refused here. The data chunk may be
+// cut short: JUCE reads silence for what is missing.
+bool hasAcceptedLayout (juce::InputStream& in, juce::int64 total)
+{
+    if (total < 12 || ! in.setPosition (0))
+        return false;
+
+    const int container = in.readInt();
+    const bool rf64 = container == chunkId ("RF64");
+    if (! rf64 && container != chunkId ("RIFF"))
+        return false;
+
+    // All positions and lengths are 64-bit and at most twice the file's length: nothing wraps.
+    juce::int64 end = (juce::int64) (juce::uint32) in.readInt() + 8;
+    if (in.readInt() != chunkId ("WAVE"))
+        return false;
+
+    juce::int64 position = 12;
+    juce::int64 rf64DataLength = 0;
+
+    if (rf64)
+    {
+        if (in.readInt() != chunkId ("ds64"))
+            return false;
+
+        const juce::int64 length = (juce::uint32) in.readInt();
+        if (length < 28 || 20 + length > total)
+            return false;
+
+        const auto riffLength = (juce::uint64) in.readInt64();
+        end = riffLength >= (juce::uint64) total ? total : (juce::int64) riffLength + 8;
+        rf64DataLength = in.readInt64();
+        if (rf64DataLength < 0 || rf64DataLength > total)
+            return false;
+
+        position = 20 + length + (length & 1);
+    }
+
+    end = std::min (end, total);
+    while (position < end)
+    {
+        // Too short for a chunk header: JUCE reads nothing more.
+        if (position + 8 > total)
+            break;
+
+        in.setPosition (position);
+        const int id = in.readInt();
+        const juce::int64 length = (juce::uint32) in.readInt();
+        const juce::int64 body = position + 8;
+        juce::int64 next = body + length + (length & 1);
+
+        if (id == chunkId ("data"))
+        {
+            if (rf64 && rf64DataLength > 0)
+                next = body + rf64DataLength + (rf64DataLength & 1);
+        }
+        else
+        {
+            if ((id == chunkId ("LIST") ? next : body + length) > total)
+                return false;
+            if (id == chunkId ("fmt ") && ! isAcceptedFormat (in, length))
+                return false;
+        }
+
+        position = next;
+    }
+
+    return true;
+}
+
+// Sum of squares in single precision, sample by sample, as the response's level has always been
+// measured. Finite for every response read: at most longestLength samples of at most
+// largestSample each.
+float energyOf (const std::vector<float>& samples) noexcept
+{
+    float energy = 0.0f;
+    for (auto x : samples)
+        energy += x * x;
+    return energy;
+}
+
+// The response at the target rate, `length` samples long. JUCE's resampling source does the work,
+// as the cabinet's responses have always been resampled.
+std::vector<float> resampled (const std::vector<float>& samples, double sourceRate, double targetRate, int length)
+{
+    if (sourceRate == targetRate)
+        return { samples.begin(), samples.begin() + std::min ((std::ptrdiff_t) length, (std::ptrdiff_t) samples.size()) };
+
+    juce::AudioBuffer<float> original (1, (int) samples.size());
+    original.copyFrom (0, 0, samples.data(), (int) samples.size());
+    juce::MemoryAudioSource source (original, false);
+    juce::ResamplingAudioSource resampler (&source, false, 1);
+    resampler.setResamplingRatio (sourceRate / targetRate);
+    resampler.prepareToPlay (length, sourceRate);
+
+    std::vector<float> result ((size_t) length);
+    float* channel = result.data();
+    juce::AudioBuffer<float> view (&channel, 1, length);
+    resampler.getNextAudioBlock ({ &view, 0, length });
+    return result;
+}
+} // namespace
+
+bool ZeImpulseResponse::isRegularFile (const juce::String& path)
+{
+    // A relative path names nothing here: JUCE would resolve it against whatever the working
+    // folder happens to be.
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    std::error_code error;
+    const auto status = std::filesystem::status (std::filesystem::u8path (path.toStdString()), error);
+    return ! error && std::filesystem::is_regular_file (status);
+}
+
+bool ZeImpulseResponse::readFile (const juce::String& path)
+{
+    return isRegularFile (path) && read (juce::File (path).createInputStream());
+}
+
+bool ZeImpulseResponse::read (std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr)
+        return false;
+
+    const auto totalBytes = stream->getTotalLength();
+    if (! hasAcceptedLayout (*stream, totalBytes) || ! stream->setPosition (0))
+        return false;
+
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    if (reader == nullptr)
+        return false;
+
+    // No frame takes less than a byte, so more frames than bytes is a broken header; refusing it
+    // keeps a damaged file from asking for more memory than it has bytes.
+    const double rate = reader->sampleRate;
+    const auto frames = reader->lengthInSamples;
+    if (reader->numChannels < 1 || reader->numChannels > (unsigned int) mostChannels || ! isAcceptedRate (rate) || frames <= 0
+        || frames > totalBytes || (double) frames > longestSeconds * rate)
+        return false;
+
+    // The stage is mono: only the first channel is ever used.
+    std::vector<float> decoded ((size_t) frames);
+    float* channel = decoded.data();
+    juce::AudioBuffer<float> view (&channel, 1, (int) frames);
+    if (! reader->read (&view, 0, (int) frames, 0, true, false))
+        return false;
+
+    for (auto x : decoded)
+        if (! (std::abs (x) <= largestSample))
+            return false;
+
+    if (! (energyOf (decoded) >= leastEnergy))
+        return false;
+
+    samples.swap (decoded);
+    sampleRate = rate;
+    return true;
+}
+
+std::vector<float> ZeImpulseResponse::preparedFor (double rate) const
+{
+    // No device runs below the lowest rate a file may have; below it the resampler's buffers would
+    // grow with the ratio of the rates.
+    if (samples.empty() || ! (rate >= lowestRate) || ! std::isfinite (rate))
+        return {};
+
+    // Lengths in double, limited before they become an int.
+    const double ratio = sampleRate / rate;
+    const double longest = std::min ((double) longestLength, std::floor (longestSeconds * rate));
+    const int length = juce::roundToInt (std::min (std::max (1.0, (double) samples.size() / ratio), longest));
+
+    auto response = resampled (samples, sampleRate, rate, length);
+
+    const float energy = energyOf (response);
+    if (! (energy >= leastEnergy) || ! std::isfinite (energy))
+        return {};
+
+    const float scale = 0.125f / std::sqrt (energy);
+    for (auto& x : response)
+        x *= scale;
+    return response;
+}
+
+void ZeImpulseResponse::swap (ZeImpulseResponse& other) noexcept
+{
+    samples.swap (other.samples);
+    std::swap (sampleRate, other.sampleRate);
+}

@@ -1,0 +1,144 @@
+// Impulse-response files as the cabinet reads them. Whatever the bytes, reading either refuses
+// them or gives a response that keeps every rule the stage relies on: a rate it accepts, frames no
+// more than the bytes and the longest length allows, every sample finite and within bound, some
+// energy. Prepared for a stage's rate, a response is either nothing or finite, no longer than the
+// cap and scaled to an energy of 1/64.
+//
+// While searching, an input is read from memory and prepared for 48 kHz. Every input of the corpus
+// afterwards (and ctest, and a reproduced failure) also goes the whole way: written as a file and
+// chosen for a cabinet stage prepared at 48 kHz, which must take exactly the files the reader takes
+// and play them as finite sound, then at 44.1 and 96 kHz.
+
+#include "FuzzSupport.h"
+
+#include "dsp/ZeCabConvolution.h"
+#include "dsp/ZeImpulseResponse.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+using fuzzsupport::require;
+
+// Empty, or the rules of a prepared response hold.
+bool requirePrepared (const ZeImpulseResponse& response, double rate)
+{
+    const auto prepared = response.preparedFor (rate);
+    if (prepared.empty())
+        return false;
+
+    require ((int) prepared.size() <= ZeImpulseResponse::longestLength
+                 && (double) prepared.size() <= std::floor (ZeImpulseResponse::longestSeconds * rate),
+             "a prepared response beyond the longest length");
+    double energy = 0.0;
+    for (auto x : prepared)
+    {
+        require (std::isfinite (x), "a prepared sample that is not finite");
+        energy += (double) x * x;
+    }
+    require (std::abs (energy * 64.0 - 1.0) < 0.01, "a prepared response of another energy than 1/64");
+    return true;
+}
+
+void requireReadRules (const ZeImpulseResponse& response, std::size_t size)
+{
+    const auto& samples = response.getSamples();
+    const double rate = response.getSampleRate();
+    require (rate >= ZeImpulseResponse::lowestRate && rate <= ZeImpulseResponse::highestRate, "a response at a refused rate");
+    require (! samples.empty() && samples.size() <= size, "a response of more frames than bytes");
+    require ((double) samples.size() <= ZeImpulseResponse::longestSeconds * rate, "a response longer than the longest");
+
+    double energy = 0.0;
+    for (auto x : samples)
+    {
+        require (std::isfinite (x) && std::abs (x) <= ZeImpulseResponse::largestSample, "a sample that is not finite or beyond bound");
+        energy += (double) x * x;
+    }
+    require (energy > 0.0, "a response without energy");
+}
+
+// A stage prepared at 48 kHz; its default file names nothing, so a fallback runs the factory
+// response. Made once: building it reads and partitions that response.
+ZeCabConvolution& stage()
+{
+    static auto* cabinet = []
+    {
+        auto* c = new ZeCabConvolution();
+        c->prepare (48000.0, (juce::uint32) fuzzsupport::blockSize);
+        return c;
+    }();
+    return *cabinet;
+}
+
+void requireFinitePlaying (ZeCabConvolution& cabinet)
+{
+    juce::AudioBuffer<float> block (1, fuzzsupport::blockSize);
+    for (int i = 0; i < 4; ++i)
+    {
+        block.clear();
+        if (i == 0)
+            block.setSample (0, 0, 1.0f);
+        cabinet.process (block);
+        for (int n = 0; n < block.getNumSamples(); ++n)
+            require (std::isfinite (block.getSample (0, n)), "the stage played a value that is not finite");
+    }
+}
+
+void goTheWholeWay (const std::uint8_t* data, std::size_t size, bool takenAt48k)
+{
+    // A new name for every input: the stage takes a path it already has without reading it.
+    static int inputs = 0;
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                          .getChildFile ("response-" + juce::String (++inputs) + ".wav");
+    require (file.replaceWithData (data, size) || size == 0, "cannot write the input as a file");
+
+    auto& cabinet = stage();
+    require (cabinet.setImpulseResponseFileIfReadable (file.getFullPathName()) == takenAt48k,
+             "the stage and the reader disagree about a file");
+    cabinet.prepare (48000.0, (juce::uint32) fuzzsupport::blockSize);
+    requireFinitePlaying (cabinet);
+
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        cabinet.prepare (rate, (juce::uint32) fuzzsupport::blockSize);
+        requireFinitePlaying (cabinet);
+    }
+    cabinet.prepare (48000.0, (juce::uint32) fuzzsupport::blockSize);
+    file.deleteFile();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzzsupport::startUp();
+    // Unused here, but it makes sure JUCE shuts down in order at exit.
+    fuzzsupport::processor();
+    if (! fuzzsupport::isSearching())
+        stage();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    ZeImpulseResponse response;
+    const bool readable = response.read (std::make_unique<juce::MemoryInputStream> (data, size, false));
+
+    bool takenAt48k = false;
+    if (readable)
+    {
+        requireReadRules (response, size);
+        takenAt48k = requirePrepared (response, 48000.0);
+    }
+
+    if (! fuzzsupport::isSearching())
+    {
+        if (readable)
+            for (double rate : { 44100.0, 96000.0, 192000.0 })
+                requirePrepared (response, rate);
+        goTheWholeWay (data, size, takenAt48k);
+    }
+
+    return 0;
+}
