@@ -83,7 +83,16 @@ bool ZePluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     const int inputs = layouts.getMainInputChannels();
     const int outputs = layouts.getMainOutputChannels();
 
-    const bool inputOk = isStandalone() ? inputs == 1 : (inputs == 1 || inputs == 2);
+    // The VST3 plug-in keeps a stereo input. A host that puts it on a mono track may announce a
+    // mono input and still hand over both channels of the bus (Ardour 7.3 does); the framework's
+    // VST3 wrapper then gives the plug-in a silent block. With the input kept stereo the host feeds
+    // the track's one channel in, and the chain reads the first channel either way.
+    bool inputOk = inputs == 1 || inputs == 2;
+    if (isStandalone())
+        inputOk = inputs == 1;
+    else if (wrapperType == wrapperType_VST3)
+        inputOk = inputs == 2;
+
     return inputOk && outputs == 2 && inputs <= outputs;
 }
 
