@@ -45,6 +45,7 @@ SaveAsComponent::SaveAsComponent()
 
 SaveAsComponent::~SaveAsComponent()
 {
+    stopEditing();
     for (auto* button : buttons)
         button->setLookAndFeel (nullptr);
     nameEditor.setLookAndFeel (nullptr);
@@ -140,6 +141,40 @@ void SaveAsComponent::updateCaret()
 void SaveAsComponent::visibilityChanged()
 {
     updateCaret();
+
+    if (isShowing())
+        startEditing();
+    else
+        stopEditing();
+}
+
+void SaveAsComponent::startEditing()
+{
+    if (! editing)
+    {
+        editing = true;
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+
+    nameEditor.grabKeyboardFocus();
+}
+
+void SaveAsComponent::stopEditing()
+{
+    if (! editing)
+        return;
+
+    editing = false;
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void SaveAsComponent::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // Another component of this window took the keyboard focus: the field takes it back. A focus
+    // that left the window (the player went to another one) stays where it went.
+    if (editing && isShowing() && focusedComponent != nullptr && focusedComponent != &nameEditor
+        && ! nameEditor.isParentOf (focusedComponent) && focusedComponent->getTopLevelComponent() == getTopLevelComponent())
+        nameEditor.grabKeyboardFocus();
 }
 
 void SaveAsComponent::paintOverChildren (juce::Graphics& g)

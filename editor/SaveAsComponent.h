@@ -13,7 +13,13 @@
 // takes is refused: the characters / \ : * ? " < > |, control characters, a leading dot, a name
 // of only dots or spaces, more than 128 characters (or more than a file name's 255 bytes). The
 // dialog then stays open and says why, and `onSave` is not run.
-class SaveAsComponent : public juce::Component
+//
+// While the dialog shows, the name field keeps the keyboard focus within its window. When a host
+// hands the window the input focus only after the dialog opened (Ardour 7.3 does, when its plug-in
+// window was shown again), the framework gives the keyboard focus to the component of the window
+// that had it before, and the keys typed into the field would go there.
+class SaveAsComponent : public juce::Component,
+                        private juce::FocusChangeListener
 {
 public:
     SaveAsComponent();
@@ -47,6 +53,9 @@ private:
     // The caret shows once there is a name: in the empty field it would stand in the middle of the
     // centred hint.
     void updateCaret();
+    void startEditing();
+    void stopEditing();
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     ZeLookAndFeel lookAndFeel;
     juce::Font editorFont;
@@ -56,6 +65,7 @@ private:
     std::array<juce::TextButton*, 2> buttons { &saveButton, &backButton };
     juce::String refusal;
     const juce::Colour hintColour;
+    bool editing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaveAsComponent)
 };

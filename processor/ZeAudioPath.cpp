@@ -48,6 +48,8 @@ void ZePluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     if (dspResetRequest.consume())
         resetDspState();
     resetForPlayback();
+
+    programQueue.prepared();
 }
 
 void ZePluginAudioProcessor::prepareModules (double sampleRate, int hostBlockSize)
@@ -110,6 +112,8 @@ void ZePluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     if (pendingMidi.offer (midi))
         messageThread.notifyLater (midiNotification);
+    if (programQueue.blockProcessed())
+        messageThread.notifyLater (programNotification);
 
     juce::ScopedNoDenormals noDenormals;
 

@@ -46,6 +46,8 @@ void ZePluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Programs the host sent as part of this restore are no choice of the player's.
+    programQueue.restoring();
     isLoadingState.store (true);
     startSettleTimer();
 

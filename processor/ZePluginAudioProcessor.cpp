@@ -88,7 +88,16 @@ bool ZePluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     const int inputs = layouts.getMainInputChannels();
     const int outputs = layouts.getMainOutputChannels();
 
-    const bool inputOk = isStandalone() ? inputs == 1 : (inputs == 1 || inputs == 2);
+    // The VST3 plug-in keeps a stereo input. A host that puts it on a mono track may announce a
+    // mono input and still hand over both channels of the bus (Ardour 7.3 does); the framework's
+    // VST3 wrapper then gives the plug-in a silent block. With the input kept stereo the host feeds
+    // the track's one channel in, and the chain reads the first channel either way.
+    bool inputOk = inputs == 1 || inputs == 2;
+    if (isStandalone())
+        inputOk = inputs == 1;
+    else if (wrapperType == wrapperType_VST3)
+        inputOk = inputs == 2;
+
     return inputOk && outputs == 2 && inputs <= outputs;
 }
 
@@ -104,41 +113,20 @@ const juce::String ZePluginAudioProcessor::getProgramName (int index)
 void ZePluginAudioProcessor::setCurrentProgram (int index)
 {
     // A host may change programs on any thread, the audio thread included; the action itself
-    // loads files and calls the editor, so it runs on the message thread.
+    // loads files and calls the editor, so it runs on the message thread. There it waits for the
+    // next turn of the loop: a host that restores a state sends the program in the same go, and
+    // the restore drops it (ZeProgramQueue says which programs count as part of a restore).
     if (index < 1 || index > StageAction::count)
         return;
 
-    // The write is finished before the notification: on the message thread the notification
-    // runs the queue at once.
-    {
-        const auto scope = programFifo.write (1);
-        if (scope.blockSize1 > 0)
-            programQueue[(size_t) scope.startIndex1] = index - 1;
-        else if (scope.blockSize2 > 0)
-            programQueue[(size_t) scope.startIndex2] = index - 1;
-    }
-
-    messageThread.notify (programNotification);
+    if (programQueue.push (index - 1))
+        messageThread.notifyLater (programNotification);
 }
 
 void ZePluginAudioProcessor::handlePendingPrograms()
 {
-    for (;;)
-    {
-        int action = -1;
-        {
-            const auto scope = programFifo.read (1);
-            if (scope.blockSize1 > 0)
-                action = programQueue[(size_t) scope.startIndex1];
-            else if (scope.blockSize2 > 0)
-                action = programQueue[(size_t) scope.startIndex2];
-        }
-
-        if (action < 0)
-            return;
-
+    for (int action = programQueue.pop(); action >= 0; action = programQueue.pop())
         performStageAction (action);
-    }
 }
 
 void ZePluginAudioProcessor::markPresetModified()

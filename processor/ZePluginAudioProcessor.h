@@ -27,6 +27,7 @@
 #include "processor/ZeMidiHandoff.h"
 #include "processor/ZeOscReceiver.h"
 #include "processor/ZePlayerNotices.h"
+#include "processor/ZeProgramQueue.h"
 
 // The one audio processor of every deliverable: buses, parameters, the fixed signal chain, state,
 // presets, stage mode and remote control.
@@ -305,8 +306,7 @@ private:
 
     // Host program changes may arrive on any thread, the audio thread included; their stage
     // actions run on the message thread in arrival order.
-    juce::AbstractFifo programFifo { 64 };
-    std::array<int, 64> programQueue {};
+    ZeProgramQueue programQueue;
     int programNotification = -1;
     int midiNotification = -1;
     int presetModifiedNotification = -1;

@@ -6,6 +6,8 @@
 #include "editor/ConfirmComponent.h"
 #include "editor/SaveAsComponent.h"
 #include "processor/ZeConstants.h"
+#include "standalone/FakeAudioDeviceType.h"
+#include "support/DisplayFocus.h"
 
 using editortest::sameRectangle;
 
@@ -323,4 +325,91 @@ TEST (SaveAsDialog, LayoutPutsTheNameAboveTheButtons)
     const auto veil = image.getPixelAt (5, 80);
     EXPECT_EQ (veil.getAlpha(), 0xF7);
     EXPECT_NEAR (veil.getRed(), backgroundColour.getRed(), 1);
+}
+
+namespace
+{
+// Every component the keyboard focus went to, in order.
+struct FocusRecorder : juce::FocusChangeListener
+{
+    FocusRecorder() { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~FocusRecorder() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+    void globalFocusChanged (juce::Component* focused) override { seen.push_back (focused); }
+    bool hasSeen (const juce::Component& c) const { return std::find (seen.begin(), seen.end(), &c) != seen.end(); }
+
+    std::vector<juce::Component*> seen;
+};
+} // namespace
+
+// A host may hand the plug-in's window the input focus only after the dialog opened (Ardour 7.3
+// does when it shows its plug-in window again); the framework then gives the keyboard focus to
+// the component of the window that had it before, and typing would go there. While the dialog
+// shows, the name field takes the keyboard focus back from any other component of its window. A
+// focus that goes to another window stays there, and once the dialog is closed the field lets the
+// focus go. Each wait ends on what the framework reports, so the steps follow its reports.
+TEST (SaveAsDialog, TheNameFieldKeepsTheKeyboardWhileTheDialogShows)
+{
+    using editortest::waitFor;
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the keyboard focus needs a window on a display";
+
+    // The plug-in's window, with the dialog and another control that takes the keyboard focus,
+    // and a window of the host's.
+    juce::Component window, control, hostWindow;
+    SaveAsComponent dialog;
+    control.setWantsKeyboardFocus (true);
+    hostWindow.setWantsKeyboardFocus (true);
+    window.setBounds (100, 100, 910, 200);
+    dialog.setBounds (0, 0, 910, 85);
+    control.setBounds (0, 100, 100, 50);
+    hostWindow.setBounds (100, 400, 300, 100);
+    window.addChildComponent (dialog);
+    window.addAndMakeVisible (control);
+    for (auto* w : { &window, &hostWindow })
+    {
+        w->addToDesktop (0);
+        w->setVisible (true);
+    }
+    auto& name = dialog.getNameEditor();
+    FocusRecorder recorder;
+
+    // The player clicks into the plug-in's window: the framework gives the control the focus.
+    auto* nativeWindow = window.getPeer()->getNativeHandle();
+    ASSERT_TRUE (waitFor ([&] { return displayfocus::isShown (nativeWindow); })) << "the window was not shown";
+    displayfocus::moveTo (nativeWindow);
+    ASSERT_TRUE (waitFor ([&] { return control.hasKeyboardFocus (false); })) << "the window got no input focus";
+
+    // The dialog opens as the top bar opens it.
+    dialog.setVisible (true);
+    name.grabKeyboardFocus();
+    EXPECT_TRUE (waitFor ([&] { return name.hasKeyboardFocus (false); })) << "the field got no keyboard focus";
+
+    // The control gets the focus, as the framework hands it back when the window receives the
+    // input focus late; the field takes it.
+    const auto focusGoesTo = [&] (juce::Component& c)
+    {
+        recorder.seen.clear();
+        c.grabKeyboardFocus();
+        return waitFor ([&] { return recorder.hasSeen (c); });
+    };
+    ASSERT_TRUE (focusGoesTo (control));
+    EXPECT_TRUE (waitFor ([&] { return name.hasKeyboardFocus (false); })) << "the field lost the keyboard to the control";
+
+    ASSERT_TRUE (focusGoesTo (hostWindow));
+    harness::runMessageLoop (30);
+    EXPECT_TRUE (hostWindow.hasKeyboardFocus (false)) << "the field took the focus back from another window";
+
+    ASSERT_TRUE (focusGoesTo (control));
+    EXPECT_TRUE (waitFor ([&] { return name.hasKeyboardFocus (false); })) << "back in the window, the field has the keyboard";
+
+    // Closed, the dialog leaves the keyboard focus where the player puts it.
+    dialog.getBackButton().triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return ! dialog.isVisible(); }));
+    ASSERT_TRUE (focusGoesTo (hostWindow));
+    ASSERT_TRUE (focusGoesTo (control));
+    harness::runMessageLoop (30);
+    EXPECT_TRUE (control.hasKeyboardFocus (false)) << "the closed dialog took the focus";
+
+    for (auto* w : { &window, &hostWindow })
+        w->removeFromDesktop();
 }

@@ -2,14 +2,25 @@
 // programs, prepares at several rates and block sizes, processes audio, round-trips the state
 // into a second instance, and does what the public plug-in validators and real hosts do: the
 // state-restoration check with parameters left at in-between values, rate and block-size changes
-// in random order with audio between them, and the editor opened and closed while audio runs on
-// another thread (which needs a display: ctest runs it on a virtual one). Exits non-zero when any
-// check failed.
+// in random order with audio between them, the bus arrangements and the program changes around a
+// state restore in the order a real host makes them (through the plug-in's own VST3 interfaces),
+// and the editor opened and closed while audio runs on another thread (which needs a display:
+// ctest runs it on a virtual one). Exits non-zero when any check failed.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wsign-conversion", "-Wzero-as-null-pointer-constant", "-Wextra-semi",
+                                     "-Wnon-virtual-dtor", "-Wpedantic")
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <public.sdk/source/common/memorystream.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cmath>
@@ -19,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -234,6 +246,277 @@ void checkStateRestoration (juce::AudioPluginFormatManager& formats, const juce:
 
     fresh.reset();
     plugin.releaseResources();
+}
+
+// A reference to a VST3 object, released when the holder goes.
+template <typename Interface>
+class Vst3Ref
+{
+public:
+    Vst3Ref() = default;
+    explicit Vst3Ref (Interface* objectToTake) : object (objectToTake) {}
+    Vst3Ref (Vst3Ref&& other) noexcept : object (std::exchange (other.object, nullptr)) {}
+    Vst3Ref& operator= (Vst3Ref&& other) noexcept
+    {
+        std::swap (object, other.object);
+        return *this;
+    }
+    Vst3Ref (const Vst3Ref&) = delete;
+    Vst3Ref& operator= (const Vst3Ref&) = delete;
+    ~Vst3Ref()
+    {
+        if (object != nullptr)
+            object->release();
+    }
+
+    Interface* get() const noexcept { return object; }
+    Interface* operator->() const noexcept { return object; }
+
+private:
+    Interface* object = nullptr;
+};
+
+template <typename Interface>
+Vst3Ref<Interface> queryFrom (Steinberg::FUnknown* source)
+{
+    void* result = nullptr;
+    if (source == nullptr || source->queryInterface (Interface::iid, &result) != Steinberg::kResultOk)
+        return {};
+    return Vst3Ref<Interface> (static_cast<Interface*> (result));
+}
+
+// The hosted plug-in's VST3 component, as JUCE's hosting holds it.
+Steinberg::Vst::IComponent* hostedComponent (juce::AudioPluginInstance& plugin)
+{
+    struct Finder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+    plugin.getExtensions (finder);
+    return finder.component;
+}
+
+// The plug-in's own VST3 interfaces beside JUCE's hosting of it: the hosted component, its audio
+// processor, and an edit controller of the plug-in's controller class connected to the component.
+// Through them a check calls the plug-in exactly in the order a particular host does.
+class DirectVst3
+{
+public:
+    DirectVst3 (juce::AudioPluginInstance& plugin, const juce::File& bundle)
+        : component (hostedComponent (plugin))
+    {
+        if (component == nullptr)
+            return;
+        component->addRef();
+        processor = queryFrom<Steinberg::Vst::IAudioProcessor> (component);
+
+        // The module JUCE loaded: opened again only to reach its factory.
+        const auto binaries = bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+        if (binaries.isEmpty())
+            return;
+        module = dlopen (binaries[0].getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        using GetFactory = Steinberg::IPluginFactory* (*)();
+        const auto getFactory = module != nullptr ? reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory")) : nullptr;
+        if (getFactory == nullptr)
+            return;
+        Vst3Ref<Steinberg::IPluginFactory> factory (getFactory());
+
+        Steinberg::TUID controllerClass {};
+        void* created = nullptr;
+        if (component->getControllerClassId (controllerClass) != Steinberg::kResultOk
+            || factory->createInstance (controllerClass, Steinberg::Vst::IEditController::iid, &created) != Steinberg::kResultOk)
+            return;
+        controller = Vst3Ref<Steinberg::Vst::IEditController> (static_cast<Steinberg::Vst::IEditController*> (created));
+        controller->initialize (nullptr);
+        controllerPoint = queryFrom<Steinberg::Vst::IConnectionPoint> (controller.get());
+        componentPoint = queryFrom<Steinberg::Vst::IConnectionPoint> (component);
+        if (controllerPoint.get() == nullptr || componentPoint.get() == nullptr)
+            return;
+        controllerPoint->connect (componentPoint.get());
+
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info {};
+            if (controller->getParameterInfo (i, info) == Steinberg::kResultOk
+                && (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) != 0)
+            {
+                programParameter = info.id;
+                programSteps = info.stepCount;
+            }
+        }
+    }
+
+    ~DirectVst3()
+    {
+        if (controllerPoint.get() != nullptr && componentPoint.get() != nullptr)
+            controllerPoint->disconnect (componentPoint.get());
+        if (controller.get() != nullptr)
+            controller->terminate();
+        controllerPoint = {};
+        componentPoint = {};
+        controller = {};
+        processor = {};
+        if (component != nullptr)
+            component->release();
+        if (module != nullptr)
+            dlclose (module);
+    }
+
+    DirectVst3 (const DirectVst3&) = delete;
+    DirectVst3& operator= (const DirectVst3&) = delete;
+
+    bool isValid() const { return processor.get() != nullptr && controller.get() != nullptr && programSteps > 0; }
+
+    // As a host's program list does: through the controller's program-change parameter.
+    void chooseProgram (int program)
+    {
+        controller->setParamNormalized (programParameter, (double) program / (double) programSteps);
+    }
+
+    juce::MemoryBlock getState()
+    {
+        Vst3Ref<Steinberg::MemoryStream> stream (new Steinberg::MemoryStream());
+        juce::MemoryBlock state;
+        if (component->getState (stream.get()) == Steinberg::kResultOk)
+            state.append (stream->getData(), (size_t) stream->getSize());
+        return state;
+    }
+
+    // The component's state first, then the controller's, as hosts restore.
+    void restore (const juce::MemoryBlock& state)
+    {
+        Vst3Ref<Steinberg::MemoryStream> stream (new Steinberg::MemoryStream (const_cast<void*> (state.getData()),
+                                                                              (Steinberg::TSize) state.getSize()));
+        component->setState (stream.get());
+        stream->seek (0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        controller->setComponentState (stream.get());
+    }
+
+    bool arrange (Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement output)
+    {
+        return processor->setBusArrangements (&input, 1, &output, 1) == Steinberg::kResultTrue;
+    }
+
+    Steinberg::Vst::SpeakerArrangement arrangement (bool input)
+    {
+        Steinberg::Vst::SpeakerArrangement result = 0;
+        processor->getBusArrangement (input ? Steinberg::Vst::kInput : Steinberg::Vst::kOutput, 0, result);
+        return result;
+    }
+
+private:
+    Steinberg::Vst::IComponent* component = nullptr;
+    void* module = nullptr;
+    Vst3Ref<Steinberg::Vst::IAudioProcessor> processor;
+    Vst3Ref<Steinberg::Vst::IEditController> controller;
+    Vst3Ref<Steinberg::Vst::IConnectionPoint> controllerPoint, componentPoint;
+    Steinberg::Vst::ParamID programParameter = 0;
+    Steinberg::int32 programSteps = 0;
+};
+
+// A parameter's value in a component state, in its own range; NaN when the state lacks it.
+double valueInState (const juce::MemoryBlock& state, const juce::String& id)
+{
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == id)
+                return param->getDoubleAttribute ("value");
+    return std::nan ("");
+}
+
+int programNumber (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (plugin.getProgramName (i) == name)
+            return i;
+    return -1;
+}
+
+// Plays blocks until the plug-in's state holds the value (for a few seconds at most).
+bool playUntil (juce::AudioPluginInstance& plugin, DirectVst3& direct, const juce::String& id, double value)
+{
+    for (int i = 0; i < 300; ++i)
+    {
+        if (valueInState (direct.getState(), id) == value)
+            return true;
+        processBlocks (plugin, 48000.0, 512, 1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return valueInState (direct.getState(), id) == value;
+}
+
+// A host that puts the plug-in on a mono track asks for a mono input (Ardour 7.3 then still hands
+// over both channels of the bus, which the framework's VST3 wrapper answers with silence): the
+// plug-in refuses and keeps its stereo input. Stereo in and out stays accepted.
+void checkBusArrangements (juce::AudioPluginInstance& plugin, const juce::File& bundle)
+{
+    DirectVst3 direct (plugin, bundle);
+    check (direct.isValid(), "the plug-in's own VST3 interfaces reached");
+    if (! direct.isValid())
+        return;
+
+    using namespace Steinberg::Vst::SpeakerArr;
+    check (! direct.arrange (kMono, kStereo), "a mono input is refused");
+    check (direct.arrangement (true) == kStereo && direct.arrangement (false) == kStereo, "the buses stay stereo after the refusal");
+    check (direct.arrange (kStereo, kStereo), "stereo in and out is accepted");
+}
+
+// Ardour 7.3, opening a session, activates the plug-in, sends the program it remembers through the
+// program-change parameter and then restores the state (component, then controller), all before
+// the first block. Replayed that way, or just after the state, the program leaves the state as
+// saved; chosen while the host plays, it performs, each time.
+void checkProgramsAroundARestore (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                                  const juce::File& bundle)
+{
+    juce::MemoryBlock saved;
+    int ampCh = -1, compressor = -1;
+    {
+        auto source = load (formats, description, 48000.0, 512);
+        if (source == nullptr)
+            return;
+        ampCh = programNumber (*source, "Amp Ch");
+        compressor = programNumber (*source, "Compressor");
+        source->prepareToPlay (48000.0, 512);
+        setAndDeliver (*source, { { findParameter (*source, "Ch1orCh2"), 1.0f } });
+        DirectVst3 direct (*source, bundle);
+        saved = direct.getState();
+        source->releaseResources();
+    }
+    check (valueInState (saved, "ch1orCh2") == 1.0 && ampCh > 0 && compressor > 0, "a state saved with the second channel");
+
+    for (const bool programFirst : { true, false })
+    {
+        const juce::String order (programFirst ? "the program replayed before the state, as Ardour 7.3 opens a session"
+                                               : "the program replayed after the state");
+        auto plugin = load (formats, description, 48000.0, 512);
+        if (plugin == nullptr)
+            return;
+        DirectVst3 direct (*plugin, bundle);
+        check (direct.isValid(), "the plug-in's own VST3 interfaces reached");
+        if (! direct.isValid())
+            return;
+
+        plugin->prepareToPlay (48000.0, 512);
+        if (programFirst)
+            direct.chooseProgram (ampCh);
+        direct.restore (saved);
+        if (! programFirst)
+            direct.chooseProgram (ampCh);
+        processBlocks (*plugin, 48000.0, 512, 4);
+
+        // Programs perform in the order they come: once the player's Compressor shows, the replayed
+        // program would have switched the channel too.
+        direct.chooseProgram (compressor);
+        check (playUntil (*plugin, direct, "isCompOn", 1.0), order + ": a program chosen while playing performs");
+        check (valueInState (direct.getState(), "ch1orCh2") == 1.0, order + ": the channel stays as saved");
+
+        direct.chooseProgram (ampCh);
+        check (playUntil (*plugin, direct, "ch1orCh2", 0.0), order + ": Amp Ch chosen then switches the channel");
+        direct.chooseProgram (ampCh);
+        check (playUntil (*plugin, direct, "ch1orCh2", 1.0), order + ": and back when chosen again");
+        plugin->releaseResources();
+    }
 }
 
 // Rates and block sizes in the order a seeded random walk picks them, sometimes with a release in
@@ -515,7 +798,9 @@ int main (int argc, char** argv)
     check (std::abs (findParameter (*second, "OdDrive")->getValue() - 0.21f) < 0.006f, "OdDrive restored");
     second.reset();
 
+    checkBusArrangements (*plugin, bundle);
     checkStateRestoration (formats, description, *plugin);
+    checkProgramsAroundARestore (formats, description, bundle);
     checkRateAndBlockChanges (*plugin, argc > 2 ? juce::String (argv[2]).getLargeIntValue() : 20240616);
     checkEditorWhileAudioRuns (*plugin);
 

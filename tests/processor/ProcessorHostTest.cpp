@@ -20,8 +20,17 @@ struct LayoutCase
 {
     const char* name;
     juce::AudioProcessor::BusesLayout layout;
-    bool plugin;
+    bool vst3;
+    bool otherPlugin;
     bool standalone;
+};
+
+// The processors made while it lives report the given wrapper, as a plug-in wrapper's do.
+class ScopedWrapperType
+{
+public:
+    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type) { juce::AudioProcessor::setTypeOfNextNewPlugin (type); }
+    ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
 };
 } // namespace
 
@@ -39,25 +48,39 @@ TEST (ProcessorHost, AnswersTheHost)
     EXPECT_EQ (processor.getBypassParameter(), nullptr);
 }
 
+// The VST3 plug-in takes a stereo input only: a host that announces a mono input for a mono track
+// may still hand over both channels, which the VST3 wrapper answers with a silent block.
 TEST (ProcessorHost, BusLayoutsByDeliverable)
 {
     const LayoutCase cases[] = {
-        { "mono in, stereo out", layout ({ Set::mono() }, { Set::stereo() }), true, true },
-        { "stereo in, stereo out", layout ({ Set::stereo() }, { Set::stereo() }), true, false },
-        { "three in", layout ({ Set::createLCR() }, { Set::stereo() }), false, false },
-        { "mono out", layout ({ Set::mono() }, { Set::mono() }), false, false },
-        { "no input bus", layout ({}, { Set::stereo() }), false, false },
-        { "no output bus", layout ({ Set::mono() }, {}), false, false },
-        { "quad out", layout ({ Set::mono() }, { Set::quadraphonic() }), false, false },
+        { "mono in, stereo out", layout ({ Set::mono() }, { Set::stereo() }), false, true, true },
+        { "stereo in, stereo out", layout ({ Set::stereo() }, { Set::stereo() }), true, true, false },
+        { "three in", layout ({ Set::createLCR() }, { Set::stereo() }), false, false, false },
+        { "mono out", layout ({ Set::mono() }, { Set::mono() }), false, false, false },
+        { "stereo in, mono out", layout ({ Set::stereo() }, { Set::mono() }), false, false, false },
+        { "no input bus", layout ({}, { Set::stereo() }), false, false, false },
+        { "no output bus", layout ({ Set::mono() }, {}), false, false, false },
+        { "quad out", layout ({ Set::mono() }, { Set::quadraphonic() }), false, false, false },
     };
 
-    ZePluginAudioProcessor plugin;
-    EXPECT_EQ (plugin.getTotalNumInputChannels(), 2);
-    EXPECT_EQ (plugin.getTotalNumOutputChannels(), 2);
-    EXPECT_EQ (plugin.getBus (true, 0)->getName(), "Input");
-    EXPECT_EQ (plugin.getBus (false, 0)->getName(), "Output");
+    std::unique_ptr<ZePluginAudioProcessor> vst3;
+    {
+        const ScopedWrapperType type (juce::AudioProcessor::wrapperType_VST3);
+        vst3 = std::make_unique<ZePluginAudioProcessor>();
+    }
+    ZePluginAudioProcessor otherPlugin;
+    for (auto* plugin : { vst3.get(), &otherPlugin })
+    {
+        EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+        EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+        EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+        EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    }
     for (const auto& c : cases)
-        EXPECT_EQ (plugin.checkBusesLayoutSupported (c.layout), c.plugin) << "plug-in: " << c.name;
+    {
+        EXPECT_EQ (vst3->checkBusesLayoutSupported (c.layout), c.vst3) << "VST3: " << c.name;
+        EXPECT_EQ (otherPlugin.checkBusesLayoutSupported (c.layout), c.otherPlugin) << "other plug-in: " << c.name;
+    }
 
     harness::ScopedStandalone standalone;
     ZePluginAudioProcessor program;

@@ -277,3 +277,86 @@ TEST_F (StageActions, ActionsFromOtherThreadsRunOnTheMessageThread)
     EXPECT_EQ (value ("isCompOn"), 1.0f);
     processor->removeStageModeListener (&listener);
 }
+
+//==================================================================================================
+namespace
+{
+// What a host does around a program change, in the order it does it.
+enum HostCall
+{
+    activates,       // prepareToPlay
+    playsABlock,
+    choosesPrograms, // "Next Scene", then "Amp Ch"
+    restores         // the state saved with the second amplifier channel
+};
+
+struct ProgramOrderCase
+{
+    const char* name;
+    std::vector<HostCall> calls;
+    bool performed;
+};
+} // namespace
+
+// A program the host replays as part of restoring a state leaves the state as saved; a program
+// chosen at any other time performs. "Next Scene" shows whether the program performed (the scene
+// is no part of the state), "Amp Ch" whether the channel stayed as restored. The calls come from
+// the message thread and from a host thread of their own; a "Compressor" chosen afterwards, as a
+// player would, marks the point by which an earlier program would have been performed (programs
+// perform in the order they come).
+TEST (StagePrograms, AProgramReplayedWithARestoreIsNotPerformed)
+{
+    const ProgramOrderCase cases[] = {
+        { "replayed before the restore, as a host opening a session does", { activates, choosesPrograms, restores, playsABlock }, false },
+        { "replayed after the restore, before the first block", { activates, restores, choosesPrograms, playsABlock }, false },
+        { "sent with a restore while the host plays", { activates, playsABlock, choosesPrograms, restores, playsABlock }, false },
+        { "chosen while the host plays", { activates, playsABlock, choosesPrograms, playsABlock }, true },
+        { "chosen before the host ever activated", { choosesPrograms }, true },
+        { "chosen after activation, the first block following", { activates, choosesPrograms, playsABlock }, true },
+        { "chosen after a restore while the host plays", { activates, playsABlock, restores, choosesPrograms, playsABlock }, true },
+    };
+
+    juce::MemoryBlock savedState;
+    {
+        ZePluginAudioProcessor source;
+        harness::setParameter (source, "ch1orCh2", 1.0f);
+        source.getStateInformation (savedState);
+    }
+
+    for (const auto& c : cases)
+    {
+        for (const bool onHostThread : { false, true })
+        {
+            const auto where = juce::String (c.name) + (onHostThread ? ", on a host thread" : ", on the message thread");
+            ZePluginAudioProcessor processor;
+            harness::setParameter (processor, "ch1orCh2", 1.0f);
+            juce::AudioBuffer<float> buffer (2, 256);
+
+            const auto host = [&]
+            {
+                for (const auto call : c.calls)
+                {
+                    switch (call)
+                    {
+                        case activates: processor.prepareToPlay (48000.0, 256); break;
+                        case playsABlock: buffer.clear(); harness::processBlock (processor, buffer); break;
+                        case choosesPrograms: processor.setCurrentProgram (1); processor.setCurrentProgram (14); break;
+                        case restores: processor.setStateInformation (savedState.getData(), (int) savedState.getSize()); break;
+                    }
+                }
+            };
+            if (onHostThread)
+                std::thread (host).join();
+            else
+                host();
+
+            processor.setCurrentProgram (12);
+            for (int i = 0; i < 200 && processor.apvts.getRawParameterValue ("isCompOn")->load() == 0.0f; ++i)
+                harness::runMessageLoop (10);
+
+            ASSERT_EQ (processor.apvts.getRawParameterValue ("isCompOn")->load(), 1.0f) << where;
+            EXPECT_EQ (processor.currentScene.load(), c.performed ? 1 : 0) << where;
+            EXPECT_EQ (processor.apvts.getRawParameterValue ("ch1orCh2")->load(), c.performed ? 0.0f : 1.0f) << where;
+        }
+    }
+}

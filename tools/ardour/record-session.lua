@@ -1,0 +1,27 @@
+-- A session with VARDO (amplifier on) on a stereo track and a recorded take of the dummy backend's
+-- sine; the take is later replaced by a guitar DI on both channels. Then the given host program is chosen, as a
+-- player would, and the session saved. ARGS: session folder, program name.
+dofile(CHECK_DIR .. "/common.lua")
+start_engine("Sine Wave")
+create_session(ARGS[1], "check", 48000)
+local track = add_track(2, "Gtr")
+local insert = add_vardo(track)
+set_parameter(insert, "IsAmpOn", 1)
+track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+wait(0.5)
+Session:maybe_enable_record(false)
+Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+wait(RECORD_SECONDS)
+Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+wait(1)
+track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+
+local plugin = insert:to_insert():plugin(0)
+local program = plugin:preset_by_label(ARGS[2])
+assert(program and program.valid, "no program " .. ARGS[2])
+local before = get_parameter(insert, PARAMETER)
+assert(plugin:load_preset(program))
+wait(0.5)
+print(string.format("RESULT program %s %s %.0f -> %.0f", ARGS[2], PARAMETER, before, get_parameter(insert, PARAMETER)))
+Session:save_state("", false, false, false, false, false)
+close_session()
