@@ -6,8 +6,8 @@
 // action order (an action without a line has no text in the file); then one byte naming the
 // action that is learning (20 and above: none); then the blocks' messages. A byte from 0x80 on is
 // a status byte and takes as many following bytes (seven bits each) as its message has; a
-// system-exclusive message runs to its end byte or eight bytes. A byte below 0x80 starts the next
-// block. Every block goes through processBlock (with no samples: the audio is not what is tested
+// system-exclusive message (or its continuation, 0xf7) runs to its end byte or eight bytes. A
+// byte below 0x80 starts the next block. Every block goes through processBlock (with no samples: the audio is not what is tested
 // here) before the message thread handles what the hand-off kept.
 //
 // Checked on every input: the hand-off keeps the last block that had messages, in order, without
@@ -115,7 +115,7 @@ std::vector<std::vector<Message>> blocksOf (const std::uint8_t* data, std::size_
 
         Message m {};
         m.bytes[m.size++] = status;
-        if (status == 0xf0)
+        if (status == 0xf0 || status == 0xf7)
         {
             while (i < size && m.size < 8)
             {
