@@ -241,8 +241,8 @@ void writeStageModeSeeds()
         data.getDynamicObject()->removeProperty ("OSC");
     }));
 
-    // Beyond the length the search mutates, for the corpus check: keys up to the bound (the issue's
-    // 100,000 are refused), and a long name with a character above U+FFFF.
+    // Beyond the length the search mutates, for the corpus check: 100,000 extra keys (refused),
+    // keys up to the bound, and a long name with a character above U+FFFF.
     const auto defaultText = juce::String::fromUTF8 (StageModeFile::getDefaultFileData(), StageModeFile::getDefaultFileSize());
     writeText (target, "slow-extra-keys.json", oddblocks::withExtraTopLevelKeys (defaultText, 100000));
     writeText (target, "slow-keys-at-bound.json", oddblocks::withExtraTopLevelKeys (defaultText, StageModeFile::maximumKeys - 939));

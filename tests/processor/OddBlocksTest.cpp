@@ -157,7 +157,7 @@ const OddFile oddFiles[] = {
           EXPECT_TRUE (saved->hasAttribute ("x0"));
           EXPECT_TRUE (saved->hasAttribute ("x63"));
       } },
-    // The 40,000 extra attributes, at the first one too many.
+    // Many extra attributes (once 40,000 took seconds to read), at the first one too many.
     { "SixtyFiveNamesOfItsOwn", Reader::presetBlock,
       [] (ZePluginAudioProcessor& p) { return oddblocks::blockOf (oddblocks::withExtraRootAttributes (plainStateText (p), 65)); },
       false, {} },
@@ -202,7 +202,8 @@ const OddFile oddFiles[] = {
     { "StageModeOneByteOverTheSizeBound", Reader::stageModeFile,
       [] (ZePluginAudioProcessor&) { return stageModeOfSize (StageModeFile::maximumFileSize + 1); }, false, {} },
 
-    // Keys of its own at the top level, kept; the 100,000 at the first one too many.
+    // Keys of its own at the top level, kept up to the bound; many more (once 100,000 took seconds
+    // to read), at the first one too many.
     { "StageModeKeysUpToTheBound", Reader::stageModeFile,
       [] (ZePluginAudioProcessor&) { return stageModeWithKeys (StageModeFile::maximumKeys); }, true,
       [] (ZePluginAudioProcessor& p) { EXPECT_EQ (countKeys (p.stageModeData), StageModeFile::maximumKeys); } },
