@@ -3,6 +3,7 @@
 #include "editor/ZeCapitals.h"
 #include "processor/StageModeFile.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZeUserFolder.h"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ constexpr float slotCornerRadiusFactor = 0.4f;
 // Sorted by full path, ignoring letter case, so the lists read the same on every system.
 juce::Array<juce::File> listPresetFilesIgnoringCase (const juce::File& folder)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    auto files = ZeUserFolder::findPresetFiles (folder);
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
     {
         return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;

@@ -5,6 +5,7 @@
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZePresetBlock.h"
+#include "processor/ZeUserFolder.h"
 #include "processor/ZeUserManual.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ namespace
 {
 juce::Array<juce::File> listPresetFilesByPath (const juce::File& folder)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    auto files = ZeUserFolder::findPresetFiles (folder);
     // Case-sensitive character order of the full paths.
     std::sort (files.begin(), files.end(),
                [] (const juce::File& a, const juce::File& b) { return a.getFullPathName() < b.getFullPathName(); });
@@ -421,8 +422,11 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
         }
 
         // Only a preset is worth a place in the list: anything else would show there and load
-        // nothing.
-        if (ZePresetBlock::read (chosen) == nullptr)
+        // nothing. The file is read once: the copy holds the bytes that were checked, and loads
+        // from what was read.
+        juce::MemoryBlock bytes;
+        auto state = ZePresetBlock::read (chosen, bytes);
+        if (state == nullptr)
         {
             refused.add (chosen);
             continue;
@@ -430,16 +434,11 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
 
         const auto name = makeImportName (zeFileDisplayName (chosen.getFullPathName()), takenNames);
         const auto target = userFolder.getChildFile (name + chosen.getFileExtension());
-        if (target.exists())
-            target.deleteFile();
-        if (! chosen.copyFileTo (target))
-        {
-            target.deleteFile();
+        if (! ZePresetBlock::writeFile (target, bytes))
             continue;
-        }
 
         if (chosenFiles.size() == 1)
-            processor.setActivePresetFile (target, true, true);
+            processor.setActivePresetFile (target, *state, true);
     }
 
     refreshPresetList();

@@ -5,6 +5,7 @@
 #include <VardoResources.h>
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -23,15 +24,16 @@ juce::String joinSurrogatePairs (const juce::String& text)
     if (! hasSurrogate)
         return text;
 
-    juce::String joined;
+    // Appended to a stream: the framework's strings copy themselves whole on every append.
+    juce::MemoryOutputStream joined ((size_t) text.getNumBytesAsUTF8() + 1);
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         auto c = p.getAndAdvance();
         if (isHighSurrogate (c) && isLowSurrogate (*p))
             c = 0x10000 + ((c - 0xd800) << 10) + (p.getAndAdvance() - 0xdc00);
-        joined += juce::String::charToString (c);
+        joined.appendUTF8Char (c);
     }
-    return joined;
+    return joined.toUTF8();
 }
 
 void joinSurrogatePairsIn (juce::var& value)
@@ -56,40 +58,74 @@ void joinSurrogatePairsIn (juce::var& value)
 
 // The framework's JSON parser descends one call per nested array or object, and so do the
 // product's own walks over the value: a file nesting deep enough would take the host down at
-// every start. No stage-mode file nests deeper than 3. Strings are skipped as the parser reads
-// them (double or single quotes, a backslash taking the next character with it); what follows
-// the top-level value is never parsed, so counting there only errs on the safe side.
+// every start. No stage-mode file nests deeper than 3.
+// The parser also costs time in the square of the number of keys: it keeps an object's members in
+// a list that it searches for every key it reads, and makes every key a name in the framework's
+// global pool, one sorted array that each new name is inserted into (100,000 keys at the top
+// level: 2 s). A text with more keys than maximumKeys is not parsed.
+// Strings are skipped as the parser reads them (double or single quotes, a backslash taking the
+// next character with it). A key is a string in double quotes after an object's opening brace or
+// a comma inside it, which is where the parser reads one; where the parser would fail earlier,
+// and after the top-level value, which it never reads, counting only errs on the safe side.
 constexpr int maximumNesting = 64;
 
-bool nestsTooDeep (const juce::String& text)
+bool isWithinBounds (const juce::String& text)
 {
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    const auto* bytes = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+    if (size > StageModeFile::maximumFileSize)
+        return false;
+
+    // The open arrays and objects, innermost last; every structural character is ASCII, and
+    // the bytes of a character beyond ASCII never are.
+    std::vector<char> open;
+    char previous = 0; // the last of { } [ ] , : or a whole string ('s')
+    char quote = 0;
+    int keys = 0;
+    for (size_t i = 0; i < size; ++i)
     {
-        const auto c = p.getAndAdvance();
+        const char c = bytes[i];
         if (quote != 0)
         {
-            if (c == '\\' && ! p.isEmpty())
-                p.getAndAdvance();
+            if (c == '\\')
+                ++i;
             else if (c == quote)
-                quote = 0;
+                quote = 0, previous = 's';
+            continue;
         }
-        else if (c == '"' || c == '\'')
+
+        switch (c)
         {
-            quote = c;
-        }
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > maximumNesting)
-                return true;
-        }
-        else if ((c == '}' || c == ']') && depth > 0)
-        {
-            --depth;
+            case '"':
+                if (! open.empty() && open.back() == '{' && (previous == '{' || previous == ',') && ++keys > StageModeFile::maximumKeys)
+                    return false;
+                quote = c;
+                break;
+            case '\'':
+                quote = c;
+                break;
+            case '{':
+            case '[':
+                if ((int) open.size() == maximumNesting)
+                    return false;
+                open.push_back (c);
+                previous = c;
+                break;
+            case '}':
+            case ']':
+                if (! open.empty())
+                    open.pop_back();
+                previous = c;
+                break;
+            case ',':
+            case ':':
+                previous = c;
+                break;
+            default:
+                break;
         }
     }
-    return false;
+    return true;
 }
 
 // Scene members are text; a number (a name typed without quotes) reads as its text.
@@ -213,7 +249,7 @@ void setMembers (juce::DynamicObject& object, std::initializer_list<std::pair<co
 juce::var StageModeFile::parse (const juce::String& text)
 {
     juce::var data;
-    if (nestsTooDeep (text) || juce::JSON::parse (text, data).failed())
+    if (! isWithinBounds (text) || juce::JSON::parse (text, data).failed())
         return {};
 
     joinSurrogatePairsIn (data);
@@ -244,6 +280,23 @@ StageModeFile::Reading StageModeFile::read (const juce::String& text)
     reading.usable = true;
     reading.data = data;
     return reading;
+}
+
+StageModeFile::Reading StageModeFile::read (const juce::File& file)
+{
+    if (file.getSize() > (juce::int64) maximumFileSize)
+        return {};
+
+    // At most one byte more than is usable, in case the file grows meanwhile; a file that cannot
+    // be opened reads as no text, as the framework's own file reading gives it.
+    juce::MemoryBlock bytes;
+    juce::FileInputStream in (file);
+    if (in.openedOk())
+        in.readIntoMemoryBlock (bytes, (ssize_t) maximumFileSize + 1);
+    if (bytes.getSize() > maximumFileSize)
+        return {};
+
+    return read (juce::MemoryInputStream (bytes, false).readEntireStreamAsString());
 }
 
 int StageModeFile::repair (juce::var& data)

@@ -12,9 +12,17 @@ public:
     static constexpr int sceneCount = 64;
     static constexpr int slotCount = 6;
 
-    // The JSON value of a text; void when the text is not JSON or nests arrays and objects more
-    // than 64 deep. Characters above U+FFFF, which the file stores as two escapes, come back as
-    // one character.
+    // No stage set-up comes near either bound. The product's file takes 27.6 kB and 939 keys;
+    // with every one of its 832 scene and slot texts 200 characters long, all outside ASCII (each
+    // written as a six-byte escape), it takes 1.0 MB, and a later version with twice the scenes
+    // and actions would still hold fewer than 2,000 keys.
+    static constexpr size_t maximumFileSize = 2 << 20;
+    static constexpr int maximumKeys = 4096;
+
+    // The JSON value of a text; void when the text is not JSON, is bigger than maximumFileSize,
+    // holds more than maximumKeys object keys, or nests arrays and objects more than 64 deep.
+    // Characters above U+FFFF, which the file stores as two escapes, come back as one character.
+    // Takes time linear in the size of the text.
     static juce::var parse (const juce::String& text);
 
     // True when the top level, "MIDI", "OSC", "scenes" and "scene_1" to "scene_64" are objects.
@@ -25,7 +33,7 @@ public:
     {
         // A complete stage set-up (hasValidShape) when `usable`; void otherwise.
         juce::var data;
-        // False for a text that is not JSON, or whose top level is not an object: nothing in it
+        // False for a text that parse refuses, or whose top level is not an object: nothing in it
         // can be told apart from damage, so the file is kept aside whole.
         bool usable = false;
         // Parts filled from the defaults, and migration steps applied.
@@ -40,6 +48,9 @@ public:
     // defaults (repair) and completes an older file (migrate). Touches no file: the caller writes
     // the completed set-up back, or keeps an unusable file aside. Needs no processor.
     static Reading read (const juce::String& text);
+    // The same for the file: not usable when it cannot be read or is bigger than maximumFileSize,
+    // which is found before it is read whole.
+    static Reading read (const juce::File& file);
 
     // Fills from the defaults whatever a hand-edited or cut-off file lost, keeping everything
     // else: a "MIDI" or "OSC" map that is missing or not an object (whole), "scenes" that is not

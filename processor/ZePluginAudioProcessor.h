@@ -119,6 +119,8 @@ public:
     // it returns false and changes nothing, neither the active preset nor the slot, the sound or
     // the modified marker, and tells onPresetUnreadable.
     bool setActivePresetFile (const juce::File& file, bool loadNow, bool clearSlot);
+    // The same as loading `file` at once, for a preset block already read from it.
+    void setActivePresetFile (const juce::File& file, juce::XmlElement& state, bool clearSlot);
     bool loadActivePreset();
     // Writes the current state as a preset block. When the file cannot be written the old file is
     // left as it was, the preset counts as modified as before, and the result's message is the

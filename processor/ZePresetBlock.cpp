@@ -1,12 +1,14 @@
 #include "processor/ZePresetBlock.h"
 
 #include "processor/ZeFileWrite.h"
+#include "processor/ZeUserFolder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -65,10 +67,31 @@ bool isWellFormedUtf8 (const unsigned char* text, size_t size) noexcept
 // predefined entities and character references only, character data, and at most
 // maximumDepth levels. Anything else (a document type above all) makes the block unreadable. The
 // walk is the parser's own, token for token, so it stops wherever the parser would go deeper.
+//
+// Three shapes cost the framework time in the square of their size, and are bounded here:
+// - Every element and attribute name becomes a name in the framework's global pool, one sorted
+//   array that each new name is inserted into: many distinct names cost the square of their
+//   number (160,000 of them: 0.9 s to parse).
+// - Setting an attribute on an element, as saving the state does for every one, searches the
+//   element's attributes first: an element of many attributes costs the square of their number.
+//   An element has no more attributes than the block has distinct names, so one bound takes
+//   care of both: at most maximumOtherNames names besides the nine the product writes (which a
+//   save may add, so a block that was read is still read once saved).
+// - The parser builds an attribute's value piece by piece, every entity and every run of text
+//   between two entities appended to what came before, which the framework's strings copy whole
+//   each time: a value of many entities costs the square of its length. maximumCopiedBytes bounds
+//   the sum, over every piece of every value, of the value's bytes before it (a value of 19,000
+//   entities reaches it; the framework reads such a block in 8 ms). A path of 4096
+//   bytes of accented letters, each written as an entity, costs 15 MB, the two paths of a host
+//   state 30 MB.
+// A repeated attribute is refused too: the parser keeps both, the parameter tree takes its value
+// from one while a later save writes the other.
 class PlainXmlCheck
 {
 public:
     static constexpr int maximumDepth = 64;
+    static constexpr size_t maximumOtherNames = 64;
+    static constexpr size_t maximumCopiedBytes = size_t (1) << 30;
 
     PlainXmlCheck (const unsigned char* t, size_t n) : text (t), size (n)
     {
@@ -160,6 +183,26 @@ private:
         return true;
     }
 
+    // The number of a name among the distinct names seen so far; false beyond the bound. There
+    // are few, the product's own first, so a search through them costs less than hashing.
+    bool count (size_t start, size_t length, size_t& number)
+    {
+        const std::string_view name (reinterpret_cast<const char*> (text + start), length);
+        const auto found = std::find (names.begin(), names.end(), name);
+        number = (size_t) (found - names.begin());
+        if (found != names.end())
+            return true;
+
+        if (number >= std::size (productNames) + maximumOtherNames)
+            return false;
+        names.push_back (name);
+        lastElementWithAttribute.push_back (0);
+        return true;
+    }
+
+    static constexpr std::string_view productNames[] = { "VARDO_STATE", "PARAM", "id", "value", "cab_IRid", "verId",
+                                                         "windowWidth", "windowHeight", "activePreset" };
+
     // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#" up to 12 digits ";" or "&#x" up to 8 hex digits ";".
     bool entity() noexcept
     {
@@ -202,6 +245,8 @@ private:
             return false;
 
         ++position;
+        const auto start = position;
+        bool inText = false;
         while (! atEnd())
         {
             const auto c = text[position];
@@ -212,12 +257,24 @@ private:
             }
             if (c == '<')
                 return false;
+
+            // Each entity, and each run of text, is one piece appended to the value so far.
+            const bool startsPiece = c == '&' || ! inText;
+            if (startsPiece)
+            {
+                copiedBytes += position - start;
+                if (copiedBytes > maximumCopiedBytes)
+                    return false;
+            }
+
             if (c == '&')
             {
                 if (! entity())
                     return false;
+                inText = false;
                 continue;
             }
+            inText = true;
             ++position;
         }
         return false;
@@ -230,10 +287,11 @@ private:
             return false;
 
         ++position;
-        size_t nameStart = 0, nameLength = 0;
-        if (! name (nameStart, nameLength))
+        size_t nameStart = 0, nameLength = 0, number = 0;
+        if (! name (nameStart, nameLength) || ! count (nameStart, nameLength, number))
             return false;
 
+        const auto serial = ++elements;
         for (;;)
         {
             skipWhiteSpace();
@@ -249,8 +307,11 @@ private:
             }
 
             size_t attributeStart = 0, attributeLength = 0;
-            if (! name (attributeStart, attributeLength))
+            if (! name (attributeStart, attributeLength) || ! count (attributeStart, attributeLength, number))
                 return false;
+            if (lastElementWithAttribute[number] == serial)
+                return false;
+            lastElementWithAttribute[number] = serial;
             skipWhiteSpace();
             if (peek() != '=')
                 return false;
@@ -309,30 +370,28 @@ private:
     const unsigned char* text;
     size_t size;
     size_t position = 0;
+
+    // Distinct names by number, the product's own first; for each, the last element (counted
+    // from 1) that had it as an attribute.
+    std::vector<std::string_view> names { std::begin (productNames), std::end (productNames) };
+    std::vector<size_t> lastElementWithAttribute = std::vector<size_t> (std::size (productNames), 0);
+    size_t elements = 0;
+    size_t copiedBytes = 0;
 };
 
-// XML forbids an element to repeat an attribute; the framework's parser keeps both, and the
-// parameter tree takes its value from one while a later save writes the other.
-bool hasUniqueAttributes (const juce::XmlElement& root)
+// At most maximumSize + 1 bytes of a regular file: enough to tell one that is too big.
+bool readAtMostMaximum (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    std::vector<const juce::XmlElement*> pending { &root };
-    std::vector<juce::String> names;
-    while (! pending.empty())
-    {
-        const auto* element = pending.back();
-        pending.pop_back();
+    bytes.reset();
+    if (! ZeUserFolder::isRegularFile (file) || file.getSize() > (juce::int64) ZePresetBlock::maximumSize)
+        return false;
 
-        names.clear();
-        for (int i = 0; i < element->getNumAttributes(); ++i)
-            names.push_back (element->getAttributeName (i));
-        std::sort (names.begin(), names.end());
-        if (std::adjacent_find (names.begin(), names.end()) != names.end())
-            return false;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
 
-        for (const auto* child : element->getChildIterator())
-            pending.push_back (child);
-    }
-    return true;
+    in.readIntoMemoryBlock (bytes, (ssize_t) ZePresetBlock::maximumSize + 1);
+    return ! in.getStatus().failed() && bytes.getSize() <= ZePresetBlock::maximumSize;
 }
 } // namespace
 
@@ -344,8 +403,7 @@ bool ZePresetBlock::isPlainXmlText (const void* text, size_t size)
 
 std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const void* data, size_t size)
 {
-    // The framework's reader takes the size as int; a block beyond that is no preset block.
-    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max())
+    if (data == nullptr || size > maximumSize)
         return {};
 
     // The framework's reader hands the text (as far as the stated length and the bytes present
@@ -362,7 +420,7 @@ std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const void* data, size_t 
 
     auto state = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
     // Exactly the tree's type: the framework's own tag test ignores case.
-    if (state == nullptr || state->getTagName() != rootTag || ! hasUniqueAttributes (*state))
+    if (state == nullptr || state->getTagName() != rootTag)
         return {};
 
     return state;
@@ -371,7 +429,12 @@ std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const void* data, size_t 
 std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (file == juce::File() || ! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    return read (file, bytes);
+}
+
+std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (! readAtMostMaximum (file, bytes))
         return {};
 
     return read (bytes.getData(), bytes.getSize());
@@ -447,32 +510,44 @@ void ZePresetBlock::addMissingParameters (juce::XmlElement& state, const juce::A
     auto parameterIds = hostOrder;
     std::sort (parameterIds.begin(), parameterIds.end(), byText);
 
-    std::vector<juce::String> kept;
-    for (auto* child = state.getFirstChildElement(); child != nullptr;)
+    const auto indexOf = [&] (const juce::String& id) -> std::ptrdiff_t
     {
-        auto* const next = child->getNextElement();
-        const auto id = child->getStringAttribute ("id");
-        const bool isParam = child->hasTagName ("PARAM");
+        const auto found = std::lower_bound (parameterIds.begin(), parameterIds.end(), id, byText);
+        return found != parameterIds.end() && *found == id ? found - parameterIds.begin() : -1;
+    };
 
-        if (std::binary_search (parameterIds.begin(), parameterIds.end(), id, byText))
+    // The children are taken off the front and the ones that stay put back in one go: the
+    // element's children form a list that removing or appending one walks from its head.
+    std::vector<char> hasParam (parameterIds.size(), 0);
+    std::vector<std::unique_ptr<juce::XmlElement>> kept;
+    while (auto* first = state.getFirstChildElement())
+    {
+        state.removeChildElement (first, false);
+        std::unique_ptr<juce::XmlElement> child (first);
+
+        const bool isParam = child->hasTagName ("PARAM");
+        const auto index = indexOf (child->getStringAttribute ("id"));
+        if (index >= 0)
         {
-            const auto place = std::lower_bound (kept.begin(), kept.end(), id, byText);
-            if (! isParam || (place != kept.end() && *place == id))
-            {
-                state.removeChildElement (child, true);
-                child = next;
+            if (! isParam || hasParam[(size_t) index] != 0)
                 continue;
-            }
-            kept.insert (place, id);
+            hasParam[(size_t) index] = 1;
         }
 
         if (isParam && child->hasAttribute ("value") && ! hasUsableValue (*child))
             child->removeAttribute ("value");
 
-        child = next;
+        kept.push_back (std::move (child));
     }
 
     for (const auto& id : hostOrder)
-        if (! std::binary_search (kept.begin(), kept.end(), id, byText))
-            state.createNewChildElement ("PARAM")->setAttribute ("id", id);
+    {
+        if (hasParam[(size_t) indexOf (id)] != 0)
+            continue;
+        kept.push_back (std::make_unique<juce::XmlElement> ("PARAM"));
+        kept.back()->setAttribute ("id", id);
+    }
+
+    for (auto child = kept.rbegin(); child != kept.rend(); ++child)
+        state.prependChildElement (child->release());
 }

@@ -15,14 +15,24 @@ class ZePresetBlock
 public:
     static constexpr const char* rootTag = "VARDO_STATE";
 
-    // The state element of a block; none when the block is too short, lacks the magic, has a text
-    // length of 0 or with the top bit set, holds a text that is not UTF-8, not plain XML (XML as
-    // the product writes it: no document type, elements nested at most 64 deep, no attribute
-    // repeated within an element) or another root.
-    // A length beyond the bytes present reads the bytes present.
+    // No block the product writes comes near this: the biggest factory preset takes 3.5 kB, a
+    // host state with every parameter 3.7 kB plus its two paths, and even two paths of the 4096
+    // bytes a path can have, each byte written as an entity, add less than 50 kB. Anything
+    // bigger is no preset: it is refused before a byte of it is parsed.
+    static constexpr size_t maximumSize = 1 << 20;
+
+    // The state element of a block; none when the block is bigger than maximumSize, too short,
+    // lacks the magic, has a text length of 0 or with the top bit set, holds a text that is not
+    // UTF-8, not plain XML (XML as the product writes it: no document type, elements nested at
+    // most 64 deep, no attribute repeated within an element, at most 64 element and attribute
+    // names besides the product's own, entities within a bound, see the source) or another root.
+    // A length beyond the bytes present reads the bytes present. Takes time linear in the size.
     static std::unique_ptr<juce::XmlElement> read (const void* data, size_t size);
-    // The same for a whole file; none when it cannot be read.
+    // The same for a file; none when it cannot be read, is bigger than maximumSize or is no
+    // regular file (a pipe, a device: opening one could wait for good).
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+    // The same, handing back the bytes that were read: what a copy of the file must hold.
+    static std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::MemoryBlock& bytes);
 
     static juce::MemoryBlock write (const juce::XmlElement& state);
 
@@ -57,7 +67,7 @@ public:
     // Sets the value of the PARAM for `id`, adding the PARAM when the state lacks it.
     static void setParameterValue (juce::XmlElement& state, const juce::String& id, float value);
     // Leaves one element per parameter of `processor` before a load: the PARAM findParameter
-    // finds. The parameter tree takes every child whose id names a parameter, whatever its tag,
+    // finds. Time linear in the number of children. The parameter tree takes every child whose id names a parameter, whatever its tag,
     // and the last of them wins; any other element naming a parameter is removed, so a value
     // hidden in one can never reach the parameter unchecked, and what the tree takes is what this
     // product reads (the setup values a load keeps, the comparison with the preset file).

@@ -42,6 +42,12 @@ bool ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool l
         return false;
     }
 
+    if (state != nullptr)
+    {
+        setActivePresetFile (file, *state, clearSlot);
+        return true;
+    }
+
     {
         const std::lock_guard<std::mutex> lock (activePresetLock);
         activePresetFile = file;
@@ -49,9 +55,19 @@ bool ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool l
 
     if (clearSlot)
         currentSlot.store (-1);
-    if (state != nullptr)
-        applyPreset (*state);
     return true;
+}
+
+void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, juce::XmlElement& state, bool clearSlot)
+{
+    {
+        const std::lock_guard<std::mutex> lock (activePresetLock);
+        activePresetFile = file;
+    }
+
+    if (clearSlot)
+        currentSlot.store (-1);
+    applyPreset (state);
 }
 
 juce::File ZePluginAudioProcessor::presetImpulseResponse (const juce::XmlElement& preset) const

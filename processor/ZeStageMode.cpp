@@ -3,6 +3,7 @@
 #include "processor/StageAction.h"
 #include "processor/StageModeFile.h"
 #include "processor/ZeFileWrite.h"
+#include "processor/ZeUserFolder.h"
 
 #include <iostream>
 
@@ -24,7 +25,7 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
         return StageModeFile::makeDefault();
     }
 
-    auto reading = StageModeFile::read (stageModeFile.loadFileAsString());
+    auto reading = StageModeFile::read (stageModeFile);
 
     // A file that is not JSON, or whose top level is not an object, may still hold a player's
     // hand-made work: it is moved aside, never overwritten, and the session runs on the defaults.
@@ -148,7 +149,7 @@ juce::File ZePluginAudioProcessor::findSlotPresetFile (const juce::String& name)
     // Found by listing the preset folders, never by building a path from the name, so a slot
     // text can only ever pick one of the player's preset files.
     for (const auto* folder : { "Factory", "User" })
-        for (const auto& file : presetFolder.getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.xml"))
+        for (const auto& file : ZeUserFolder::findPresetFiles (presetFolder.getChildFile (folder)))
             if (file.getFileNameWithoutExtension() == name)
                 return file;
 

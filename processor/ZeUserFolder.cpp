@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -135,13 +136,15 @@ juce::String ZeUserFolder::pathBelowFolderName (const juce::File& folder, const 
     if (folderName.isEmpty() || parentName.isEmpty())
         return {};
 
-    const auto marker = parentName + "/" + folderName + "/";
-    const auto path = storedPath.replaceCharacter ('\\', '/');
+    // Searched in the UTF-8 bytes: the framework's strings find a character position by counting
+    // from the front, which for a path of many near matches would cost the square of its length.
+    const auto marker = (parentName + "/" + folderName + "/").toStdString();
+    const auto path = storedPath.replaceCharacter ('\\', '/').toStdString();
 
     // The names as whole folder names: "MYVARDO/IRs/" is not the product's folder.
-    for (int at = path.indexOf (marker); at >= 0; at = path.indexOf (at + 1, marker))
+    for (auto at = path.find (marker); at != std::string::npos; at = path.find (marker, at + 1))
         if (at == 0 || path[at - 1] == '/')
-            return path.substring (at + marker.length());
+            return juce::String::fromUTF8 (path.data() + at + marker.size(), (int) (path.size() - at - marker.size()));
 
     return {};
 }
@@ -182,6 +185,22 @@ juce::String ZeUserFolder::storedPathOf (const juce::File& folder, const juce::S
         return file.getRelativePathFrom (folder);
 
     return file.getFileName();
+}
+
+bool ZeUserFolder::isRegularFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    std::error_code error;
+    return fs::is_regular_file (toPath (file.getFullPathName()), error);
+}
+
+juce::Array<juce::File> ZeUserFolder::findPresetFiles (const juce::File& folder)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    files.removeIf ([] (const juce::File& file) { return ! isRegularFile (file); });
+    return files;
 }
 
 juce::int64 ZeUserFolder::factoryCutOffMillis()

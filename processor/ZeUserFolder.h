@@ -55,6 +55,14 @@ public:
     // for no file.
     static juce::String storedPathOf (const juce::File& folder, const juce::String& fullPath);
 
+    // True when `file` names a regular file, links followed. Asks the file system about the name
+    // without opening it: opening a pipe waits for a writer, and a device may never answer.
+    static bool isRegularFile (const juce::File& file);
+
+    // The preset files directly in `folder` ("*.xml", regular files only), in the order the file
+    // system lists them.
+    static juce::Array<juce::File> findPresetFiles (const juce::File& folder);
+
     // 16 June 2024, 00:00:00 local time, in milliseconds since 1970 UTC: factory files written
     // before it are replaced by the versions the product carries. Follows the machine's time zone.
     static juce::int64 factoryCutOffMillis();

@@ -14,8 +14,8 @@
 # beside it.
 #
 # Usage: scripts/fuzz.sh <build-dir> <seconds-per-target> [target...]
-# Targets: preset_state stage_mode amp_model osc filter_state settings_file impulse_response (all of
-# them when none is named).
+# Targets: preset_state stage_mode amp_model osc midi filter_state settings_file impulse_response
+# (all of them when none is named).
 # VARDO_FUZZ_PARALLEL sets how many run at once (2).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,7 +24,7 @@ seconds="$2"
 shift 2
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(preset_state stage_mode amp_model osc filter_state settings_file impulse_response)
+    targets=(preset_state stage_mode amp_model osc midi filter_state settings_file impulse_response)
 fi
 parallel="${VARDO_FUZZ_PARALLEL:-2}"
 min_rate="${VARDO_FUZZ_MIN_RATE:-1000}"
@@ -41,17 +41,27 @@ done
 
 # The longest input each target searches with. Reading costs in proportion to the bytes, and
 # nothing these readers decide needs a whole file: a preset block takes a few PARAMs to reach every
-# rule (the missing ones are added), StageMode.json needs its 64 scenes (1.3 kB empty), and the
+# rule (the missing ones are added), StageMode.json needs its 64 scenes (1.3 kB empty), the
 # amplifier-model reader runs every weight array through the same checks, which the first arrays
-# reach (the shortest whole model takes 4.3 kB), and the settings file's rules take a few hundred
-# bytes of XML (the processor state is one value among the others). Whole files stay in the corpus; the search
+# reach (the shortest whole model takes 4.3 kB), the MIDI target's texts and two blocks of
+# messages take a few hundred bytes, and the settings file's rules take a few hundred bytes of XML
+# (the processor state is one value among the others). Whole files stay in the corpus; the search
 # mutates their beginnings, and the check of the grown corpus runs them whole.
+#
+# Inputs that would be slow only at a size: reading that grows with the square of the size shows
+# at hundreds of kilobytes, where no search keeps a thousand executions a second. The corpus holds
+# such inputs (slow-*: the shapes that once took that time, at the sizes the readers still take or
+# just beyond), and the check of the corpus reads each one whole within check_timeout seconds. The
+# slowest takes 6 s under the sanitizers; while reading was quadratic, the extra attributes, the
+# long paths and the 100,000 keys each took more than 8 minutes, the unknown elements 39 s, and
+# the long name ran out of memory. The search's own limit catches an input that hangs.
 max_len_of() {
     case "$1" in
         preset_state) echo 1024 ;;
         stage_mode) echo 4096 ;;
         amp_model) echo 2048 ;;
         osc) echo 512 ;;
+        midi) echo 1024 ;;
         filter_state) echo 4096 ;;
         settings_file) echo 4096 ;;
         # An impulse response's header decides every rule but its samples' own, which a few
@@ -60,6 +70,8 @@ max_len_of() {
         *) echo 4096 ;;
     esac
 }
+search_timeout=10
+check_timeout=30
 
 # The quarantine that keeps freed memory from being reused (so a use after free is caught) holds
 # the last 10 MB freed: with AddressSanitizer's default of 256 MB, every allocation of a reader
@@ -89,14 +101,14 @@ run_target() {
     local TIMEFORMAT='%U %S'
     { time VARDO_FUZZ_SEARCH=1 TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$search_asan_options" UBSAN_OPTIONS="$ubsan_options" \
         "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" "${dictionary[@]}" \
-            -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout=25 -rss_limit_mb=2560 \
+            -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout="$search_timeout" -rss_limit_mb=2560 \
             -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$artifacts/fuzz.log" 2>&1 || status=$? ; } \
         2>"$work/$name.cpu"
 
     # Every input the corpus now holds, whole, with every check (-runs=0: no mutation).
     if [ "$status" -eq 0 ]; then
         env -u VARDO_FUZZ_SEARCH TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$asan_options" UBSAN_OPTIONS="$ubsan_options" \
-            "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" -runs=0 -timeout=120 -rss_limit_mb=4096 \
+            "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" -runs=0 -timeout="$check_timeout" -rss_limit_mb=4096 \
                 -close_fd_mask=1 -artifact_prefix="$artifacts/" >"$artifacts/check.log" 2>&1 || status=$?
     fi
     echo "$status" >"$work/$name.status"

@@ -14,6 +14,7 @@
 #include "standalone/ZeSettingsFile.h"
 #include "support/AmpModelText.h"
 #include "support/OddImpulseResponses.h"
+#include "support/OddBlocks.h"
 
 #include <VardoResources.h>
 
@@ -134,6 +135,26 @@ void writePresetStateSeeds (ZePluginAudioProcessor& p)
     writeBlock (target, "length-beyond-bytes", presetBlock ("<VARDO_STATE/>", 4096));
     writeBlock (target, "wrong-root", presetBlock ("<vardo_state/>"));
     writeBlock (target, "not-xml", presetBlock ("VARDO_STATE"));
+
+    // The shapes that once took time in the square of their size, beyond the length the search
+    // mutates: the corpus check reads them whole, and its time limit fails them should reading
+    // grow that way again. 40,000 extra attributes (refused: more names than a block may hold),
+    // unknown elements each followed by a repeated PARAM, as many as the most a block may be
+    // holds, a value of entities up to their bound, and paths of near matches of the folder names
+    // and of steps.
+    const auto plain = oddblocks::textOf (hostState (p));
+    writeBlock (target, "slow-extra-attributes", oddblocks::blockOf (oddblocks::withExtraRootAttributes (plain, 40000)));
+    const juce::String pair ("<a/><PARAM id=\"odTone\"/>");
+    const auto pairs = (int) (ZePresetBlock::maximumSize - 9 - plain.getNumBytesAsUTF8()) / pair.length();
+    writeBlock (target, "slow-unknown-elements",
+                oddblocks::blockOf (oddblocks::insertedAt (plain, plain.lastIndexOf ("</VARDO_STATE>"), juce::String::repeatedString (pair, pairs))));
+    auto odd = juce::parseXML (plain);
+    odd->setAttribute ("x", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 18000));
+    writeBlock (target, "slow-entities", ZePresetBlock::write (*odd));
+    odd = juce::parseXML (plain);
+    odd->setAttribute ("cab_IRid", "/" + juce::String::repeatedString ("xVARDO/IRs/", 40000));
+    odd->setAttribute ("activePreset", "/a" + juce::String::repeatedString ("/.", 40000) + "/xVARDO/Presets/x.xml");
+    writeBlock (target, "slow-paths", ZePresetBlock::write (*odd));
 }
 
 //==================================================================================================
@@ -223,9 +244,71 @@ void writeStageModeSeeds()
         data.getDynamicObject()->removeProperty ("OSC");
     }));
 
+    // Beyond the length the search mutates, for the corpus check: 100,000 extra keys (refused),
+    // keys up to the bound, and a long name with a character above U+FFFF.
+    const auto defaultText = juce::String::fromUTF8 (StageModeFile::getDefaultFileData(), StageModeFile::getDefaultFileSize());
+    writeText (target, "slow-extra-keys.json", oddblocks::withExtraTopLevelKeys (defaultText, 100000));
+    writeText (target, "slow-keys-at-bound.json", oddblocks::withExtraTopLevelKeys (defaultText, StageModeFile::maximumKeys - 939));
+    auto named = StageModeFile::makeDefault();
+    StageModeFile::getScene (named, 0)->setProperty ("name", juce::String::repeatedString ("n", 1000000) + juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"));
+    writeText (target, "slow-long-name.json", StageModeFile::toText (named));
+
     writeText (target, "not-json.json", "{\"MIDI\": {");
     writeText (target, "wrong-shape.json", "[{\"MIDI\":{},\"OSC\":{}}]");
     writeText (target, "scenes-not-objects.json", "{\"MIDI\":{},\"OSC\":{},\"scenes\":[]}");
+}
+
+//==================================================================================================
+// The MIDI target's inputs: texts, a zero byte, the learning action, the blocks' messages (see
+// FuzzMidi.cpp).
+juce::MemoryBlock midiInput (const juce::StringArray& texts, int learning, std::initializer_list<int> messages)
+{
+    juce::MemoryOutputStream out;
+    out << texts.joinIntoString ("\n");
+    out.writeByte (0);
+    out.writeByte ((char) learning);
+    for (const int byte : messages)
+        out.writeByte ((char) byte);
+    return out.getMemoryBlock();
+}
+
+void writeMidiSeeds (ZePluginAudioProcessor& p)
+{
+    const juce::String target ("midi");
+    juce::StringArray texts;
+    auto* midi = StageModeFile::getObject (p.stageModeData, "MIDI");
+    for (int i = 0; i < StageAction::count; ++i)
+        texts.add (StageModeFile::getText (midi, StageAction::keys[i]));
+
+    constexpr int none = 0xff;
+    // Every mapped program on the first and the last channel; a controller, the tap note's on and
+    // off, a note on of velocity 0.
+    writeBlock (target, "actions", midiInput (texts, none, { 0xc0, 0, 0xcf, 4, 0xc0, 18, 0xb0, 7, 0, 0x90, 64, 100,
+                                                           0x80, 64, 0, 0x90, 64, 0, 0xc3, 13 }));
+    // Learning program change 3 for the tuner while slot 1 has it.
+    writeBlock (target, "learn-clash", midiInput (texts, 10, { 0xc0, 2 }));
+    // Learning that a pitch bend ends without a mapping, the program change after it acts.
+    writeBlock (target, "learn-pitch-bend", midiInput (texts, 5, { 0xe0, 0, 64, 0xc0, 0 }));
+    // A note on learned, the matching note off handled as an ordinary message.
+    writeBlock (target, "learn-note-on-then-off", midiInput (texts, 19, { 0x90, 60, 90, 0x80, 60, 0 }));
+    // Two blocks: only the last reaches the message thread.
+    writeBlock (target, "two-blocks", midiInput (texts, none, { 0xc0, 0, 0x00, 0xc0, 1 }));
+    // Messages no action maps: system exclusive, clock, active sensing, aftertouch.
+    writeBlock (target, "system-messages", midiInput (texts, none, { 0xf0, 1, 2, 3, 0xf7, 0xf8, 0xfe, 0xd0, 5, 0xc0, 3 }));
+
+    std::vector<int> many;
+    for (int i = 0; i < 300; ++i)
+        many.insert (many.end(), { 0xc0 | (i % 16), i % 128 });
+    juce::MemoryOutputStream manyOut;
+    manyOut << midiInput (texts, none, {});
+    for (const int byte : many)
+        manyOut.writeByte ((char) byte);
+    writeBlock (target, "more-than-the-hand-off-holds", manyOut.getMemoryBlock());
+
+    // Texts the reader takes by its substrings, and texts it refuses.
+    writeBlock (target, "odd-texts", midiInput ({ "CC OFF -3", "PC 99999999999999999999", "CTRL 7", "PC", "xxCC CTRL 12",
+                                                  "CC 5", "", "PC -0", "CC ON 127", "cc on 5", "PC 1000000000" },
+                                                3, { 0xb0, 12, 1, 0xc0, 0 }));
 }
 
 //==================================================================================================
@@ -568,6 +651,7 @@ int main (int argc, char** argv)
     writeAmpModelSeeds();
     writeStageModeSeeds();
     writeOscSeeds (p);
+    writeMidiSeeds (p);
     writeFilterStateSeeds (p);
     writeSettingsFileSeeds (p);
     writePresetStateSeeds (p);

@@ -14,6 +14,7 @@ fi
 
 # libFuzzer runs each file named on its command line once, here with every check of the target
 # (not the search's subset). The process's own output is closed: only libFuzzer's report and the
-# sanitizers' go to stderr.
+# sanitizers' go to stderr. The slowest input takes 6 s under the sanitizers on a quiet machine; one
+# that takes ten times that has grown slow (see scripts/fuzz.sh).
 unset VARDO_FUZZ_SEARCH
-exec "$fuzzer" -close_fd_mask=1 -timeout=120 -rss_limit_mb=4096 "${files[@]}"
+exec "$fuzzer" -close_fd_mask=1 -timeout=60 -rss_limit_mb=4096 "${files[@]}"
