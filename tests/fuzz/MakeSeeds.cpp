@@ -13,8 +13,8 @@
 #include "processor/ZePresetBlock.h"
 #include "standalone/ZeSettingsFile.h"
 #include "support/AmpModelText.h"
-#include "support/OddImpulseResponses.h"
 #include "support/OddBlocks.h"
+#include "support/OddImpulseResponses.h"
 
 #include <VardoResources.h>
 

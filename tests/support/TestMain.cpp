@@ -1,6 +1,7 @@
 // Every test gets its own HOME: the processor installs its user folder under ~/Documents at
 // construction, and tests must neither see each other's files nor touch the developer's own.
-// A test runs in a fresh empty HOME whether its process runs one test or many.
+// A test runs in a fresh empty HOME whether its process runs one test or many, and each process
+// has a temporary folder of its own.
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -57,6 +58,13 @@ int main (int argc, char** argv)
     const auto firstHome = root + "/home-0";
     ::mkdir (firstHome.c_str(), 0700);
     privatehome::useAsHome (firstHome);
+
+    // Test programs run side by side (the shards of one among them), and tests pick folders below
+    // the temporary folder by a name that is free when they look: a folder of the process's own
+    // keeps one process from taking, and deleting, the folder another has just picked.
+    const auto temporary = root + "/tmp";
+    ::mkdir (temporary.c_str(), 0700);
+    ::setenv ("TMPDIR", temporary.c_str(), 1);
 
     // Tests run side by side, so their processors leave the remote-control port closed; the
     // tests of remote control open it and take turns.
