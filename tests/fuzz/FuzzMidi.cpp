@@ -71,8 +71,10 @@ Entry entryOf (const juce::uint8* bytes, int size)
     return { StageMidiKind::none, 0 };
 }
 
-// The learning rule: the first action that had the message moves to one above the highest number
-// of that kind, then the learning action takes the message.
+// The learning rule: the first action that had the message gives it to the learning action and
+// moves to one above the highest number of that kind (the learning action's old number counted)
+// while that is a MIDI number; past 127, to the lowest number of the kind that no other action
+// holds once the learning action has the message.
 Map learned (Map map, Entry message, int index)
 {
     if (message.kind == StageMidiKind::none)
@@ -88,9 +90,31 @@ Map learned (Map map, Entry message, int index)
             highest = std::max (highest, map[(size_t) i].number);
     }
 
-    if (loser >= 0)
-        map[(size_t) loser] = { message.kind, highest == INT_MAX ? highest : highest + 1 };
+    if (loser == index)
+        return map;
+
     map[(size_t) index] = message;
+    if (loser < 0)
+        return map;
+
+    if (highest < 127)
+    {
+        map[(size_t) loser] = { message.kind, highest + 1 };
+        return map;
+    }
+
+    for (int number = 0; number <= 127; ++number)
+    {
+        const Entry candidate { message.kind, number };
+        bool held = false;
+        for (int i = 0; i < StageAction::count; ++i)
+            held = held || (i != loser && map[(size_t) i] == candidate);
+        if (! held)
+        {
+            map[(size_t) loser] = candidate;
+            break;
+        }
+    }
     return map;
 }
 
