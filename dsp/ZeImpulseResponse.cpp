@@ -1,11 +1,11 @@
 #include "dsp/ZeImpulseResponse.h"
 
+#include "dsp/ZeRegularFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace
 {
@@ -144,21 +144,12 @@ std::vector<float> resampled (const std::vector<float>& samples, double sourceRa
 }
 } // namespace
 
-bool ZeImpulseResponse::isRegularFile (const juce::String& path)
+bool ZeImpulseResponse::readFile (const juce::String& path)
 {
     // A relative path names nothing here: JUCE would resolve it against whatever the working
     // folder happens to be.
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return false;
-
-    std::error_code error;
-    const auto status = std::filesystem::status (std::filesystem::u8path (path.toStdString()), error);
-    return ! error && std::filesystem::is_regular_file (status);
-}
-
-bool ZeImpulseResponse::readFile (const juce::String& path)
-{
-    return isRegularFile (path) && read (juce::File (path).createInputStream());
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && zeIsRegularFile (juce::File (path))
+           && read (juce::File (path).createInputStream());
 }
 
 bool ZeImpulseResponse::read (std::unique_ptr<juce::InputStream> stream)

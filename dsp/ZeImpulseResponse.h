@@ -45,10 +45,6 @@ public:
     // unreadable.
     bool read (std::unique_ptr<juce::InputStream> stream);
 
-    // True when the path is a full path naming a regular file, links followed; decided without
-    // opening it.
-    static bool isRegularFile (const juce::String& path);
-
     // The response at `rate`: resampled to it (a file at the stage's own rate is taken as it is),
     // at most longestSeconds of it and never more than longestLength samples, scaled to an energy
     // of 1/64 (0.125 in amplitude). Empty when nothing of it is left at that rate (all its energy

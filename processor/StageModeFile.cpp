@@ -1,5 +1,6 @@
 #include "processor/StageModeFile.h"
 
+#include "dsp/ZeRegularFile.h"
 #include "processor/ZeFileWrite.h"
 
 #include <VardoResources.h>
@@ -284,16 +285,8 @@ StageModeFile::Reading StageModeFile::read (const juce::String& text)
 
 StageModeFile::Reading StageModeFile::read (const juce::File& file)
 {
-    if (file.getSize() > (juce::int64) maximumFileSize)
-        return {};
-
-    // At most one byte more than is usable, in case the file grows meanwhile; a file that cannot
-    // be opened reads as no text, as the framework's own file reading gives it.
     juce::MemoryBlock bytes;
-    juce::FileInputStream in (file);
-    if (in.openedOk())
-        in.readIntoMemoryBlock (bytes, (ssize_t) maximumFileSize + 1);
-    if (bytes.getSize() > maximumFileSize)
+    if (! zeReadRegularFile (file, maximumFileSize, bytes))
         return {};
 
     return read (juce::MemoryInputStream (bytes, false).readEntireStreamAsString());

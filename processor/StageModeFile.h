@@ -48,8 +48,8 @@ public:
     // defaults (repair) and completes an older file (migrate). Touches no file: the caller writes
     // the completed set-up back, or keeps an unusable file aside. Needs no processor.
     static Reading read (const juce::String& text);
-    // The same for the file: not usable when it cannot be read or is bigger than maximumFileSize,
-    // which is found before it is read whole.
+    // The same for the file: not usable when it is not a regular file, cannot be read or is bigger
+    // than maximumFileSize, which is found before it is read whole.
     static Reading read (const juce::File& file);
 
     // Fills from the defaults whatever a hand-edited or cut-off file lost, keeping everything

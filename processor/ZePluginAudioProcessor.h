@@ -290,6 +290,8 @@ private:
     void reportUnreadablePreset (const juce::File& file);
     // Loads a preset block that was read from the active preset file.
     void applyPreset (juce::XmlElement& state);
+    // The file becomes the active preset (and the slot is cleared when asked); nothing is loaded.
+    void makeActivePresetFile (const juce::File& file, bool clearSlot);
     void notifyStageModeListeners();
     void repaintEditor();
     void switchParameter (const juce::String& parameterId);

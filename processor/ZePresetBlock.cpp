@@ -1,7 +1,7 @@
 #include "processor/ZePresetBlock.h"
 
+#include "dsp/ZeRegularFile.h"
 #include "processor/ZeFileWrite.h"
-#include "processor/ZeUserFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -378,21 +378,6 @@ private:
     size_t elements = 0;
     size_t copiedBytes = 0;
 };
-
-// At most maximumSize + 1 bytes of a regular file: enough to tell one that is too big.
-bool readAtMostMaximum (const juce::File& file, juce::MemoryBlock& bytes)
-{
-    bytes.reset();
-    if (! ZeUserFolder::isRegularFile (file) || file.getSize() > (juce::int64) ZePresetBlock::maximumSize)
-        return false;
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
-    in.readIntoMemoryBlock (bytes, (ssize_t) ZePresetBlock::maximumSize + 1);
-    return ! in.getStatus().failed() && bytes.getSize() <= ZePresetBlock::maximumSize;
-}
 } // namespace
 
 bool ZePresetBlock::isPlainXmlText (const void* text, size_t size)
@@ -434,7 +419,7 @@ std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (! readAtMostMaximum (file, bytes))
+    if (! zeReadRegularFile (file, maximumSize, bytes))
         return {};
 
     return read (bytes.getData(), bytes.getSize());

@@ -67,10 +67,11 @@ public:
     // Sets the value of the PARAM for `id`, adding the PARAM when the state lacks it.
     static void setParameterValue (juce::XmlElement& state, const juce::String& id, float value);
     // Leaves one element per parameter of `processor` before a load: the PARAM findParameter
-    // finds. Time linear in the number of children. The parameter tree takes every child whose id names a parameter, whatever its tag,
-    // and the last of them wins; any other element naming a parameter is removed, so a value
-    // hidden in one can never reach the parameter unchecked, and what the tree takes is what this
-    // product reads (the setup values a load keeps, the comparison with the preset file).
+    // finds. Time linear in the number of children. The parameter tree takes every child whose id
+    // names a parameter, whatever its tag, and the last of them wins; any other element naming a
+    // parameter is removed, so a value hidden in one can never reach the parameter unchecked, and
+    // what the tree takes is what this product reads (the setup values a load keeps, the
+    // comparison with the preset file).
     // Adds a PARAM without value for every parameter the state lacks, so loading gives it its
     // default (the tree would otherwise keep whatever value it had before). A PARAM whose value is
     // unusable loses the value and so gets its default too.

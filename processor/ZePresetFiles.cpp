@@ -3,7 +3,6 @@
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserFolder.h"
 
-
 namespace
 {
 // Parameter changes of the load itself (tree replacement, listeners) and of the moments after it
@@ -43,22 +42,19 @@ bool ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, bool l
     }
 
     if (state != nullptr)
-    {
         setActivePresetFile (file, *state, clearSlot);
-        return true;
-    }
-
-    {
-        const std::lock_guard<std::mutex> lock (activePresetLock);
-        activePresetFile = file;
-    }
-
-    if (clearSlot)
-        currentSlot.store (-1);
+    else
+        makeActivePresetFile (file, clearSlot);
     return true;
 }
 
 void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, juce::XmlElement& state, bool clearSlot)
+{
+    makeActivePresetFile (file, clearSlot);
+    applyPreset (state);
+}
+
+void ZePluginAudioProcessor::makeActivePresetFile (const juce::File& file, bool clearSlot)
 {
     {
         const std::lock_guard<std::mutex> lock (activePresetLock);
@@ -67,7 +63,6 @@ void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, juce::
 
     if (clearSlot)
         currentSlot.store (-1);
-    applyPreset (state);
 }
 
 juce::File ZePluginAudioProcessor::presetImpulseResponse (const juce::XmlElement& preset) const

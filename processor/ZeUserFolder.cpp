@@ -1,5 +1,7 @@
 #include "processor/ZeUserFolder.h"
 
+#include "dsp/ZeRegularFile.h"
+
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -187,19 +189,10 @@ juce::String ZeUserFolder::storedPathOf (const juce::File& folder, const juce::S
     return file.getFileName();
 }
 
-bool ZeUserFolder::isRegularFile (const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty())
-        return false;
-
-    std::error_code error;
-    return fs::is_regular_file (toPath (file.getFullPathName()), error);
-}
-
 juce::Array<juce::File> ZeUserFolder::findPresetFiles (const juce::File& folder)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
-    files.removeIf ([] (const juce::File& file) { return ! isRegularFile (file); });
+    files.removeIf ([] (const juce::File& file) { return ! zeIsRegularFile (file); });
     return files;
 }
 

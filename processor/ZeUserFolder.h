@@ -55,10 +55,6 @@ public:
     // for no file.
     static juce::String storedPathOf (const juce::File& folder, const juce::String& fullPath);
 
-    // True when `file` names a regular file, links followed. Asks the file system about the name
-    // without opening it: opening a pipe waits for a writer, and a device may never answer.
-    static bool isRegularFile (const juce::File& file);
-
     // The preset files directly in `folder` ("*.xml", regular files only), in the order the file
     // system lists them.
     static juce::Array<juce::File> findPresetFiles (const juce::File& folder);

@@ -1,13 +1,10 @@
 #include "standalone/ZeSettingsFile.h"
 
+#include "dsp/ZeRegularFile.h"
 #include "processor/ZeFileWrite.h"
 #include "processor/ZePresetBlock.h"
 
 #include <utility>
-
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <sys/stat.h>
-#endif
 
 namespace
 {
@@ -129,16 +126,7 @@ ZeSettingsFile::~ZeSettingsFile()
 
 bool ZeSettingsFile::isReadableFile (juce::MemoryBlock& bytes) const
 {
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    // Opening a FIFO or a device would wait for a writer, or read without end.
-    struct stat info;
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
-#else
-    if (! file.existsAsFile())
-        return false;
-#endif
-    return file.getSize() <= maximumFileSize && file.loadFileAsData (bytes);
+    return zeReadRegularFile (file, (size_t) maximumFileSize, bytes);
 }
 
 std::optional<ZePlayerNotices::Notice> ZeSettingsFile::open()
