@@ -409,6 +409,10 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
         takenNames.add (zeFileDisplayName (file.getFullPathName()));
 
     juce::Array<juce::File> refused;
+    // The first copy that could not be written, and why: the player hears of it before anything
+    // else, since a preset chosen to keep is not there.
+    juce::File unwritten;
+    juce::String unwrittenReason;
     for (const auto& chosen : chosenFiles)
     {
         if (chosen.getFullPathName().isEmpty() || ! chosen.exists())
@@ -434,8 +438,12 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
 
         const auto name = makeImportName (zeFileDisplayName (chosen.getFullPathName()), takenNames);
         const auto target = userFolder.getChildFile (name + chosen.getFileExtension());
-        if (! ZePresetBlock::writeFile (target, bytes))
+        if (const auto written = ZePresetBlock::writeFile (target, bytes); written.failed())
+        {
+            if (unwritten == juce::File())
+                unwritten = target, unwrittenReason = written.getErrorMessage();
             continue;
+        }
 
         if (chosenFiles.size() == 1)
             processor.setActivePresetFile (target, *state, true);
@@ -444,7 +452,9 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
     refreshPresetList();
     showActivePreset();
 
-    if (refused.size() == 1)
+    if (unwritten != juce::File())
+        showFailedSave (unwritten, unwrittenReason);
+    else if (refused.size() == 1)
     {
         confirmDialog.showMessage ("NOT IMPORTED: THIS FILE HOLDS NO READABLE PRESET", refused.getFirst().getFullPathName());
     }

@@ -931,6 +931,27 @@ TEST_F (TopBar, ImportRefusesFilesWithoutAReadablePresetAndNamesThem)
     EXPECT_EQ (dialog.getDetail(), inside.getFullPathName());
 }
 
+// An import whose copy cannot be written says so as a failed save does, and loads nothing.
+TEST_F (TopBar, AnImportThatCannotBeWrittenSaysWhy)
+{
+    auto& bar = openTopBar();
+    auto& dialog = bar.getConfirmDialog();
+    const auto before = processor.getActivePresetFile();
+
+    const auto chosen = outside.getChildFile ("Live.xml");
+    chosen.replaceWithData (factoryPresetData[0], (size_t) factoryPresetSizes[0]);
+    {
+        const ZeFileWrite::ScopedFault fault (100, ENOSPC);
+        bar.loadPresetFile ({ chosen });
+    }
+
+    EXPECT_EQ (userFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_EQ (processor.getActivePresetFile(), before);
+    ASSERT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getMessage(), "PRESET \"LIVE\" NOT SAVED: THE DISK IS FULL");
+    EXPECT_EQ (dialog.getDetail(), userFolder.getChildFile ("Live.xml").getFullPathName());
+}
+
 TEST_F (TopBar, ChoosingAPresetInsideThePresetFoldersLoadsItWithoutCopying)
 {
     const auto mine = addUserPreset ("Mine.xml");
