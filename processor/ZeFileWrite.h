@@ -22,7 +22,7 @@
 // the new file behind under its hidden name; removeLeftovers clears those once they are older
 // than any write in progress can be.
 //
-// Any thread; touches nothing but the two files (and the test fault below).
+// Any thread. replace touches nothing but the two files (and the test fault below).
 class ZeFileWrite
 {
 public:
@@ -42,7 +42,7 @@ public:
 
     // Removes this writer's leftovers (see above) from `folder`, and with `withSubFolders` from
     // every folder below it, links to folders not followed. Only regular files of exactly the
-    // writer's own names go, and only once they were last written leftoverAge or more ago: a
+    // writer's own names go, and only once they were last written leftoverAgeSeconds or more ago: a
     // file younger than that may be a save in progress of another instance, the plug-in or the
     // standalone program, which share the folders. Returns how many went. Touches no other file.
     static int removeLeftovers (const juce::File& folder, bool withSubFolders);
@@ -51,9 +51,9 @@ public:
     // then ".part".
     static bool isLeftoverName (const juce::String& fileName);
 
-    // A write from its first byte to its rename takes seconds at worst (a few megabytes, made
-    // durable, to a slow or network disk); an hour also covers clocks of network disks that run
-    // ahead by minutes.
+    // A new file is last written by its last byte; after that only making it durable and the
+    // rename follow, which take seconds at worst, even on a slow or network disk. An hour leaves
+    // room for that many times over, and for a network disk whose clock runs minutes ahead.
     static constexpr int leftoverAgeSeconds = 60 * 60;
 
     // True when no one is meant to write the file or folder: none of its write bits is set.

@@ -145,6 +145,24 @@ fs::path pathOf (const juce::File& file) { return fs::u8path (file.getFullPathNa
 
 void link (const juce::File& link, const juce::String& text) { fs::create_symlink (fs::u8path (text.toStdString()), pathOf (link)); }
 
+// links/StageMode.json, leading to `text`: the link a save writes to.
+juce::File saveLink (const LinkFolders& f, const juce::String& text)
+{
+    const auto saved = f.links.getChildFile ("StageMode.json");
+    link (saved, text);
+    return saved;
+}
+
+// links/1 leading to links/2 and so on; the last of `length` links leads to synced/StageMode.json.
+juce::File linkChain (const LinkFolders& f, int length)
+{
+    f.synced.getChildFile ("StageMode.json").replaceWithText ("old");
+    link (f.links.getChildFile (juce::String (length)), "../synced/StageMode.json");
+    for (int i = length - 1; i >= 1; --i)
+        link (f.links.getChildFile (juce::String (i)), juce::String (i + 1));
+    return f.links.getChildFile ("1");
+}
+
 juce::String linkText (const juce::File& link)
 {
     std::error_code error;
@@ -205,16 +223,14 @@ INSTANTIATE_TEST_SUITE_P (
                    [] (const LinkFolders& f)
                    {
                        f.synced.getChildFile ("StageMode.json").replaceWithText ("old");
-                       link (f.links.getChildFile ("StageMode.json"), "../synced/StageMode.json");
-                       return f.links.getChildFile ("StageMode.json");
+                       return saveLink (f, "../synced/StageMode.json");
                    },
                    "synced/StageMode.json" },
         LinkCase { "absolute",
                    [] (const LinkFolders& f)
                    {
                        f.synced.getChildFile ("StageMode.json").replaceWithText ("old");
-                       link (f.links.getChildFile ("StageMode.json"), f.synced.getChildFile ("StageMode.json").getFullPathName());
-                       return f.links.getChildFile ("StageMode.json");
+                       return saveLink (f, f.synced.getChildFile ("StageMode.json").getFullPathName());
                    },
                    "synced/StageMode.json" },
         // Relative, absolute, relative again, each counted from the folder of its own link.
@@ -224,8 +240,7 @@ INSTANTIATE_TEST_SUITE_P (
                        f.synced.getChildFile ("deep/StageMode.json").replaceWithText ("old");
                        link (f.synced.getChildFile ("middle"), "deep/StageMode.json");
                        link (f.links.getChildFile ("hop"), f.synced.getChildFile ("middle").getFullPathName());
-                       link (f.links.getChildFile ("StageMode.json"), "hop");
-                       return f.links.getChildFile ("StageMode.json");
+                       return saveLink (f, "hop");
                    },
                    "synced/deep/StageMode.json" },
         // A link reached through a linked folder: its "../" climbs from the folder it really lies
@@ -240,23 +255,12 @@ INSTANTIATE_TEST_SUITE_P (
                    },
                    "synced/StageMode.json" },
         LinkCase { "longestChainTheSystemFollows",
-                   [] (const LinkFolders& f)
-                   {
-                       f.synced.getChildFile ("StageMode.json").replaceWithText ("old");
-                       link (f.links.getChildFile ("40"), "../synced/StageMode.json");
-                       for (int i = 39; i >= 1; --i)
-                           link (f.links.getChildFile (juce::String (i)), juce::String (i + 1));
-                       return f.links.getChildFile ("1");
-                   },
+                   [] (const LinkFolders& f) { return linkChain (f, 40); },
                    "synced/StageMode.json" },
         // The synced copy was deleted: the save makes it again, as any program writing through
         // the link does.
         LinkCase { "toAMissingFileInAnExistingFolder",
-                   [] (const LinkFolders& f)
-                   {
-                       link (f.links.getChildFile ("StageMode.json"), "../synced/StageMode.json");
-                       return f.links.getChildFile ("StageMode.json");
-                   },
+                   [] (const LinkFolders& f) { return saveLink (f, "../synced/StageMode.json"); },
                    "synced/StageMode.json" }),
     [] (const testing::TestParamInfo<LinkCase>& info) { return std::string (info.param.name); });
 
@@ -298,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedLink { "intoAMissingFolder",
                       [] (const LinkFolders& f)
                       {
-                          link (f.links.getChildFile ("StageMode.json"), "../unmounted/VARDO/StageMode.json");
-                          return f.links.getChildFile ("StageMode.json");
+                          return saveLink (f, "../unmounted/VARDO/StageMode.json");
                       },
                       "THE LINK LEADS INTO A FOLDER THAT IS MISSING" },
         RefusedLink { "loop",
@@ -313,32 +316,22 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedLink { "toItself",
                       [] (const LinkFolders& f)
                       {
-                          link (f.links.getChildFile ("StageMode.json"), "StageMode.json");
-                          return f.links.getChildFile ("StageMode.json");
+                          return saveLink (f, "StageMode.json");
                       },
                       "THE LINK LEADS IN A CIRCLE" },
         RefusedLink { "longerThanTheSystemFollows",
-                      [] (const LinkFolders& f)
-                      {
-                          f.synced.getChildFile ("StageMode.json").replaceWithText ("old");
-                          link (f.links.getChildFile ("41"), "../synced/StageMode.json");
-                          for (int i = 40; i >= 1; --i)
-                              link (f.links.getChildFile (juce::String (i)), juce::String (i + 1));
-                          return f.links.getChildFile ("1");
-                      },
+                      [] (const LinkFolders& f) { return linkChain (f, 41); },
                       "THE LINK LEADS THROUGH TOO MANY LINKS" },
         RefusedLink { "toAFolder",
                       [] (const LinkFolders& f)
                       {
-                          link (f.links.getChildFile ("StageMode.json"), "../synced/deep");
-                          return f.links.getChildFile ("StageMode.json");
+                          return saveLink (f, "../synced/deep");
                       },
                       "THERE IS A FOLDER OF THAT NAME" },
         RefusedLink { "toTheFolderItLiesIn",
                       [] (const LinkFolders& f)
                       {
-                          link (f.links.getChildFile ("StageMode.json"), "..");
-                          return f.links.getChildFile ("StageMode.json");
+                          return saveLink (f, "..");
                       },
                       "THE LINK LEADS TO A FOLDER" }),
     [] (const testing::TestParamInfo<RefusedLink>& info) { return std::string (info.param.name); });
@@ -365,11 +358,11 @@ TEST (ZeFileWrite, ReadOnlyMarksCountWhereTheLinkLeads)
         const LinkFolders folders;
         const auto lands = folders.synced.getChildFile ("StageMode.json");
         lands.replaceWithText ("old");
-        link (folders.links.getChildFile ("StageMode.json"), "../synced/StageMode.json");
+        const auto saved = saveLink (folders, "../synced/StageMode.json");
         c.mark (folders);
 
         const auto content = patternOf (3000, 7);
-        const auto result = ZeFileWrite::replace (folders.links.getChildFile ("StageMode.json"), content.getData(), content.getSize());
+        const auto result = ZeFileWrite::replace (saved, content.getData(), content.getSize());
         folders.root.setReadOnly (false, true);
 
         EXPECT_EQ (result.getErrorMessage(), c.reason);
@@ -377,7 +370,7 @@ TEST (ZeFileWrite, ReadOnlyMarksCountWhereTheLinkLeads)
             EXPECT_EQ (lands.loadFileAsString(), "old");
         else
             EXPECT_EQ (bytesOf (lands), content);
-        EXPECT_EQ (linkText (folders.links.getChildFile ("StageMode.json")), "../synced/StageMode.json");
+        EXPECT_EQ (linkText (saved), "../synced/StageMode.json");
     }
 }
 
@@ -395,12 +388,12 @@ TEST (ZeFileWrite, AFullDiskThroughALinkLeavesTheFileItLeadsToAndTheLinkAsTheyWe
         const auto lands = folders.synced.getChildFile ("StageMode.json");
         const auto old = patternOf (3000, 8), replacement = patternOf (20000, 9);
         ASSERT_TRUE (lands.replaceWithData (old.getData(), old.getSize()));
-        link (folders.links.getChildFile ("StageMode.json"), "../synced/StageMode.json");
+        const auto saved = saveLink (folders, "../synced/StageMode.json");
         const auto before = everythingBelow (folders.root);
 
         {
             const auto fault = makeFault();
-            EXPECT_TRUE (ZeFileWrite::replace (folders.links.getChildFile ("StageMode.json"), replacement.getData(), replacement.getSize()).failed());
+            EXPECT_TRUE (ZeFileWrite::replace (saved, replacement.getData(), replacement.getSize()).failed());
         }
 
         EXPECT_EQ (bytesOf (lands), old);
