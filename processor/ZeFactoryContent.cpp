@@ -2,27 +2,72 @@
 
 #include "processor/StageModeFile.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZeFileWrite.h"
 #include "processor/ZeUserFolder.h"
 #include "processor/ZeUserManual.h"
 
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <vector>
+
 namespace
 {
-// Writes one factory file unless a copy from the cut-off on is in place. Every failure leaves the
-// entry as it is; the installation goes on with the next file.
-void restoreFactoryFile (const juce::File& target, const char* data, std::uint64_t size, juce::int64 cutOff)
+// A file the installation could not write, and why (in the player's words).
+struct Unwritten
+{
+    juce::File file;
+    juce::String reason;
+};
+
+// Writes one factory file unless a copy from the cut-off on is in place. An empty file is no copy
+// of anything (earlier versions left factory files empty on a full disk) and is written like a
+// missing one; a non-empty one may be the player's own version and stays. So does a file the
+// player marked read-only. A failed write leaves the entry as it was (no file, or the old one).
+juce::Result restoreFactoryFile (const juce::File& target, const char* data, std::uint64_t size, juce::int64 cutOff)
 {
     if (target.exists())
     {
-        if (target.getLastModificationTime().toMilliseconds() >= cutOff)
-            return;
+        const bool empty = target.existsAsFile() && target.getSize() == 0;
+        if (! empty && target.getLastModificationTime().toMilliseconds() >= cutOff)
+            return juce::Result::ok();
+        if (target.existsAsFile() && ZeFileWrite::isMarkedReadOnly (target))
+            return juce::Result::ok();
 
         // A folder in the way goes only when empty: whatever the player keeps in it stays.
-        if (! target.deleteFile())
-            return;
+        if (target.isDirectory() && ! target.deleteFile())
+            return juce::Result::fail ("THERE IS A FOLDER OF THAT NAME");
     }
 
-    if (target.getParentDirectory().createDirectory())
-        target.replaceWithData (data, (size_t) size);
+    return ZeFileWrite::replace (target, data, (size_t) size);
+}
+
+// The player's IRs folder may hold a library of thousands of responses in many folders; a host
+// that loads many instances constructs a processor for each. Below the folder itself, the
+// writer's leftovers are looked for once per process: listing 20,000 files in 500 folders takes
+// some 25 ms even with the disk's cache warm. A leftover missed meanwhile goes at the next start
+// of a program or host.
+bool isFirstSearchBelow (const juce::File& folder)
+{
+    static std::mutex lock;
+    static std::set<juce::String> searched;
+    const std::lock_guard<std::mutex> hold (lock);
+    return searched.insert (folder.getFullPathName()).second;
+}
+
+// One notice for the whole start: the reason in the heading when all failures share it, each
+// file by its path below the user folder.
+ZePlayerNotices::Notice noticeFor (const std::vector<Unwritten>& unwritten, const juce::File& rootFolder)
+{
+    const bool oneReason = std::all_of (unwritten.begin(), unwritten.end(),
+                                        [&] (const Unwritten& u) { return u.reason == unwritten.front().reason; });
+
+    juce::StringArray files;
+    for (const auto& u : unwritten)
+        files.add (u.file.getRelativePathFrom (rootFolder) + (oneReason ? juce::String() : " (" + u.reason + ")"));
+
+    return { "FACTORY CONTENT CANNOT BE INSTALLED" + (oneReason ? ": " + unwritten.front().reason : juce::String()),
+             "In " + rootFolder.getFullPathName() + ": " + files.joinIntoString (", ") };
 }
 } // namespace
 
@@ -43,28 +88,52 @@ void ZePluginAudioProcessor::installFactoryContent()
 
     if (hasUserFolder)
     {
+        std::vector<Unwritten> unwritten;
+        const auto note = [&unwritten] (const juce::File& file, const juce::Result& written)
+        {
+            if (written.failed())
+                unwritten.push_back ({ file, written.getErrorMessage() });
+        };
+
         rootFolder.createDirectory();
         presetFolder.createDirectory();
 
         // Never replaced once there, whatever its age: it holds the player's stage set-up. The
         // stage-mode loader writes it the same way when it goes missing later.
         if (! stageModeFile.exists())
-            StageModeFile::write (stageModeFile, StageModeFile::getDefaultFileData(), (size_t) StageModeFile::getDefaultFileSize());
+            note (stageModeFile, ZeFileWrite::replace (stageModeFile, StageModeFile::getDefaultFileData(),
+                                                       (size_t) StageModeFile::getDefaultFileSize()));
 
         presetFolder.getChildFile ("User").createDirectory();
         presetFolder.getChildFile ("Factory").createDirectory();
 
         for (size_t i = 0; i < factoryPresetFiles.size(); ++i)
-            restoreFactoryFile (presetFolder.getChildFile (juce::String (factoryPresetFiles[i])),
-                                factoryPresetData[i], factoryPresetSizes[i], cutOff);
+        {
+            const auto target = presetFolder.getChildFile (juce::String (factoryPresetFiles[i]));
+            note (target, restoreFactoryFile (target, factoryPresetData[i], factoryPresetSizes[i], cutOff));
+        }
 
         irFolder.createDirectory();
 
         for (size_t j = 0; j < factoryIrFiles.size(); ++j)
-            restoreFactoryFile (irFolder.getChildFile (juce::String (factoryIrFiles[j])),
-                                factoryIrData[j], factoryIrSizes[j], cutOff);
+        {
+            const auto target = irFolder.getChildFile (juce::String (factoryIrFiles[j]));
+            note (target, restoreFactoryFile (target, factoryIrData[j], factoryIrSizes[j], cutOff));
+        }
 
-        ZeUserManual::install (rootFolder);
+        ZeUserManual::install (rootFolder, note);
+
+        // What a save or an import stopped part way left in the folders the product writes to.
+        for (const auto& folder : { presetFolder, presetFolder.getChildFile ("User"), presetFolder.getChildFile ("Factory"),
+                                    rootFolder.getChildFile (ZeUserManual::folderName) })
+            ZeFileWrite::removeLeftovers (folder, false);
+        ZeFileWrite::removeLeftovers (irFolder, isFirstSearchBelow (irFolder));
+
+        if (! unwritten.empty())
+        {
+            const auto notice = noticeFor (unwritten, rootFolder);
+            tellPlayer (notice.heading, notice.detail);
+        }
     }
 
     // Also when writing it failed: the cabinet then falls back to its built-in copy of the same

@@ -13,7 +13,16 @@
 // write (what a full disk, a quota or a file-size limit give) for a whole one. A disk that fills
 // up during a save would leave the player a truncated file in place of a good one.
 //
-// Any thread; touches nothing but the two files (and the test fault below).
+// A target that is a symbolic link is written where the link leads, and the link stays: a player
+// who keeps StageMode.json, a preset or the settings in a synced folder through a link keeps the
+// link, and the synced copy gets every save. Relative and absolute links are followed as the
+// system follows them, through a chain of at most 40 (the system's own limit).
+//
+// A writer stopped between its new file and the rename (the process killed, the power cut) leaves
+// the new file behind under its hidden name; removeLeftovers clears those once they are older
+// than any write in progress can be.
+//
+// Any thread. replace touches nothing but the two files (and the test fault below).
 class ZeFileWrite
 {
 public:
@@ -22,7 +31,30 @@ public:
     // "NO PERMISSION TO WRITE THERE", "THE FOLDER IS MARKED READ-ONLY" and the like. A missing
     // folder is created. A target or folder marked read-only is refused, also for a writer that
     // the marks would not stop (root, or a rename, which a file's own mode never stops).
+    //
+    // Through a link the checks apply to the file at its end and that file's folder, where the new
+    // file is made and renamed. A link to a missing file in an existing folder gets the file, as
+    // any program writing through a link does. A link into a folder that does not exist is
+    // refused rather than the folder made: it is most often a synced or removable disk that is
+    // not there now, and a folder made in its place would take the saves the player looks for on
+    // that disk. A loop of links, or a chain longer than the system follows, is refused too.
     static juce::Result replace (const juce::File& target, const void* data, size_t size);
+
+    // Removes this writer's leftovers (see above) from `folder`, and with `withSubFolders` from
+    // every folder below it, links to folders not followed. Only regular files of exactly the
+    // writer's own names go, and only once they were last written leftoverAgeSeconds or more ago: a
+    // file younger than that may be a save in progress of another instance, the plug-in or the
+    // standalone program, which share the folders. Returns how many went. Touches no other file.
+    static int removeLeftovers (const juce::File& folder, bool withSubFolders);
+
+    // True for a name this writer gives its new files: ".vardo-" and 1 to 16 lowercase hex digits,
+    // then ".part".
+    static bool isLeftoverName (const juce::String& fileName);
+
+    // A new file is last written by its last byte; after that only making it durable and the
+    // rename follow, which take seconds at worst, even on a slow or network disk. An hour leaves
+    // room for that many times over, and for a network disk whose clock runs minutes ahead.
+    static constexpr int leftoverAgeSeconds = 60 * 60;
 
     // True when no one is meant to write the file or folder: none of its write bits is set.
     static bool isMarkedReadOnly (const juce::File& file);

@@ -1,5 +1,7 @@
 #include "processor/ZeUserManual.h"
 
+#include "processor/ZeFileWrite.h"
+
 #include <VardoManual.h>
 
 namespace
@@ -20,12 +22,17 @@ juce::String headOf (const juce::File& page)
 
 // Writes one file of the manual. A folder in the way goes only when empty, as for the factory
 // files; every failure leaves the entry as it is.
-void writeFile (const juce::File& target, const char* data, int size)
+juce::Result writeFile (const juce::File& target, const char* data, int size)
 {
     if (target.isDirectory() && ! target.deleteFile())
-        return;
+        return juce::Result::fail ("THERE IS A FOLDER OF THAT NAME");
 
-    target.replaceWithData (data, (size_t) size);
+    return ZeFileWrite::replace (target, data, (size_t) size);
+}
+
+bool isMissingOrEmpty (const juce::File& file)
+{
+    return ! file.existsAsFile() || file.getSize() == 0;
 }
 } // namespace
 
@@ -60,25 +67,33 @@ int ZeUserManual::revisionOf (const juce::String& pageText)
     return juce::jmax (0, pageText.substring (content + 9).getIntValue());
 }
 
-juce::File ZeUserManual::install (const juce::File& rootFolder)
+juce::File ZeUserManual::install (const juce::File& rootFolder,
+                                  const std::function<void (const juce::File&, const juce::Result&)>& onFailed)
 {
     const auto page = pageIn (rootFolder);
     if (page == juce::File())
         return {};
 
     const auto folder = page.getParentDirectory();
-    if (! folder.createDirectory())
+    if (const auto made = folder.createDirectory(); made.failed())
+    {
+        if (onFailed != nullptr)
+            onFailed (folder, juce::Result::fail ("THE FOLDER CANNOT BE CREATED: " + made.getErrorMessage().toUpperCase()));
         return {};
+    }
 
-    const bool outdated = ! page.existsAsFile() || revisionOf (headOf (page)) < revisionOf (getEmbeddedPage());
+    const bool outdated = isMissingOrEmpty (page) || revisionOf (headOf (page)) < revisionOf (getEmbeddedPage());
 
     for (int i = 0; i < VardoManual::namedResourceListSize; ++i)
     {
         int size = 0;
         const auto* data = VardoManual::getNamedResource (VardoManual::namedResourceList[i], size);
         const auto target = folder.getChildFile (VardoManual::originalFilenames[i]);
-        if (data != nullptr && (outdated || ! target.existsAsFile()))
-            writeFile (target, data, size);
+        if (data == nullptr || ! (outdated || isMissingOrEmpty (target)))
+            continue;
+
+        if (const auto written = writeFile (target, data, size); written.failed() && onFailed != nullptr)
+            onFailed (target, written);
     }
 
     return page.existsAsFile() ? page : juce::File();

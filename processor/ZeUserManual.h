@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // The user manual: one HTML page and its pictures (resources/manual), carried inside the product
 // and written to the Manual folder of the user folder, beside Presets and IRs, so the top bar's
 // "User Manual" button can open it in the browser without any network.
@@ -10,7 +12,9 @@
 // page declares its revision in a meta element (<meta name="vardo-manual-revision" content="N"/>);
 // a page of a lower revision, or none, is replaced together with the pictures, so a newer build
 // brings its manual along while an older build, run beside it, leaves the newer manual alone.
-// Other files in the Manual folder are never touched.
+// Other files in the Manual folder are never touched. The files go through the product's checked
+// writer (ZeFileWrite), so a full disk leaves no empty or cut file; an empty one (what earlier
+// versions left on a full disk) is written again.
 class ZeUserManual
 {
 public:
@@ -22,8 +26,10 @@ public:
     static juce::File pageIn (const juce::File& rootFolder);
 
     // Writes what is missing or outdated (see above) and returns the page, or none when there is
-    // no user folder or the page could not be written.
-    static juce::File install (const juce::File& rootFolder);
+    // no user folder or the page could not be written. `onFailed`, when set, hears of each file
+    // that could not be written, with the writer's reason.
+    static juce::File install (const juce::File& rootFolder,
+                               const std::function<void (const juce::File&, const juce::Result&)>& onFailed = {});
 
     // The product's own copy of the page, as text.
     static juce::String getEmbeddedPage();

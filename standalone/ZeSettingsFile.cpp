@@ -131,6 +131,10 @@ bool ZeSettingsFile::isReadableFile (juce::MemoryBlock& bytes) const
 
 std::optional<ZePlayerNotices::Notice> ZeSettingsFile::open()
 {
+    // What a save stopped part way left beside the file (the program or the system ended during
+    // one); only this program writes to the folder.
+    ZeFileWrite::removeLeftovers (file.getParentDirectory(), false);
+
     if (! file.exists())
         return std::nullopt;
 

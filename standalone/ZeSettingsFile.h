@@ -50,7 +50,8 @@ public:
     // Writes what has not been written yet.
     ~ZeSettingsFile() override;
 
-    // Reads the file into the values once. A missing file gives no values. A file that cannot
+    // Reads the file into the values once, after removing what an interrupted save left in its
+    // folder (ZeFileWrite::removeLeftovers). A missing file gives no values. A file that cannot
     // be read (see read(), or not a regular file) is moved aside, and the notice for the player
     // says where to; when it cannot be moved either, it stays untouched and nothing is written
     // over it for the rest of the run.

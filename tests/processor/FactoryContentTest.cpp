@@ -1,15 +1,23 @@
 // The user folder: what a first start installs, which factory files a later start restores (the
-// cut-off date in the machine's time zone), and that the player's own files stay untouched.
+// cut-off date in the machine's time zone), that the player's own files stay untouched, what a
+// start on a full disk leaves and tells, and that a start clears what interrupted saves left.
 
 #include "ScopedHome.h"
 #include "processor/StageModeFile.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZeFileWrite.h"
 #include "processor/ZeUserFolder.h"
+#include "processor/ZeUserManual.h"
 #include "support/ProcessorHarness.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <VardoManual.h>
+
+#include <cerrno>
 #include <ctime>
+#include <memory>
 
 using namespace testhome;
 
@@ -33,6 +41,29 @@ std::vector<Entry> factoryEntries (const ScopedHome& home)
     entries.push_back ({ home.presets().getChildFile ("StageMode.json"), StageModeFile::getDefaultFileData(),
                          (std::uint64_t) StageModeFile::getDefaultFileSize() });
     return entries;
+}
+
+// The same, and the manual's page and pictures.
+std::vector<Entry> everythingInstalled (const ScopedHome& home)
+{
+    auto entries = factoryEntries (home);
+    for (int i = 0; i < VardoManual::namedResourceListSize; ++i)
+    {
+        int size = 0;
+        const auto* data = VardoManual::getNamedResource (VardoManual::namedResourceList[i], size);
+        entries.push_back ({ home.root().getChildFile (ZeUserManual::folderName).getChildFile (VardoManual::originalFilenames[i]), data,
+                             (std::uint64_t) size });
+    }
+    return entries;
+}
+
+std::vector<ZePlayerNotices::Notice> factoryNotices (ZePluginAudioProcessor& processor)
+{
+    std::vector<ZePlayerNotices::Notice> notices;
+    while (auto notice = processor.playerNotices.takeNext())
+        if (notice->heading.startsWith ("FACTORY CONTENT"))
+            notices.push_back (*notice);
+    return notices;
 }
 
 bool holdsFactoryData (const Entry& e)
@@ -329,4 +360,128 @@ TEST (FactoryContent, WithoutAUsableHomeNothingIsWrittenAndNoPathIsTaken)
         EXPECT_EQ (processor->cabinet.getImpulseResponseFile(), "");
         EXPECT_EQ (processor->getActivePresetFile(), juce::File());
     }
+}
+
+//==================================================================================================
+struct FullDisk
+{
+    const char* name;
+    // Puts the fault in place for as long as what it returns lives.
+    std::function<std::shared_ptr<void>()> fault;
+    const char* reason;
+};
+
+void PrintTo (const FullDisk& c, std::ostream* out) { *out << c.name; }
+
+class FactoryContentOnAFullDisk : public testing::TestWithParam<FullDisk>
+{
+};
+
+TEST_P (FactoryContentOnAFullDisk, LeavesNoEmptyOrCutFileTellsOnceAndTheNextStartRestoresAll)
+{
+    ScopedHome home;
+    const auto entries = everythingInstalled (home);
+
+    std::vector<ZePlayerNotices::Notice> notices;
+    {
+        auto fault = GetParam().fault();
+        ZePluginAudioProcessor processor;
+        fault.reset();
+        notices = factoryNotices (processor);
+    }
+
+    juce::StringArray missing;
+    for (const auto& e : entries)
+    {
+        if (e.file.exists())
+            EXPECT_TRUE (holdsFactoryData (e)) << e.file.getFullPathName() << " is there but not whole";
+        else
+            missing.add (e.file.getRelativePathFrom (home.root()));
+    }
+    ASSERT_FALSE (missing.isEmpty());
+
+    ASSERT_EQ (notices.size(), 1u) << "one notice for the whole start";
+    EXPECT_EQ (notices[0].heading, juce::String ("FACTORY CONTENT CANNOT BE INSTALLED: ") + GetParam().reason);
+    for (const auto& path : missing)
+        EXPECT_TRUE (notices[0].detail.contains (path)) << path << " is not named in: " << notices[0].detail;
+    for (const auto& e : entries)
+        if (e.file.existsAsFile())
+            EXPECT_FALSE (notices[0].detail.contains (e.file.getRelativePathFrom (home.root()) + ",")) << e.file.getFullPathName();
+
+    ZePluginAudioProcessor withRoom;
+    for (const auto& e : entries)
+        EXPECT_TRUE (holdsFactoryData (e)) << e.file.getFullPathName();
+    EXPECT_TRUE (factoryNotices (withRoom).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    FactoryContent, FactoryContentOnAFullDisk,
+    testing::Values (
+        FullDisk { "fullFromTheFirstByte", [] { return std::make_shared<ZeFileWrite::ScopedFault> (0, ENOSPC); }, "THE DISK IS FULL" },
+        // The presets fit; the responses, StageMode.json and the manual's larger files are stopped
+        // part way, where an unchecked writer leaves them cut.
+        FullDisk { "fillingUpPartWay", [] { return std::make_shared<testsupport::ScopedFileSizeLimit> (16 * 1024); },
+                   "THE FILE IS TOO LARGE FOR THE SYSTEM" }),
+    [] (const testing::TestParamInfo<FullDisk>& info) { return std::string (info.param.name); });
+
+TEST (FactoryContent, EmptyFactoryFilesAreWrittenAgainAndThePlayersOwnAreKept)
+{
+    ScopedHome home;
+    std::make_unique<ZePluginAudioProcessor>().reset();
+
+    // What an earlier version left on a full disk: every factory file empty, written after the
+    // cut-off. Beside them a factory preset the player saved over, and an old one the player
+    // marked read-only.
+    const auto entries = everythingInstalled (home);
+    for (const auto& e : entries)
+    {
+        e.file.deleteFile();
+        ASSERT_TRUE (e.file.create().wasOk());
+    }
+    const auto saved = writeText (home.presets().getChildFile ("Factory/Funky_Clean.xml"), "mine", juce::Time::currentTimeMillis());
+    const auto locked = writeText (home.presets().getChildFile ("Factory/Jazz_Clean.xml"), "locked", longAgo);
+    locked.setReadOnly (true);
+
+    ZePluginAudioProcessor processor;
+
+    for (const auto& e : entries)
+        if (e.file != saved && e.file != locked && e.file != processor.stageModeFile)
+            EXPECT_TRUE (holdsFactoryData (e)) << e.file.getFullPathName();
+    EXPECT_EQ (saved.loadFileAsString(), "mine");
+    EXPECT_EQ (locked.loadFileAsString(), "locked");
+    EXPECT_TRUE (factoryNotices (processor).empty());
+}
+
+TEST (FactoryContent, AStartRemovesWhatInterruptedSavesLeftInTheFoldersItWritesTo)
+{
+    ScopedHome home;
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (ZeFileWrite::leftoverAgeSeconds + 60);
+    const auto put = [] (const juce::File& file, juce::Time modified)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("x");
+        file.setLastModificationTime (modified);
+        return file;
+    };
+
+    const juce::File removed[] = {
+        put (home.presets().getChildFile (".vardo-1a.part"), old),
+        put (home.presets().getChildFile ("User/.vardo-2b.part"), old),
+        put (home.presets().getChildFile ("Factory/.vardo-3c.part"), old),
+        put (home.irs().getChildFile (".vardo-4d.part"), old),
+        put (home.irs().getChildFile ("Pack/4x12/SM57/.vardo-5e.part"), old),
+        put (home.root().getChildFile ("Manual/.vardo-6f.part"), old),
+    };
+    const juce::File kept[] = {
+        put (home.presets().getChildFile ("User/.vardo-7a.part"), juce::Time::getCurrentTime()), // a save in progress
+        put (home.irs().getChildFile ("Pack/.vardo-x.part.wav"), old),                          // the player's
+        put (home.documents().getChildFile (".vardo-8b.part"), old),                            // not a folder VARDO writes to
+    };
+
+    ZePluginAudioProcessor processor;
+
+    for (const auto& file : removed)
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+    for (const auto& file : kept)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
 }

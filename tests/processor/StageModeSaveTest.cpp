@@ -64,7 +64,10 @@ TEST_P (StageModeSaveFailure, KeepsTheFileAndTellsThePlayerOnce)
         fault = param.fault();
     processor = std::make_unique<ZePluginAudioProcessor>();
     auto& p = *processor;
-    ASSERT_TRUE (takeNotices (p).empty()) << "nothing is told before a save fails";
+    // A folder marked read-only from the start keeps the factory files out too, which the start
+    // tells on its own.
+    for (const auto& notice : takeNotices (p))
+        ASSERT_TRUE (notice.heading.startsWith ("FACTORY CONTENT")) << "nothing is told before a save fails: " << notice.heading;
 
     if (! param.fromTheStart)
         fault = param.fault();

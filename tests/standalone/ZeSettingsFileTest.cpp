@@ -2,8 +2,9 @@
 // alike; a file that could crash or stall the program at start (nested deeper than the XML
 // parser's stack, too large, not a file) is set aside whole under a name the player is told, and
 // the program starts on the defaults; a file that cannot be written keeps what it held and the
-// player is told once per run.
+// player is told once per run; opening clears what interrupted saves left beside the file.
 
+#include "processor/ZeFileWrite.h"
 #include "standalone/ZeSettingsFile.h"
 #include "support/ScopedFileSizeLimit.h"
 
@@ -338,3 +339,31 @@ INSTANTIATE_TEST_SUITE_P (
         FailingWrite { "stoppedPartWay", [] { return std::make_shared<testsupport::ScopedFileSizeLimit> (12000); },
                        "THE FILE IS TOO LARGE FOR THE SYSTEM" }),
     [] (const testing::TestParamInfo<FailingWrite>& info) { return std::string (info.param.name); });
+
+TEST (ZeSettingsFile, OpeningRemovesWhatInterruptedSavesLeftAndNothingElse)
+{
+    writeBytes (settingsPath(), typicalSettings());
+    const auto stored = bytesOf (settingsPath());
+
+    const auto put = [] (const char* name, juce::Time modified)
+    {
+        const auto file = settingsFolder().getChildFile (name);
+        file.replaceWithText ("x");
+        file.setLastModificationTime (modified);
+        return file;
+    };
+    const auto now = juce::Time::getCurrentTime();
+    const auto left = put (".vardo-9f3a.part", now - juce::RelativeTime::seconds (ZeFileWrite::leftoverAgeSeconds + 60));
+    // Another copy of the program saving right now, and a file that only looks alike.
+    const auto saving = put (".vardo-1b.part", now);
+    const auto alike = put (".vardo-9f3a.part.bak", now - juce::RelativeTime::days (30));
+
+    ZeSettingsFile settings (settingsOptions());
+    EXPECT_FALSE (settings.open().has_value());
+
+    EXPECT_FALSE (left.exists());
+    EXPECT_TRUE (saving.existsAsFile());
+    EXPECT_TRUE (alike.existsAsFile());
+    EXPECT_EQ (bytesOf (settingsPath()), stored);
+    EXPECT_EQ (settings.getValue ("windowX"), "10");
+}

@@ -17,9 +17,9 @@
 # first start and a restart in the same place and size, ended with SIGTERM and SIGHUP. Each end
 # must save the state. Then a start with a settings file nested too deep to parse, which must be
 # set aside whole. Last, a writer of the program's settings file is killed during its saves, which
-# must leave the file whole. Every effect is waited for with a deadline, never for a fixed
-# time. Screenshots land in OUTPUT_DIR. Needs no audio hardware and no display of the caller's.
-# Every process it starts is ended on exit.
+# must leave the file whole, and a later start must remove what those kills left. Every effect is
+# waited for with a deadline, never for a fixed time. Screenshots land in OUTPUT_DIR. Needs no
+# audio hardware and no display of the caller's. Every process it starts is ended on exit.
 #
 # The namespace needs root (as in CI), unprivileged user namespaces (Debian's default), or sudo
 # without a password prompt; the test says so and fails when it has none of them.
@@ -403,5 +403,24 @@ while [ "$interrupted" -lt 5 ]; do
     interrupted=$(find "$settings_dir" -name '.vardo-*.part' | wc -l)
 done
 echo "$interrupted of $rounds kills landed inside a save; the settings file stayed whole"
+
+echo "== the next start removes what the killed saves left, once no save can still be using it"
+# The files the kills left, aged past any save in progress, and a file of the player's that only
+# looks alike. The writer opens the settings file (and clears its folder) before its first write.
+mapfile -t leftovers < <(find "$settings_dir" -name '.vardo-*.part')
+lookalike="$settings_dir/.vardo-1f.part.bak"
+touch "$lookalike"
+touch -d '2 hours ago' "${leftovers[@]}" "$lookalike"
+"$audio_tool" write-states > "$work/writer.log" 2>&1 &
+writer=$!
+pids+=("$writer")
+wait_for 60 grep -q writing "$work/writer.log" || fail "the settings writer did not start"
+kill -KILL "$writer"
+wait_exit "$writer" 60 || fail "the settings writer did not end on SIGKILL"
+for leftover in "${leftovers[@]}"; do
+    [ ! -e "$leftover" ] || fail "a start left $leftover in place"
+done
+[ -f "$lookalike" ] || fail "a start removed the player's $lookalike"
+echo "${#leftovers[@]} leftovers removed, the look-alike kept"
 
 echo "standalone end-to-end test passed"
