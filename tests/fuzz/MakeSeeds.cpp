@@ -456,6 +456,8 @@ void writeSettingsFileSeeds (ZePluginAudioProcessor& p)
         std::cerr << "cannot write the empty settings seed" << std::endl;
         std::exit (1);
     }
+}
+
 // A RIFF chunk: its name, its length and its bytes, padded to an even length.
 juce::MemoryBlock chunk (const char* name, const juce::MemoryBlock& body, juce::int64 statedLength = -1)
 {

@@ -475,6 +475,21 @@ void checkBusArrangements (juce::AudioPluginInstance& plugin, const juce::File& 
     check (direct.arrange (kStereo, kStereo), "stereo in and out is accepted");
 }
 
+// A fresh instance at 48 kHz in blocks of 512, with its own VST3 interfaces reached: `use` gets
+// both (instance, interfaces) when they work.
+template <typename Use>
+void withFreshInstance (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                        const juce::File& bundle, Use&& use)
+{
+    auto plugin = load (formats, description, 48000.0, 512);
+    if (plugin == nullptr)
+        return;
+    DirectVst3 direct (*plugin, bundle);
+    check (direct.isValid(), "the plug-in's own VST3 interfaces reached");
+    if (direct.isValid())
+        use (*plugin, direct);
+}
+
 // A component state saved with the second amplifier channel.
 juce::MemoryBlock stateWithSecondChannel (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
                                           const juce::File& bundle)
@@ -505,35 +520,31 @@ void checkProgramsAroundARestore (juce::AudioPluginFormatManager& formats, const
     {
         const juce::String order (programFirst ? "the program replayed before the state, as Ardour 7.3 opens a session"
                                                : "the program replayed after the state");
-        auto plugin = load (formats, description, 48000.0, 512);
-        if (plugin == nullptr)
-            return;
-        DirectVst3 direct (*plugin, bundle);
-        check (direct.isValid(), "the plug-in's own VST3 interfaces reached");
-        if (! direct.isValid())
-            return;
-        const int ampCh = programNumber (*plugin, "Amp Ch");
-        const int compressor = programNumber (*plugin, "Compressor");
+        withFreshInstance (formats, description, bundle, [&] (juce::AudioPluginInstance& plugin, DirectVst3& direct)
+        {
+            const int ampCh = programNumber (plugin, "Amp Ch");
+            const int compressor = programNumber (plugin, "Compressor");
 
-        plugin->prepareToPlay (48000.0, 512);
-        if (programFirst)
+            plugin.prepareToPlay (48000.0, 512);
+            if (programFirst)
+                direct.chooseProgram (ampCh);
+            direct.restore (saved);
+            if (! programFirst)
+                direct.chooseProgram (ampCh);
+            processBlocks (plugin, 48000.0, 512, 4);
+
+            // Programs perform in the order they come: once the player's Compressor shows, the
+            // replayed program would have switched the channel too.
+            direct.chooseProgram (compressor);
+            check (playUntil (plugin, direct, "isCompOn", 1.0), order + ": a program chosen while playing performs");
+            check (valueInState (direct.getState(), "ch1orCh2") == 1.0, order + ": the channel stays as saved");
+
             direct.chooseProgram (ampCh);
-        direct.restore (saved);
-        if (! programFirst)
+            check (playUntil (plugin, direct, "ch1orCh2", 0.0), order + ": Amp Ch chosen then switches the channel");
             direct.chooseProgram (ampCh);
-        processBlocks (*plugin, 48000.0, 512, 4);
-
-        // Programs perform in the order they come: once the player's Compressor shows, the replayed
-        // program would have switched the channel too.
-        direct.chooseProgram (compressor);
-        check (playUntil (*plugin, direct, "isCompOn", 1.0), order + ": a program chosen while playing performs");
-        check (valueInState (direct.getState(), "ch1orCh2") == 1.0, order + ": the channel stays as saved");
-
-        direct.chooseProgram (ampCh);
-        check (playUntil (*plugin, direct, "ch1orCh2", 0.0), order + ": Amp Ch chosen then switches the channel");
-        direct.chooseProgram (ampCh);
-        check (playUntil (*plugin, direct, "ch1orCh2", 1.0), order + ": and back when chosen again");
-        plugin->releaseResources();
+            check (playUntil (plugin, direct, "ch1orCh2", 1.0), order + ": and back when chosen again");
+            plugin.releaseResources();
+        });
     }
 }
 
@@ -555,28 +566,24 @@ void checkProgramsWhileBypassed (juce::AudioPluginFormatManager& formats, const 
 
     for (const auto& c : cases)
     {
-        auto plugin = load (formats, description, 48000.0, 512);
-        if (plugin == nullptr)
-            return;
-        DirectVst3 direct (*plugin, bundle);
-        check (direct.isValid(), "the plug-in's own VST3 interfaces reached");
-        if (! direct.isValid())
-            return;
+        withFreshInstance (formats, description, bundle, [&] (juce::AudioPluginInstance& plugin, DirectVst3& direct)
+        {
+            plugin.prepareToPlay (48000.0, 512);
+            if (c.restored)
+                direct.restore (saved);
+            if (c.blocks == Blocks::bypassed)
+                processBlocks (plugin, 48000.0, 512, 4, true);
 
-        plugin->prepareToPlay (48000.0, 512);
-        if (c.restored)
-            direct.restore (saved);
-        if (c.blocks == Blocks::bypassed)
-            processBlocks (*plugin, 48000.0, 512, 4, true);
-
-        // Programs perform in the order they come: once the Compressor shows, Amp Ch has performed
-        // as often as it ever will.
-        const double channel = valueInState (direct.getState(), "ch1orCh2");
-        direct.chooseProgram (programNumber (*plugin, "Amp Ch"));
-        direct.chooseProgram (programNumber (*plugin, "Compressor"));
-        check (playUntil (*plugin, direct, "isCompOn", 1.0, c.blocks), juce::String (c.name) + ": the programs perform");
-        check (valueInState (direct.getState(), "ch1orCh2") == 1.0 - channel, juce::String (c.name) + ": Amp Ch switched the channel once");
-        plugin->releaseResources();
+            // Programs perform in the order they come: once the Compressor shows, Amp Ch has
+            // performed as often as it ever will.
+            const double channel = valueInState (direct.getState(), "ch1orCh2");
+            direct.chooseProgram (programNumber (plugin, "Amp Ch"));
+            direct.chooseProgram (programNumber (plugin, "Compressor"));
+            check (playUntil (plugin, direct, "isCompOn", 1.0, c.blocks), juce::String (c.name) + ": the programs perform");
+            check (valueInState (direct.getState(), "ch1orCh2") == 1.0 - channel,
+                   juce::String (c.name) + ": Amp Ch switched the channel once");
+            plugin.releaseResources();
+        });
     }
 }
 

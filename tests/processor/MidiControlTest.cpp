@@ -123,6 +123,15 @@ TEST_F (MidiControl, EveryBlockBeforeTheMessageThreadRunsIsHandled)
     EXPECT_TRUE (isOn ("isOverdriveOn"));
 }
 
+// JUCE's VST3 wrapper runs processBlockBypassed in place of processBlock while the host bypasses.
+TEST_F (MidiControl, MessagesActWhileTheHostBypasses)
+{
+    auto midi = block ({ juce::MidiMessage::midiClock(), pc (1, 12) });
+    processor->processBlockBypassed (buffer, midi);
+    handle();
+    EXPECT_TRUE (isOn ("isCompOn"));
+}
+
 TEST_F (MidiControl, EventsArrivingWhileHandlingAreHandledNext)
 {
     BlockDuringHandling during (*processor, buffer, block ({ pc (1, 12) }));
