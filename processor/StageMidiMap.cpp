@@ -21,11 +21,14 @@ StageMidiMap::StageMidiMap()
 
 int StageMidiMap::getMessageKind (const juce::MidiMessage& message) noexcept
 {
-    const int byteCount = message.getRawDataSize();
-    if (byteCount < 2)
+    return getMessageKind (message.getRawData(), message.getRawDataSize());
+}
+
+int StageMidiMap::getMessageKind (const juce::uint8* data, int byteCount) noexcept
+{
+    if (data == nullptr || byteCount < 2)
         return StageMidiKind::none;
 
-    const auto* data = message.getRawData();
     const int status = data[0] & 0xf0;
 
     if (status == 0xc0)

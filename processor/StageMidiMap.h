@@ -31,6 +31,8 @@ public:
     StageMidiMap();
 
     static int getMessageKind (const juce::MidiMessage& message) noexcept;
+    // The same from a message's raw bytes (the audio thread's hand-off sorts by it).
+    static int getMessageKind (const juce::uint8* data, int size) noexcept;
     // The first data byte for kinds 0 to 3, else -1.
     static int getMessageNumber (const juce::MidiMessage& message, int kind) noexcept;
 

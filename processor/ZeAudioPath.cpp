@@ -108,12 +108,25 @@ void ZePluginAudioProcessor::resetEffectTails() noexcept
     reverb.reset();
 }
 
-void ZePluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void ZePluginAudioProcessor::takeBlockEvents (const juce::MidiBuffer& midi) noexcept
 {
     if (pendingMidi.offer (midi))
         messageThread.notifyLater (midiNotification);
     if (programQueue.blockProcessed())
         messageThread.notifyLater (programNotification);
+}
+
+void ZePluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A host bypasses an instance from its first block on as often as from the middle of a song:
+    // a footswitch or a program chosen meanwhile must act as it would while the chain runs.
+    takeBlockEvents (midi);
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
+void ZePluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    takeBlockEvents (midi);
 
     juce::ScopedNoDenormals noDenormals;
 

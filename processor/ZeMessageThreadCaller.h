@@ -18,6 +18,8 @@
 //   an option, since the framework's message queue takes a lock and allocates whenever it was
 //   empty. Safe on the audio thread.
 // - notifyLater(): the same, but deferred also on the message thread (where it posts).
+// - notifyAtNextPoll(): only sets the bit, on every thread: the handler runs at the next poll, for
+//   work that waits a while without keeping the message loop spinning.
 class ZeMessageThreadCaller : private juce::AsyncUpdater,
                               private juce::Timer
 {
@@ -34,6 +36,7 @@ public:
     int addNotification (std::function<void()> handler);
     void notify (int index) noexcept;
     void notifyLater (int index) noexcept;
+    void notifyAtNextPoll (int index) noexcept { setPending (index); }
 
     // Runs every pending notification now (message thread only; used by tests and shutdown).
     void flush();

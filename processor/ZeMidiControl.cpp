@@ -5,11 +5,11 @@
 
 void ZePluginAudioProcessor::handleAsyncUpdate()
 {
-    // Events that blocks deliver while these are walked are dropped by the hand-off.
+    // Only messages an action can be mapped to get here: learning waits through a running clock.
     pendingMidi.handle ([this] (const juce::MidiMessage& message)
     {
-        // Learning is single-shot: the first event after the click ends it, whatever its kind,
-        // and later events of the same block are handled as usual.
+        // Learning is single-shot: the first message after the click ends it, and later messages
+        // of the same block are handled as usual.
         const int learning = midiLearnActionIndex.exchange (-1);
         if (learning >= 0)
         {
@@ -21,6 +21,12 @@ void ZePluginAudioProcessor::handleAsyncUpdate()
         if (action >= 0)
             performStageAction (action);
     });
+
+    if (const auto lost = pendingMidi.takeDropCount(); lost > 0)
+        tellPlayer ("MIDI MESSAGES WERE MISSED",
+                    juce::String (lost) + (lost == 1 ? " MIDI message" : " MIDI messages")
+                        + " came while the host held VARDO up for too long, and did nothing. Check the scene, "
+                          "the slot and the switched effects before you play on.");
 }
 
 void ZePluginAudioProcessor::assignLearnedMidi (const juce::MidiMessage& message, int index)

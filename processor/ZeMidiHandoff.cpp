@@ -1,40 +1,65 @@
 #include "processor/ZeMidiHandoff.h"
 
+#include "processor/StageMidiMap.h"
+
+namespace
+{
+// A program change has one data byte, the other stage messages two.
+int sizeOf (const juce::uint8* bytes) noexcept
+{
+    return (bytes[0] & 0xf0) == 0xc0 ? 2 : 3;
+}
+} // namespace
+
 bool ZeMidiHandoff::offer (const juce::MidiBuffer& midi) noexcept
 {
-    if (midi.isEmpty())
-        return false;
+    auto next = written.load (std::memory_order_relaxed);
+    const auto free = capacity - (next - taken.load (std::memory_order_acquire));
+    juce::uint32 queued = 0, lost = 0;
 
-    int current = state.load();
-    do
-    {
-        if (current == handling || current == filling)
-            return false;
-    } while (! state.compare_exchange_weak (current, filling));
-
-    int count = 0;
     for (const auto metadata : midi)
     {
-        if (metadata.numBytes > 3 || metadata.numBytes <= 0 || count == capacity)
+        if (StageMidiMap::getMessageKind (metadata.data, metadata.numBytes) == StageMidiKind::none)
             continue;
 
-        auto& e = events[(size_t) count++];
-        for (int b = 0; b < metadata.numBytes; ++b)
-            e.bytes[b] = metadata.data[b];
-        e.size = metadata.numBytes;
-        e.samplePosition = metadata.samplePosition;
+        if (queued == free)
+        {
+            ++lost;
+            continue;
+        }
+
+        auto& slot = slots[(size_t) ((next + queued) & mask)];
+        const int size = sizeOf (metadata.data);
+        for (int b = 0; b < 3; ++b)
+            slot.bytes[b] = b < size ? metadata.data[b] : 0;
+        ++queued;
     }
 
-    numEvents = count;
-    state.store (count > 0 ? ready : idle);
-    return count > 0;
+    if (queued > 0)
+        written.store (next + queued, std::memory_order_release);
+    if (lost > 0)
+        dropped.fetch_add (lost);
+
+    return queued > 0 || lost > 0;
+}
+
+juce::MidiMessage ZeMidiHandoff::messageAt (juce::uint32 position) const noexcept
+{
+    const auto& slot = slots[(size_t) (position & mask)];
+    return juce::MidiMessage (slot.bytes, sizeOf (slot.bytes), 0.0);
+}
+
+int ZeMidiHandoff::getNumPending() const noexcept
+{
+    return (int) (written.load (std::memory_order_acquire) - taken.load (std::memory_order_relaxed));
 }
 
 juce::MidiBuffer ZeMidiHandoff::getPendingCopy() const
 {
     juce::MidiBuffer copy;
-    if (state.load() == ready)
-        for (int i = 0; i < numEvents; ++i)
-            copy.addEvent (events[(size_t) i].bytes, events[(size_t) i].size, events[(size_t) i].samplePosition);
+    const auto end = written.load (std::memory_order_acquire);
+    int sample = 0;
+    for (auto position = taken.load (std::memory_order_relaxed); position != end; ++position)
+        copy.addEvent (messageAt (position), sample++);
     return copy;
 }

@@ -5,57 +5,74 @@
 #include <array>
 #include <atomic>
 
-// Hands the MIDI events of a block from the audio thread to the message thread without locks or
-// allocation. A block's events replace pending events that were not handled yet; events that
-// arrive while the message thread walks the pending ones are dropped. Messages longer than three
-// bytes (system exclusive) are not kept: no stage action maps to them.
+// Hands the MIDI messages stage mode can act on (program changes, controllers, notes on and off)
+// from the audio thread to the message thread: a ring of fixed size with one writer and one
+// reader, without locks or allocation. Every such message of every block is handled once, in the
+// order it came, however seldom the message thread looks. Messages no stage action maps (clock,
+// active sensing, pitch bend, aftertouch, system and system-exclusive messages) are not kept: a
+// drum machine's clock must neither crowd out a footswitch nor be learned.
+//
+// - offer(): the audio thread, every block (one thread at a time).
+// - handle(), takeDropCount(), getNumPending(), getPendingCopy(): the message thread.
+//
+// When the message thread has not kept up and the ring is full, the newest messages are dropped
+// and counted; the message thread takes the count and tells the player.
 class ZeMidiHandoff
 {
 public:
-    static constexpr int capacity = 256;
+    // Messages, not blocks. A DIN cable carries at most about 1000 three-byte messages a second
+    // and a controller's pedal sends a few hundred at the fastest: this is eight seconds of a full
+    // cable, minutes of a moving pedal, far longer than a host's message thread stays away while
+    // its audio runs. 32 KB per instance.
+    static constexpr int capacity = 8192;
 
-    // Audio thread. Returns true when the block's events were taken; the caller then wakes the
-    // message thread.
+    // Audio thread. Queues the block's stage messages in order. True when the message thread has
+    // something new to do (messages queued, or dropped): the caller then wakes it.
     bool offer (const juce::MidiBuffer& midi) noexcept;
 
-    // Message thread. Calls handler (const juce::MidiMessage&) for every pending event in order;
-    // returns the number of events handled.
+    // Message thread. Calls handler (const juce::MidiMessage&) for every message queued before the
+    // call, in order; messages queued meanwhile wait for the next call. Returns the number handled.
     template <typename Handler>
     int handle (Handler&& handler)
     {
-        int expected = ready;
-        if (! state.compare_exchange_strong (expected, handling))
-            return 0;
+        const auto end = written.load (std::memory_order_acquire);
+        auto next = taken.load (std::memory_order_relaxed);
+        int count = 0;
 
-        const int count = numEvents;
-        for (int i = 0; i < count; ++i)
+        for (; next != end; ++count)
         {
-            const auto& e = events[(size_t) i];
-            handler (juce::MidiMessage (e.bytes, e.size, e.samplePosition));
+            const auto message = messageAt (next);
+            // The slot is free for the writer before the handler runs: a slow action (a preset
+            // load) does not keep the ring fuller than it is.
+            taken.store (++next, std::memory_order_release);
+            handler (message);
         }
 
-        numEvents = 0;
-        state.store (idle);
         return count;
     }
 
-    bool isHandlingMidi() const noexcept { return state.load() == handling; }
-    int getNumPending() const noexcept { return state.load() == ready ? numEvents : 0; }
+    // Message thread. The messages dropped since the last call, because the ring was full.
+    juce::uint32 takeDropCount() noexcept { return dropped.exchange (0); }
 
-    // Copies the pending events (tests).
+    int getNumPending() const noexcept;
+
+    // The queued messages, not taken (tests).
     juce::MidiBuffer getPendingCopy() const;
 
 private:
-    struct Event
+    struct Slot
     {
         juce::uint8 bytes[3];
-        int size;
-        int samplePosition;
     };
 
-    enum State { idle, filling, ready, handling };
+    juce::MidiMessage messageAt (juce::uint32 position) const noexcept;
 
-    std::atomic<int> state { idle };
-    std::array<Event, capacity> events {};
-    int numEvents = 0;
+    static constexpr juce::uint32 mask = capacity - 1;
+    static_assert ((capacity & (capacity - 1)) == 0, "positions wrap by a mask");
+
+    std::array<Slot, capacity> slots {};
+    // Counts of messages written and taken since construction; they wrap together.
+    std::atomic<juce::uint32> written { 0 };
+    std::atomic<juce::uint32> taken { 0 };
+    std::atomic<juce::uint32> dropped { 0 };
 };

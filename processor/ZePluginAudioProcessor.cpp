@@ -127,6 +127,11 @@ void ZePluginAudioProcessor::handlePendingPrograms()
 {
     for (int action = programQueue.pop(); action >= 0; action = programQueue.pop())
         performStageAction (action);
+
+    // Programs held for a first block that may never come (a host that prepares an instance and
+    // never runs it) are looked at again until their time is up.
+    if (programQueue.isWaiting())
+        messageThread.notifyAtNextPoll (programNotification);
 }
 
 void ZePluginAudioProcessor::markPresetModified()

@@ -63,6 +63,10 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // While the host bypasses the plug-in (JUCE's VST3 wrapper calls it in place of processBlock):
+    // the audio passes as the framework passes it, and MIDI and programs work as in any block.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
@@ -223,6 +227,9 @@ public:
     juce::ListenerList<StageModeListener> stageModeListeners;
     // The tap-tempo clock in milliseconds (the high-resolution counter); tests replace it.
     std::function<double()> tapTempoClock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+    // The clock that host program changes and restores are timed by (milliseconds, any thread,
+    // the audio thread included); tests replace it.
+    std::function<juce::uint32()> programClock { [] { return juce::Time::getMillisecondCounter(); } };
 
     ZeMidiHandoff pendingMidi;
     std::atomic<int> midiLearnActionIndex { -1 };
@@ -270,6 +277,8 @@ private:
 
     void prepareModules (double sampleRate, int hostBlockSize);
     void resetForPlayback() noexcept;
+    // The start of every block, bypassed or not: its MIDI and the programs waiting for it.
+    void takeBlockEvents (const juce::MidiBuffer& midi) noexcept;
     void processChain (juce::AudioBuffer<float>& buffer) noexcept;
     void readHostPosition() noexcept;
     // The tempo "delayBpm" takes while following the host: the host's, within the knob's range.
@@ -310,7 +319,7 @@ private:
 
     // Host program changes may arrive on any thread, the audio thread included; their stage
     // actions run on the message thread in arrival order.
-    ZeProgramQueue programQueue;
+    ZeProgramQueue programQueue { [this] { return programClock(); } };
     int programNotification = -1;
     int midiNotification = -1;
     int presetModifiedNotification = -1;

@@ -1,8 +1,19 @@
 #include "processor/ZeProgramQueue.h"
 
+ZeProgramQueue::ZeProgramQueue (std::function<juce::uint32()> clockToUse)
+    : clock (std::move (clockToUse))
+{
+}
+
+bool ZeProgramQueue::isInReplayWindow (juce::uint32 since) const noexcept
+{
+    // Unsigned: the difference stays right when the clock wraps.
+    return clock() - since < replayWindowMs;
+}
+
 bool ZeProgramQueue::push (int action) noexcept
 {
-    if (waitingForFirstBlock.load() && restoredWhileWaiting.load())
+    if (waitingForFirstBlock.load() && restoredWhileWaiting.load() && isInReplayWindow (lastRestoreAt.load()))
         return false;
 
     // The entry is complete before the write is finished: the reader never sees half of it.
@@ -10,12 +21,13 @@ bool ZeProgramQueue::push (int action) noexcept
     if (scope.blockSize1 + scope.blockSize2 == 0)
         return false;
 
-    entries[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = { action, restores.load() };
+    entries[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = { action, restores.load(), clock() };
     return true;
 }
 
 void ZeProgramQueue::restoring() noexcept
 {
+    lastRestoreAt.store (clock());
     restores.fetch_add (1);
 
     if (waitingForFirstBlock.load())
@@ -40,21 +52,27 @@ bool ZeProgramQueue::blockProcessed() noexcept
 
 int ZeProgramQueue::pop() noexcept
 {
-    if (waitingForFirstBlock.load())
-        return -1;
-
     for (;;)
     {
-        Entry entry {};
-        {
-            const auto scope = fifo.read (1);
-            if (scope.blockSize1 + scope.blockSize2 == 0)
-                return -1;
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        fifo.prepareToRead (1, start1, size1, start2, size2);
+        if (size1 + size2 == 0)
+            return -1;
 
-            entry = entries[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-        }
+        const auto entry = entries[(size_t) (size1 > 0 ? start1 : start2)];
 
+        // A program that followed no restore waits here until the first block, or until a restore
+        // that comes with it in the same go has had its time.
+        if (entry.restore == restores.load() && waitingForFirstBlock.load() && isInReplayWindow (entry.pushedAt))
+            return -1;
+
+        fifo.finishedRead (1);
         if (entry.restore == restores.load())
             return entry.action;
     }
+}
+
+bool ZeProgramQueue::isWaiting() const noexcept
+{
+    return waitingForFirstBlock.load() && fifo.getNumReady() > 0;
 }

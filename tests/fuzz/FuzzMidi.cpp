@@ -10,11 +10,13 @@
 // byte below 0x80 starts the next block. Every block goes through processBlock (with no samples: the audio is not what is tested
 // here) before the message thread handles what the hand-off kept.
 //
-// Checked on every input: the hand-off keeps the last block that had messages, in order, without
-// the longer ones; the handling empties it; learning ends with the first message and gives the map
-// exactly what the learning rule says, written into the stage-mode data as the text that reads
-// back as the same message; every entry of the map reads back from its own text; the parameters,
-// the scene and the slot stay in their ranges.
+// Checked on every input: the hand-off keeps every message of every block that a stage action can
+// be mapped to (by the kinds of the mapping rules), in order and unchanged, and nothing else, up to
+// its capacity, beyond which the player hears of what was dropped; the handling empties it;
+// learning ends with the first kept message and gives the map exactly what the learning rule says,
+// written into the stage-mode data as the text that reads back as the same message, and without
+// such a message it goes on waiting; every entry of the map reads back from its own text; the
+// parameters, the scene and the slot stay in their ranges.
 
 #include "FuzzSupport.h"
 
@@ -291,28 +293,30 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     ++at;
     p.midiLearnActionIndex.store (learning);
 
-    // The blocks through processBlock; the hand-off keeps the last that had messages.
+    // The blocks through processBlock, the message thread away meanwhile; the hand-off keeps
+    // every message a stage action can be mapped to, of every block, while it has room.
     const auto blocks = blocksOf (data + std::min (at, size), size - std::min (at, size));
-    const std::vector<Message>* last = nullptr;
     juce::AudioBuffer<float> noSamples (2, 0);
+    std::vector<const Message*> kept;
+    std::size_t dropped = 0;
     for (const auto& block : blocks)
     {
         juce::MidiBuffer buffer;
         for (size_t i = 0; i < block.size(); ++i)
+        {
             buffer.addEvent (block[i].bytes, block[i].size, (int) i);
-        if (! block.empty())
-            last = &block;
+            if (entryOf (block[i].bytes, block[i].size).kind == StageMidiKind::none)
+                continue;
+            if (kept.size() < (size_t) ZeMidiHandoff::capacity)
+                kept.push_back (&block[i]);
+            else
+                ++dropped;
+        }
         p.processBlock (noSamples, buffer);
     }
 
-    std::vector<const Message*> kept;
-    if (last != nullptr)
-        for (const auto& m : *last)
-            if (m.size <= 3 && kept.size() < (size_t) ZeMidiHandoff::capacity)
-                kept.push_back (&m);
-
     const auto pending = p.pendingMidi.getPendingCopy();
-    require (pending.getNumEvents() == (int) kept.size(), "the hand-off kept other messages than the last block's");
+    require (pending.getNumEvents() == (int) kept.size(), "the hand-off kept other messages than those stage mode can act on");
     int index = 0;
     for (const auto metadata : pending)
     {
@@ -324,7 +328,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // The message thread handles them.
     const auto before = entriesOf (p.midiMap);
     p.messageThread.flush();
-    require (p.pendingMidi.getNumPending() == 0 && ! p.pendingMidi.isHandlingMidi(), "handled messages are still pending");
+    require (p.pendingMidi.getNumPending() == 0, "handled messages are still pending");
+
+    int dropNotices = 0;
+    while (const auto notice = p.playerNotices.takeNext())
+        dropNotices += notice->heading == "MIDI MESSAGES WERE MISSED" ? 1 : 0;
+    require (dropNotices == (dropped > 0 ? 1 : 0), "messages the hand-off dropped were not told, or told when none were");
 
     if (learning >= 0 && ! kept.empty())
     {
@@ -344,7 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
     else
     {
-        require (p.midiLearnActionIndex.load() == learning, "learning ended without a message");
+        require (p.midiLearnActionIndex.load() == learning, "learning ended without a message it can learn");
         require (entriesOf (p.midiMap) == before, "messages changed the map without learning");
     }
 

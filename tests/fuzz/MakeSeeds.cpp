@@ -287,23 +287,24 @@ void writeMidiSeeds (ZePluginAudioProcessor& p)
                                                            0x80, 64, 0, 0x90, 64, 0, 0xc3, 13 }));
     // Learning program change 3 for the tuner while slot 1 has it.
     writeBlock (target, "learn-clash", midiInput (texts, 10, { 0xc0, 2 }));
-    // Learning that a pitch bend ends without a mapping, the program change after it acts.
-    writeBlock (target, "learn-pitch-bend", midiInput (texts, 5, { 0xe0, 0, 64, 0xc0, 0 }));
+    // Learning waits through a pitch bend and a clock and takes the program change after them.
+    writeBlock (target, "learn-through-clock", midiInput (texts, 5, { 0xe0, 0, 64, 0xf8, 0xc0, 0 }));
     // A note on learned, the matching note off handled as an ordinary message.
     writeBlock (target, "learn-note-on-then-off", midiInput (texts, 19, { 0x90, 60, 90, 0x80, 60, 0 }));
-    // Two blocks: only the last reaches the message thread.
+    // Two blocks: both reach the message thread, in order.
     writeBlock (target, "two-blocks", midiInput (texts, none, { 0xc0, 0, 0x00, 0xc0, 1 }));
     // Messages no action maps: system exclusive, clock, active sensing, aftertouch.
     writeBlock (target, "system-messages", midiInput (texts, none, { 0xf0, 1, 2, 3, 0xf7, 0xf8, 0xfe, 0xd0, 5, 0xc0, 3 }));
 
+    // Hundreds of program changes in one block, a clock between them.
     std::vector<int> many;
     for (int i = 0; i < 300; ++i)
-        many.insert (many.end(), { 0xc0 | (i % 16), i % 128 });
+        many.insert (many.end(), { 0xc0 | (i % 16), i % 128, 0xf8 });
     juce::MemoryOutputStream manyOut;
     manyOut << midiInput (texts, none, {});
     for (const int byte : many)
         manyOut.writeByte ((char) byte);
-    writeBlock (target, "more-than-the-hand-off-holds", manyOut.getMemoryBlock());
+    writeBlock (target, "many-in-one-block", manyOut.getMemoryBlock());
 
     // Texts the reader takes by its substrings, and texts it refuses.
     writeBlock (target, "odd-texts", midiInput ({ "CC OFF -3", "PC 99999999999999999999", "CTRL 7", "PC", "xxCC CTRL 12",
@@ -455,6 +456,8 @@ void writeSettingsFileSeeds (ZePluginAudioProcessor& p)
         std::cerr << "cannot write the empty settings seed" << std::endl;
         std::exit (1);
     }
+}
+
 // A RIFF chunk: its name, its length and its bytes, padded to an even length.
 juce::MemoryBlock chunk (const char* name, const juce::MemoryBlock& body, juce::int64 statedLength = -1)
 {

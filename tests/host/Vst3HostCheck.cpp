@@ -126,9 +126,9 @@ bool isSwitch (const juce::AudioProcessorParameter& p)
     return p.isDiscrete() && p.getNumSteps() == 2;
 }
 
-// Blocks of a 220 Hz sine through the plug-in at its prepared rate; false when the output held
-// anything that is not a finite number.
-bool processBlocks (juce::AudioPluginInstance& plugin, double rate, int block, int blocks)
+// Blocks of a 220 Hz sine through the plug-in at its prepared rate (bypassed: as a host runs them
+// while its bypass is on); false when the output held anything that is not a finite number.
+bool processBlocks (juce::AudioPluginInstance& plugin, double rate, int block, int blocks, bool bypassed = false)
 {
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -136,7 +136,10 @@ bool processBlocks (juce::AudioPluginInstance& plugin, double rate, int block, i
     for (int b = 0; b < blocks; ++b)
     {
         fillWithSine (buffer, rate, b * block);
-        plugin.processBlock (buffer, midi);
+        if (bypassed)
+            plugin.processBlockBypassed (buffer, midi);
+        else
+            plugin.processBlock (buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < block; ++i)
                 finite = finite && std::isfinite (buffer.getSample (ch, i));
@@ -433,14 +436,24 @@ int programNumber (juce::AudioPluginInstance& plugin, const juce::String& name)
     return -1;
 }
 
-// Plays blocks until the plug-in's state holds the value (for a few seconds at most).
-bool playUntil (juce::AudioPluginInstance& plugin, DirectVst3& direct, const juce::String& id, double value)
+// What the host does with the plug-in's audio meanwhile.
+enum class Blocks
+{
+    played,
+    bypassed,
+    none // activated, never run: a switched-off insert
+};
+
+// Runs blocks until the plug-in's state holds the value (for a few seconds at most).
+bool playUntil (juce::AudioPluginInstance& plugin, DirectVst3& direct, const juce::String& id, double value,
+                Blocks blocks = Blocks::played)
 {
     for (int i = 0; i < 300; ++i)
     {
         if (valueInState (direct.getState(), id) == value)
             return true;
-        processBlocks (plugin, 48000.0, 512, 1);
+        if (blocks != Blocks::none)
+            processBlocks (plugin, 48000.0, 512, 1, blocks == Blocks::bypassed);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
     return valueInState (direct.getState(), id) == value;
@@ -462,60 +475,115 @@ void checkBusArrangements (juce::AudioPluginInstance& plugin, const juce::File& 
     check (direct.arrange (kStereo, kStereo), "stereo in and out is accepted");
 }
 
+// A fresh instance at 48 kHz in blocks of 512, with its own VST3 interfaces reached: `use` gets
+// both (instance, interfaces) when they work.
+template <typename Use>
+void withFreshInstance (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                        const juce::File& bundle, Use&& use)
+{
+    auto plugin = load (formats, description, 48000.0, 512);
+    if (plugin == nullptr)
+        return;
+    DirectVst3 direct (*plugin, bundle);
+    check (direct.isValid(), "the plug-in's own VST3 interfaces reached");
+    if (direct.isValid())
+        use (*plugin, direct);
+}
+
+// A component state saved with the second amplifier channel.
+juce::MemoryBlock stateWithSecondChannel (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                                          const juce::File& bundle)
+{
+    juce::MemoryBlock saved;
+    auto source = load (formats, description, 48000.0, 512);
+    if (source == nullptr)
+        return saved;
+    source->prepareToPlay (48000.0, 512);
+    setAndDeliver (*source, { { findParameter (*source, "Ch1orCh2"), 1.0f } });
+    {
+        DirectVst3 direct (*source, bundle);
+        saved = direct.getState();
+    }
+    source->releaseResources();
+    check (valueInState (saved, "ch1orCh2") == 1.0, "a state saved with the second channel");
+    return saved;
+}
+
 // Ardour 7.3, opening a session, activates the plug-in, sends the program it remembers through the
 // program-change parameter and then restores the state (component, then controller), all before
 // the first block. Replayed that way, or just after the state, the program leaves the state as
 // saved; chosen while the host plays, it performs, each time.
 void checkProgramsAroundARestore (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
-                                  const juce::File& bundle)
+                                  const juce::File& bundle, const juce::MemoryBlock& saved)
 {
-    juce::MemoryBlock saved;
-    int ampCh = -1, compressor = -1;
-    {
-        auto source = load (formats, description, 48000.0, 512);
-        if (source == nullptr)
-            return;
-        ampCh = programNumber (*source, "Amp Ch");
-        compressor = programNumber (*source, "Compressor");
-        source->prepareToPlay (48000.0, 512);
-        setAndDeliver (*source, { { findParameter (*source, "Ch1orCh2"), 1.0f } });
-        DirectVst3 direct (*source, bundle);
-        saved = direct.getState();
-        source->releaseResources();
-    }
-    check (valueInState (saved, "ch1orCh2") == 1.0 && ampCh > 0 && compressor > 0, "a state saved with the second channel");
-
     for (const bool programFirst : { true, false })
     {
         const juce::String order (programFirst ? "the program replayed before the state, as Ardour 7.3 opens a session"
                                                : "the program replayed after the state");
-        auto plugin = load (formats, description, 48000.0, 512);
-        if (plugin == nullptr)
-            return;
-        DirectVst3 direct (*plugin, bundle);
-        check (direct.isValid(), "the plug-in's own VST3 interfaces reached");
-        if (! direct.isValid())
-            return;
+        withFreshInstance (formats, description, bundle, [&] (juce::AudioPluginInstance& plugin, DirectVst3& direct)
+        {
+            const int ampCh = programNumber (plugin, "Amp Ch");
+            const int compressor = programNumber (plugin, "Compressor");
 
-        plugin->prepareToPlay (48000.0, 512);
-        if (programFirst)
+            plugin.prepareToPlay (48000.0, 512);
+            if (programFirst)
+                direct.chooseProgram (ampCh);
+            direct.restore (saved);
+            if (! programFirst)
+                direct.chooseProgram (ampCh);
+            processBlocks (plugin, 48000.0, 512, 4);
+
+            // Programs perform in the order they come: once the player's Compressor shows, the
+            // replayed program would have switched the channel too.
+            direct.chooseProgram (compressor);
+            check (playUntil (plugin, direct, "isCompOn", 1.0), order + ": a program chosen while playing performs");
+            check (valueInState (direct.getState(), "ch1orCh2") == 1.0, order + ": the channel stays as saved");
+
             direct.chooseProgram (ampCh);
-        direct.restore (saved);
-        if (! programFirst)
+            check (playUntil (plugin, direct, "ch1orCh2", 0.0), order + ": Amp Ch chosen then switches the channel");
             direct.chooseProgram (ampCh);
-        processBlocks (*plugin, 48000.0, 512, 4);
+            check (playUntil (plugin, direct, "ch1orCh2", 1.0), order + ": and back when chosen again");
+            plugin.releaseResources();
+        });
+    }
+}
 
-        // Programs perform in the order they come: once the player's Compressor shows, the replayed
-        // program would have switched the channel too.
-        direct.chooseProgram (compressor);
-        check (playUntil (*plugin, direct, "isCompOn", 1.0), order + ": a program chosen while playing performs");
-        check (valueInState (direct.getState(), "ch1orCh2") == 1.0, order + ": the channel stays as saved");
+// A program the player chooses while the host bypasses the plug-in performs, once: bypassed from
+// its first block, or restored from a session and then bypassed. So does one chosen at an instance
+// the host activated and never runs (once the time a restore would take in the same go is over).
+void checkProgramsWhileBypassed (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& description,
+                                 const juce::File& bundle, const juce::MemoryBlock& saved)
+{
+    struct Case
+    {
+        const char* name;
+        bool restored;
+        Blocks blocks;
+    };
+    const Case cases[] = { { "bypassed from the first block", false, Blocks::bypassed },
+                           { "restored from a session, then bypassed", true, Blocks::bypassed },
+                           { "activated and never run", false, Blocks::none } };
 
-        direct.chooseProgram (ampCh);
-        check (playUntil (*plugin, direct, "ch1orCh2", 0.0), order + ": Amp Ch chosen then switches the channel");
-        direct.chooseProgram (ampCh);
-        check (playUntil (*plugin, direct, "ch1orCh2", 1.0), order + ": and back when chosen again");
-        plugin->releaseResources();
+    for (const auto& c : cases)
+    {
+        withFreshInstance (formats, description, bundle, [&] (juce::AudioPluginInstance& plugin, DirectVst3& direct)
+        {
+            plugin.prepareToPlay (48000.0, 512);
+            if (c.restored)
+                direct.restore (saved);
+            if (c.blocks == Blocks::bypassed)
+                processBlocks (plugin, 48000.0, 512, 4, true);
+
+            // Programs perform in the order they come: once the Compressor shows, Amp Ch has
+            // performed as often as it ever will.
+            const double channel = valueInState (direct.getState(), "ch1orCh2");
+            direct.chooseProgram (programNumber (plugin, "Amp Ch"));
+            direct.chooseProgram (programNumber (plugin, "Compressor"));
+            check (playUntil (plugin, direct, "isCompOn", 1.0, c.blocks), juce::String (c.name) + ": the programs perform");
+            check (valueInState (direct.getState(), "ch1orCh2") == 1.0 - channel,
+                   juce::String (c.name) + ": Amp Ch switched the channel once");
+            plugin.releaseResources();
+        });
     }
 }
 
@@ -800,7 +868,9 @@ int main (int argc, char** argv)
 
     checkBusArrangements (*plugin, bundle);
     checkStateRestoration (formats, description, *plugin);
-    checkProgramsAroundARestore (formats, description, bundle);
+    const auto secondChannel = stateWithSecondChannel (formats, description, bundle);
+    checkProgramsAroundARestore (formats, description, bundle, secondChannel);
+    checkProgramsWhileBypassed (formats, description, bundle, secondChannel);
     checkRateAndBlockChanges (*plugin, argc > 2 ? juce::String (argv[2]).getLargeIntValue() : 20240616);
     checkEditorWhileAudioRuns (*plugin);
 

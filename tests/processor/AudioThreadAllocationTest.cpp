@@ -33,13 +33,15 @@ public:
 
 // One thing that happens in a session: work on the message thread first, then blocks on the audio
 // thread, each optionally preceded by what a host does on that thread (automation, a program
-// change). Only the audio thread's part is counted.
+// change), run as the host runs them while it bypasses the plug-in when asked. Only the audio
+// thread's part is counted.
 struct Step
 {
     juce::String name;
     std::function<void()> onMessageThread;
     std::function<void (int block)> beforeBlock;
     int blocks = 2;
+    bool bypassed = false;
 };
 
 std::vector<juce::RangedAudioParameter*> rangedParameters (ZePluginAudioProcessor& processor)
@@ -117,7 +119,10 @@ protected:
                 const int offset = (position++ % 8) * blockSize;
                 buffer.copyFrom (0, 0, signal.data() + offset, blockSize);
                 buffer.copyFrom (1, 0, signal.data() + offset, blockSize);
-                processor->processBlock (buffer, midi);
+                if (step.bypassed)
+                    processor->processBlockBypassed (buffer, midi);
+                else
+                    processor->processBlock (buffer, midi);
             }
             counted = scope.count();
         });
@@ -191,6 +196,15 @@ TEST_P (AudioThreadAllocations, StageActionsAndProgramChanges)
     for (int program = 1; program <= StageAction::count; ++program)
         steps.push_back ({ "program " + juce::String (program), nullptr,
                            [this, program] (int b) { if (b == 0) processor->setCurrentProgram (program); }, 2 });
+
+    // The host bypasses the plug-in from the first block after a prepare: the programs that waited
+    // for that block, and one on the audio thread meanwhile.
+    steps.push_back ({ "programs while the host bypasses", [this]
+    {
+        processor->prepareToPlay (sampleRate, blockSize);
+        processor->setCurrentProgram (14);
+    }, [this] (int b) { if (b == 1) processor->setCurrentProgram (13); }, 3, true });
+    steps.push_back ({ "all on after the bypass", [this] { harness::switchAllModulesOn (*processor); }, nullptr, 2 });
 
     runAll (steps);
 }

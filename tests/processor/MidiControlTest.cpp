@@ -113,17 +113,26 @@ TEST_F (MidiControl, NoteOffAndVelocityZeroAreTheSameAndNeverANoteOn)
     EXPECT_EQ (processor->delay.lastTapTime, 0.0) << "the note on tapped";
 }
 
-TEST_F (MidiControl, TheLastBlockBeforeTheMessageThreadRunsIsHandled)
+TEST_F (MidiControl, EveryBlockBeforeTheMessageThreadRunsIsHandled)
 {
-    send (block ({ pc (1, 12) }));    // Compressor: replaced before it is handled
+    send (block ({ pc (1, 12) }));    // Compressor
     send (block ({ pc (1, 13) }));    // Overdrive
-    send (juce::MidiBuffer());        // no events: the pending ones stay
+    send (juce::MidiBuffer());
     handle();
-    EXPECT_FALSE (isOn ("isCompOn"));
+    EXPECT_TRUE (isOn ("isCompOn"));
     EXPECT_TRUE (isOn ("isOverdriveOn"));
 }
 
-TEST_F (MidiControl, EventsArrivingWhileHandlingAreDropped)
+// JUCE's VST3 wrapper runs processBlockBypassed in place of processBlock while the host bypasses.
+TEST_F (MidiControl, MessagesActWhileTheHostBypasses)
+{
+    auto midi = block ({ juce::MidiMessage::midiClock(), pc (1, 12) });
+    processor->processBlockBypassed (buffer, midi);
+    handle();
+    EXPECT_TRUE (isOn ("isCompOn"));
+}
+
+TEST_F (MidiControl, EventsArrivingWhileHandlingAreHandledNext)
 {
     BlockDuringHandling during (*processor, buffer, block ({ pc (1, 12) }));
     processor->addStageModeListener (&during);
@@ -131,13 +140,110 @@ TEST_F (MidiControl, EventsArrivingWhileHandlingAreDropped)
     send (block ({ pc (1, 1) }));     // Next Scene: the listener sends Compressor meanwhile
     handle();
     EXPECT_EQ (processor->currentScene.load(), 1);
-    EXPECT_FALSE (isOn ("isCompOn"));
-    EXPECT_EQ (processor->pendingMidi.getNumPending(), 0);
-
-    send (block ({ pc (1, 12) }));    // once handling is over, events are taken again
-    handle();
     EXPECT_TRUE (isOn ("isCompOn"));
+    EXPECT_EQ (processor->pendingMidi.getNumPending(), 0);
     processor->removeStageModeListener (&during);
+}
+
+namespace
+{
+// Where stage mode stands after each scene or slot change.
+struct StageLog : ZePluginAudioProcessor::StageModeListener
+{
+    explicit StageLog (ZePluginAudioProcessor& p) : processor (p) {}
+    void stageModeChanged() override { steps.push_back ({ processor.currentScene.load(), processor.currentSlot.load() }); }
+
+    ZePluginAudioProcessor& processor;
+    std::vector<std::pair<int, int>> steps;
+};
+
+// Counts the changes of one parameter.
+struct ChangeCounter : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged (const juce::String&, float) override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+// Ten seconds at 48 kHz in 128-sample blocks, as a player on stage sends them: an expression
+// pedal's controller 11 every 10 ms, a 120 BPM clock, active sensing, and every 250 ms a press:
+// Next Scene (program change 1), a slot (program changes 3 to 8) or a footswitch learned as
+// controller 20 for the amplifier channel. The message thread looks only every 700 ms. Every
+// press acts exactly once, in the order pressed.
+TEST_F (MidiControl, EveryPressActsOnceAmongPedalAndClockTrafficWhileTheMessageThreadIsSlow)
+{
+    writeStageMode ([] (juce::var& d)
+    {
+        member (d, "MIDI").setProperty ("amp_ch", "CC CTRL 20");
+        // No slot loads a preset, which would set the amplifier channel too.
+        for (int scene = 0; scene < StageModeFile::sceneCount; ++scene)
+            for (int m = 0; m < 6; ++m)
+                StageModeFile::getScene (d, scene)->setProperty (StageModeFile::slotPresetKey (m), "");
+    });
+    processor = std::make_unique<ZePluginAudioProcessor>();
+    processor->prepareToPlay (48000.0, 128);
+    StageLog log (*processor);
+    processor->addStageModeListener (&log);
+    ChangeCounter channel;
+    processor->apvts.addParameterListener ("ch1orCh2", &channel);
+
+    constexpr int rate = 48000, blockSize = 128, seconds = 10;
+    const auto every = [] (int samples, int phase) { return [=] (int t) { return t % samples == phase; }; };
+    const auto pedalTick = every (rate / 100, 0), clockTick = every (rate / 48, 17), sensingTick = every (rate * 3 / 10, 5);
+    const auto pressTick = every (rate / 4, 333);
+
+    std::vector<std::pair<int, int>> expected;
+    int scene = 0, slot = -1, presses = 0, ampPresses = 0;
+    juce::AudioBuffer<float> audio (2, blockSize);
+
+    for (int start = 0; start < rate * seconds; start += blockSize)
+    {
+        juce::MidiBuffer midi;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const int t = start + i;
+            if (pedalTick (t))
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 11, (t / 480) % 128), i);
+            if (clockTick (t))
+                midi.addEvent (juce::MidiMessage::midiClock(), i);
+            if (sensingTick (t))
+                midi.addEvent (juce::MidiMessage (0xfe), i);
+            if (pressTick (t))
+            {
+                const int kind = presses++ % 3;
+                if (kind == 0)
+                {
+                    midi.addEvent (pc (1, 1), i);
+                    expected.push_back ({ scene = (scene + 1) % 64, slot = -1 });
+                }
+                else if (kind == 1)
+                {
+                    const int s = (presses / 3) % 6;
+                    midi.addEvent (pc (1, 3 + s), i);
+                    expected.push_back ({ scene, slot = s });
+                }
+                else
+                {
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 127), i);
+                    ++ampPresses;
+                }
+            }
+        }
+
+        audio.clear();
+        send (midi);
+        if ((start / blockSize) % 262 == 261)
+            processor->messageThread.flush();
+    }
+    processor->messageThread.flush();
+
+    EXPECT_EQ (presses, 40);
+    EXPECT_EQ (log.steps, expected);
+    EXPECT_EQ (channel.changes, ampPresses);
+    EXPECT_EQ (processor->pendingMidi.takeDropCount(), 0u);
+
+    processor->apvts.removeParameterListener ("ch1orCh2", &channel);
+    processor->removeStageModeListener (&log);
 }
 
 TEST_F (MidiControl, LearningAClashingMessageMovesTheOtherActionAndWritesBoth)
@@ -175,21 +281,36 @@ TEST_F (MidiControl, LearningTheSameMessageChangesNothingButWritesTheFile)
     EXPECT_FALSE (isOn ("isCompOn"));
 }
 
-TEST_F (MidiControl, ClockOrPitchBendWhileLearningEndsTheModeWithoutAMapping)
+// A drum machine or the host sends clock while the player clicks LEARN: learning waits through
+// every message no action can be mapped to, writes nothing meanwhile, and takes the next one that
+// can be mapped.
+TEST_F (MidiControl, LearningWaitsThroughClockAndTakesTheNextMappableMessage)
 {
-    for (const auto& message : { juce::MidiMessage::midiClock(), juce::MidiMessage::pitchWheel (1, 9000) })
-    {
-        const auto mapBefore = processor->midiMap.numbers;
-        processor->midiLearnActionIndex.store (5);
-        send (block ({ message, pc (1, 12) }));     // the program change after it is ordinary again
-        handle();
+    const juce::uint8 sysex[] = { 0xf0, 0x7d, 0x01, 0xf7 };
+    const juce::MidiMessage unmappable[] = { juce::MidiMessage::midiClock(), juce::MidiMessage (0xfe),
+                                             juce::MidiMessage::midiStart(), juce::MidiMessage::pitchWheel (1, 9000),
+                                             juce::MidiMessage::channelPressureChange (1, 30),
+                                             juce::MidiMessage (sysex, (int) sizeof (sysex)) };
+    const auto before = bytesOf (stageModeFile());
+    const auto mapBefore = processor->midiMap.numbers;
+    processor->midiLearnActionIndex.store (13);             // Amp Ch
 
-        EXPECT_EQ (processor->midiLearnActionIndex.load(), -1);
-        EXPECT_EQ (processor->midiMap.numbers, mapBefore);
-        EXPECT_EQ (processor->midiMap.getMappingText (5, true), "PC 6");
-        EXPECT_EQ (fileText ("slot_4"), "PC 6");
+    for (const auto& message : unmappable)
+    {
+        send (block ({ juce::MidiMessage::midiClock(), message, juce::MidiMessage::midiClock() }));
+        handle();
+        EXPECT_EQ (processor->midiLearnActionIndex.load(), 13) << juce::String::toHexString (message.getRawData(), message.getRawDataSize());
     }
-    EXPECT_FALSE (isOn ("isCompOn")) << "performed twice: on, then off";
+    EXPECT_EQ (processor->midiMap.numbers, mapBefore);
+    EXPECT_TRUE (sameBytes (bytesOf (stageModeFile()), before)) << "nothing written while learning waits";
+
+    send (block ({ juce::MidiMessage::midiClock(), juce::MidiMessage::controllerEvent (1, 20, 127),
+                   juce::MidiMessage::midiClock(), pc (1, 12) }));   // the program change after it is ordinary again
+    handle();
+    EXPECT_EQ (processor->midiLearnActionIndex.load(), -1);
+    EXPECT_EQ (processor->midiMap.getMappingText (13, true), "CC CTRL 20");
+    EXPECT_EQ (fileText ("amp_ch"), "CC CTRL 20");
+    EXPECT_TRUE (isOn ("isCompOn"));
 }
 
 TEST_F (MidiControl, NoteOnIsLearnedAndTheNoteOffAfterItIsOrdinary)
@@ -222,11 +343,8 @@ TEST_F (MidiControl, EntryWithoutKindIsNotLearnedOverWithAnEmptyText)
     writeStageMode ([] (juce::var& d) { member (d, "MIDI").setProperty ("tuner", "PC"); });
     processor.reset();
     processor = std::make_unique<ZePluginAudioProcessor>();
-    processor->prepareToPlay (48000.0, 64);
 
     EXPECT_EQ (processor->midiMap.getMappingText (10, false), "");
-    processor->midiLearnActionIndex.store (10);
-    send (block ({ juce::MidiMessage::midiStart() }));
-    handle();
+    processor->assignLearnedMidi (juce::MidiMessage::midiStart(), 10);   // a message of no kind
     EXPECT_EQ (fileText ("tuner"), "PC") << "the player's text stays";
 }

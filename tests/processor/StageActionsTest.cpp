@@ -286,8 +286,10 @@ enum HostCall
 {
     activates,       // prepareToPlay
     playsABlock,
+    bypassesABlock,  // processBlockBypassed, as JUCE's VST3 wrapper calls it while the host bypasses
     choosesPrograms, // "Next Scene", then "Amp Ch"
-    restores         // the state saved with the second amplifier channel
+    restores,        // the state saved with the second amplifier channel
+    waits            // the program clock moves on by the replay window, and no block comes
 };
 
 struct ProgramOrderCase
@@ -299,11 +301,13 @@ struct ProgramOrderCase
 } // namespace
 
 // A program the host replays as part of restoring a state leaves the state as saved; a program
-// chosen at any other time performs. "Next Scene" shows whether the program performed (the scene
-// is no part of the state), "Amp Ch" whether the channel stayed as restored. The calls come from
-// the message thread and from a host thread of their own; a "Compressor" chosen afterwards, as a
-// player would, marks the point by which an earlier program would have been performed (programs
-// perform in the order they come).
+// chosen at any other time performs, once: while the host plays, while it bypasses VARDO, and at
+// an instance the host activated and never runs. "Next Scene" shows whether the program performed
+// (the scene is no part of the state), "Amp Ch" whether the channel stayed as restored, and that
+// it switched once. The calls come from the message thread and from a host thread of their own;
+// a "Compressor" chosen afterwards, as a player would, marks the point by which an earlier
+// program would have been performed (programs perform in the order they come). The program clock
+// is the test's: it moves only where a case waits, and before the Compressor.
 TEST (StagePrograms, AProgramReplayedWithARestoreIsNotPerformed)
 {
     const ProgramOrderCase cases[] = {
@@ -314,6 +318,15 @@ TEST (StagePrograms, AProgramReplayedWithARestoreIsNotPerformed)
         { "chosen before the host ever activated", { choosesPrograms }, true },
         { "chosen after activation, the first block following", { activates, choosesPrograms, playsABlock }, true },
         { "chosen after a restore while the host plays", { activates, playsABlock, restores, choosesPrograms, playsABlock }, true },
+        { "chosen while the host bypasses from the first block", { activates, bypassesABlock, choosesPrograms, bypassesABlock }, true },
+        { "chosen after activation, a bypassed block following", { activates, choosesPrograms, bypassesABlock }, true },
+        { "chosen while bypassed after a session restore", { activates, restores, bypassesABlock, choosesPrograms, bypassesABlock }, true },
+        { "replayed before the restore, then bypassed", { activates, choosesPrograms, restores, bypassesABlock }, false },
+        { "replayed after the restore, then bypassed", { activates, restores, choosesPrograms, bypassesABlock }, false },
+        { "chosen after activation, no block ever", { activates, choosesPrograms, waits }, true },
+        { "chosen after a session restore, no block ever", { activates, restores, waits, choosesPrograms, waits }, true },
+        { "replayed before the restore, no block ever", { activates, choosesPrograms, restores, waits }, false },
+        { "replayed after the restore, no block ever", { activates, restores, choosesPrograms, waits }, false },
     };
 
     juce::MemoryBlock savedState;
@@ -329,8 +342,11 @@ TEST (StagePrograms, AProgramReplayedWithARestoreIsNotPerformed)
         {
             const auto where = juce::String (c.name) + (onHostThread ? ", on a host thread" : ", on the message thread");
             ZePluginAudioProcessor processor;
+            std::atomic<juce::uint32> now { 5000 };
+            processor.programClock = [&now] { return now.load(); };
             harness::setParameter (processor, "ch1orCh2", 1.0f);
             juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer noMidi;
 
             const auto host = [&]
             {
@@ -340,8 +356,10 @@ TEST (StagePrograms, AProgramReplayedWithARestoreIsNotPerformed)
                     {
                         case activates: processor.prepareToPlay (48000.0, 256); break;
                         case playsABlock: buffer.clear(); harness::processBlock (processor, buffer); break;
+                        case bypassesABlock: buffer.clear(); processor.processBlockBypassed (buffer, noMidi); break;
                         case choosesPrograms: processor.setCurrentProgram (1); processor.setCurrentProgram (14); break;
                         case restores: processor.setStateInformation (savedState.getData(), (int) savedState.getSize()); break;
+                        case waits: now += ZeProgramQueue::replayWindowMs; break;
                     }
                 }
             };
@@ -350,7 +368,9 @@ TEST (StagePrograms, AProgramReplayedWithARestoreIsNotPerformed)
             else
                 host();
 
+            now += ZeProgramQueue::replayWindowMs;
             processor.setCurrentProgram (12);
+            now += ZeProgramQueue::replayWindowMs;
             for (int i = 0; i < 200 && processor.apvts.getRawParameterValue ("isCompOn")->load() == 0.0f; ++i)
                 harness::runMessageLoop (10);
 
@@ -359,4 +379,45 @@ TEST (StagePrograms, AProgramReplayedWithARestoreIsNotPerformed)
             EXPECT_EQ (processor.apvts.getRawParameterValue ("ch1orCh2")->load(), c.performed ? 0.0f : 1.0f) << where;
         }
     }
+}
+
+// An instance the host activated and never runs: a program waits for a first block only for the
+// replay window, then performs, once; a restore within the window still drops it, also when the
+// message thread looks in between. The message thread's step is driven directly.
+TEST (StagePrograms, AProgramWithoutAFirstBlockPerformsOnceItsWindowHasPassed)
+{
+    juce::MemoryBlock savedState;
+    {
+        ZePluginAudioProcessor source;
+        source.getStateInformation (savedState);
+    }
+
+    ZePluginAudioProcessor processor;
+    juce::uint32 now = 0xfffffc00u;   // the clock wraps on the way
+    processor.programClock = [&now] { return now; };
+    const auto channel = [&] { return processor.apvts.getRawParameterValue ("ch1orCh2")->load(); };
+
+    processor.prepareToPlay (48000.0, 256);
+    processor.setCurrentProgram (14);       // Amp Ch
+    processor.messageThread.flush();
+    now += ZeProgramQueue::replayWindowMs - 1;
+    processor.messageThread.flush();
+    EXPECT_EQ (channel(), 0.0f) << "within the window a restore may still follow";
+
+    now += 1;
+    processor.messageThread.flush();
+    EXPECT_EQ (channel(), 1.0f);
+    now += 10 * ZeProgramQueue::replayWindowMs;
+    processor.messageThread.flush();
+    processor.messageThread.flush();
+    EXPECT_EQ (channel(), 1.0f) << "performed once";
+
+    processor.prepareToPlay (48000.0, 256);
+    processor.setCurrentProgram (1);        // Next Scene
+    now += ZeProgramQueue::replayWindowMs / 2;
+    processor.messageThread.flush();
+    processor.setStateInformation (savedState.getData(), (int) savedState.getSize());
+    now += 10 * ZeProgramQueue::replayWindowMs;
+    processor.messageThread.flush();
+    EXPECT_EQ (processor.currentScene.load(), 0) << "the restore that followed the program won";
 }

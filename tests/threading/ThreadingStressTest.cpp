@@ -118,9 +118,13 @@ protected:
             offset = (offset + blockSize) % (int) signal.size();
 
             // Some blocks carry what a MIDI controller sends: program changes (stage actions) and
-            // the tap-tempo controller; now and then the host changes program on this thread.
+            // the tap-tempo controller, among a clock and a pedal; now and then the host changes
+            // program on this thread, or bypasses the plug-in for a block.
             juce::MidiBuffer midi;
             const auto kind = random() % 8;
+            midi.addEvent (juce::MidiMessage::midiClock(), 1);
+            if (kind >= 4)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 11, (int) (random() % 128)), 2);
             if (kind == 0)
                 midi.addEvent (juce::MidiMessage::programChange (1, (int) (random() % StageAction::count)), 3);
             else if (kind == 1)
@@ -130,7 +134,10 @@ protected:
             else if (kind == 3 && random() % 8 == 0)
                 processor->setCurrentProgram (1 + (int) (random() % StageAction::count));
 
-            processor->processBlock (buffer, midi);
+            if (kind == 4 && random() % 4 == 0)
+                processor->processBlockBypassed (buffer, midi);
+            else
+                processor->processBlock (buffer, midi);
             peak = juce::jmax (peak, buffer.getMagnitude (0, blockSize));
 
             // A host reconfigures between blocks on the thread that runs them (rarely: under the
