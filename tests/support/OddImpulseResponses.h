@@ -17,81 +17,6 @@
 
 namespace oddresponses
 {
-// A WAV file field by field. Samples are interleaved floats, stored as unsigned bytes at 8 bits,
-// 16-bit integers at 16 and IEEE floats (as they are, NaN included) at 32.
-struct Wav
-{
-    juce::uint32 rate = 48000;
-    int channels = 1;
-    int bits = 16;
-    std::vector<float> samples;
-    // A chunk after the data, header included.
-    juce::MemoryBlock trailingChunk;
-    // A chunk between the format and the data, header included.
-    juce::MemoryBlock leadingChunk;
-
-    juce::MemoryBlock bytes() const
-    {
-        juce::MemoryOutputStream data;
-        for (auto x : samples)
-        {
-            if (bits == 8)
-                data.writeByte ((char) (juce::uint8) juce::jlimit (0, 255, 128 + (int) std::lround (x * 127.0f)));
-            else if (bits == 16)
-                data.writeShort ((short) juce::jlimit (-32767, 32767, (int) std::lround (x * 32767.0f)));
-            else
-                data.writeFloat (x);
-        }
-        if (data.getDataSize() % 2 != 0)
-            data.writeByte (0);
-
-        juce::MemoryOutputStream out;
-        out.write ("RIFF", 4);
-        out.writeInt ((int) (4 + 24 + leadingChunk.getSize() + 8 + data.getDataSize() + trailingChunk.getSize()));
-        out.write ("WAVE", 4);
-        out.write ("fmt ", 4);
-        out.writeInt (16);
-        out.writeShort (bits == 32 ? 3 : 1);
-        out.writeShort ((short) channels);
-        out.writeInt ((int) rate);
-        out.writeInt ((int) (rate * (juce::uint32) (channels * bits / 8)));
-        out.writeShort ((short) (channels * bits / 8));
-        out.writeShort ((short) bits);
-        out << leadingChunk;
-        out.write ("data", 4);
-        out.writeInt ((int) (samples.size() * (size_t) bits / 8));
-        out << data.getMemoryBlock() << trailingChunk;
-        return out.getMemoryBlock();
-    }
-};
-
-// A decaying response, the same for every call.
-inline std::vector<float> decaying (int length, float peak = 0.8f)
-{
-    std::vector<float> out ((size_t) length);
-    juce::Random random (1234);
-    const float decay = std::pow (0.001f, 1.0f / (float) length);
-    float envelope = peak;
-    for (auto& x : out)
-    {
-        x = (random.nextFloat() * 2.0f - 1.0f) * envelope;
-        envelope *= decay;
-    }
-    return out;
-}
-
-inline Wav at (juce::uint32 rate, int frames, int bits = 16)
-{
-    return { rate, 1, bits, decaying (frames), {} };
-}
-
-inline Wav withSample (float value)
-{
-    auto wav = at (48000, 2000, 32);
-    wav.samples[100] = value;
-    return wav;
-}
-
 // A chunk as a WAV file holds it: name, length (as the body's, unless stated otherwise), body, and
 // the pad byte after an odd length.
 inline juce::MemoryBlock chunk (const char* id, const juce::MemoryBlock& body, juce::int64 statedLength = -1)
@@ -131,6 +56,63 @@ inline juce::MemoryBlock fmtChunk (int tag, int channels, juce::uint32 rate, int
     body.writeShort ((short) bits);
     body << extension;
     return chunk ("fmt ", body.getMemoryBlock());
+}
+
+// A WAV file field by field. Samples are interleaved floats, stored as unsigned bytes at 8 bits,
+// 16-bit integers at 16 and IEEE floats (as they are, NaN included) at 32.
+struct Wav
+{
+    juce::uint32 rate = 48000;
+    int channels = 1;
+    int bits = 16;
+    std::vector<float> samples;
+    // A chunk after the data, header included.
+    juce::MemoryBlock trailingChunk;
+    // A chunk between the format and the data, header included.
+    juce::MemoryBlock leadingChunk;
+
+    juce::MemoryBlock bytes() const
+    {
+        juce::MemoryOutputStream data;
+        for (auto x : samples)
+        {
+            if (bits == 8)
+                data.writeByte ((char) (juce::uint8) juce::jlimit (0, 255, 128 + (int) std::lround (x * 127.0f)));
+            else if (bits == 16)
+                data.writeShort ((short) juce::jlimit (-32767, 32767, (int) std::lround (x * 32767.0f)));
+            else
+                data.writeFloat (x);
+        }
+        return riff ("RIFF", { fmtChunk (bits == 32 ? 3 : 1, channels, rate, bits), leadingChunk, chunk ("data", data.getMemoryBlock()),
+                               trailingChunk });
+    }
+};
+
+// A decaying response, the same for every call.
+inline std::vector<float> decaying (int length, float peak = 0.8f)
+{
+    std::vector<float> out ((size_t) length);
+    juce::Random random (1234);
+    const float decay = std::pow (0.001f, 1.0f / (float) length);
+    float envelope = peak;
+    for (auto& x : out)
+    {
+        x = (random.nextFloat() * 2.0f - 1.0f) * envelope;
+        envelope *= decay;
+    }
+    return out;
+}
+
+inline Wav at (juce::uint32 rate, int frames, int bits = 16)
+{
+    return { rate, 1, bits, decaying (frames), {} };
+}
+
+inline Wav withSample (float value)
+{
+    auto wav = at (48000, 2000, 32);
+    wav.samples[100] = value;
+    return wav;
 }
 
 // The fields WAVE_FORMAT_EXTENSIBLE adds, with the sub-format of integer PCM or of IEEE floats.
