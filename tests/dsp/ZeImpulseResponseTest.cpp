@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 namespace
@@ -63,33 +60,6 @@ TEST (ImpulseResponse, ReadsEveryFormatAsTheFrameworkDoesWhateverMetadataItHolds
     }
 }
 
-// A file of `size` bytes whose response lies at its end, after a padding chunk that fills the
-// rest; the padding is a hole in a sparse file, so nothing of it is written to the disk.
-juce::File writeSparseResponse (const juce::File& file, juce::int64 size)
-{
-    using namespace oddresponses;
-    const auto data = chunk ("data", encoded (decaying (400), 1, 16, false));
-    const auto format = fmtChunk (1, 1, 48000, 16);
-    const juce::int64 head = 12 + (juce::int64) format.getSize() + 8;
-    const juce::int64 padding = size - head - (juce::int64) data.getSize();
-
-    juce::MemoryOutputStream start;
-    start.write ("RIFF", 4);
-    start.writeInt ((int) (juce::uint32) (size - 8));
-    start.write ("WAVE", 4);
-    start << format;
-    start.write ("JUNK", 4);
-    start.writeInt ((int) (juce::uint32) padding);
-
-    file.deleteFile();
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE (fd, 0);
-    EXPECT_EQ (::pwrite (fd, start.getData(), start.getDataSize(), 0), (ssize_t) start.getDataSize());
-    EXPECT_EQ (::pwrite (fd, data.getData(), data.getSize(), head + padding), (ssize_t) data.getSize());
-    ::close (fd);
-    return file;
-}
-
 // The largest file a usable response can be is read as any other; a byte more and it is refused
 // by its size, before anything of it is read or allocated.
 TEST (ImpulseResponse, AFileLargerThanTheLargestUsableOneIsRefusedUnread)
@@ -100,7 +70,7 @@ TEST (ImpulseResponse, AFileLargerThanTheLargestUsableOneIsRefusedUnread)
     for (const juce::int64 extra : { 0, 1 })
     {
         SCOPED_TRACE (extra);
-        const auto file = writeSparseResponse (folder.getChildFile ("large.wav"), ZeImpulseResponse::largestFileBytes + extra);
+        const auto file = oddresponses::writeSparseResponse (folder.getChildFile ("large.wav"), ZeImpulseResponse::largestFileBytes + extra);
         ASSERT_EQ (file.getSize(), ZeImpulseResponse::largestFileBytes + extra);
 
         ZeImpulseResponse response;

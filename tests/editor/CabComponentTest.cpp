@@ -3,9 +3,11 @@
 #include "editor/ZeCapitals.h"
 
 #include "EditorTestSupport.h"
+#include "dsp/ZeImpulseResponse.h"
 #include "PanelTestSupport.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZeFileWrite.h"
+#include "support/AllocationCounter.h"
 #include "support/OddImpulseResponses.h"
 #include "support/ScopedFileSizeLimit.h"
 
@@ -465,6 +467,42 @@ TEST_F (CabPanel, OddFilesAreTakenOnlyWhenTheCabinetCanReadThem)
             }
         }
     }
+}
+
+// A file larger than any response can be (a sparse one: nothing of it is on the disk) is refused
+// by its size, unread, whether it is imported or chosen in the list, and told as any file that
+// cannot be read.
+TEST_F (CabPanel, AFileLargerThanAnyResponseIsRefusedUnreadAndTold)
+{
+    const auto tooLarge = ZeImpulseResponse::largestFileBytes + 1;
+    const auto chosen = oddresponses::writeSparseResponse (outside.getChildFile ("Large.wav"), tooLarge);
+    ASSERT_NE (chosen, juce::File());
+
+    CabComponent cab (processor);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    const auto before = treeOf (irs);
+    {
+        allocations::Scope scope;
+        cab.importIrFiles (chosen);
+        if (allocations::isAvailable())
+            EXPECT_LT (scope.largest(), (size_t) 1 << 20);
+    }
+    EXPECT_EQ (treeOf (irs), before);
+
+    const auto listed = oddresponses::writeSparseResponse (irs.getChildFile ("Large.wav"), tooLarge);
+    cab.rereadIrFolder();
+    {
+        allocations::Scope scope;
+        cab.getIrBox().setSelectedId (cab.getIrFiles().indexOf (listed.getFullPathName()) + 1, juce::sendNotificationSync);
+        if (allocations::isAvailable())
+            EXPECT_LT (scope.largest(), (size_t) 1 << 20);
+    }
+    EXPECT_EQ (current(), defaultIr.getFullPathName());
+
+    using Told = std::vector<std::pair<juce::String, juce::String>>;
+    EXPECT_EQ (told, (Told { { "NOT IMPORTED: THIS FILE CANNOT BE READ AS A WAV FILE", chosen.getFullPathName() },
+                             { "IR \"LARGE\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE", listed.getFullPathName() } }));
 }
 
 // All of them in one folder, with a text and a PDF: the files the cabinet reads are copied, the

@@ -7,7 +7,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -228,6 +230,33 @@ inline Wav withMetadata (const juce::MemoryBlock& metadata)
     auto wav = at (48000, 400);
     wav.leadingChunk = metadata;
     return wav;
+}
+
+// A file of `size` bytes whose response lies at its end, after a padding chunk that fills the
+// rest; the padding is a hole in a sparse file, so nothing of it is written to the disk. None when
+// it cannot be written.
+inline juce::File writeSparseResponse (const juce::File& file, juce::int64 size)
+{
+    const auto data = chunk ("data", encoded (decaying (400), 1, 16, false));
+    const auto format = fmtChunk (1, 1, 48000, 16);
+    const juce::int64 head = 12 + (juce::int64) format.getSize() + 8;
+    const juce::int64 padding = size - head - (juce::int64) data.getSize();
+
+    juce::MemoryOutputStream start;
+    start.write ("RIFF", 4);
+    start.writeInt ((int) (juce::uint32) (size - 8));
+    start.write ("WAVE", 4);
+    start << format;
+    start.write ("JUNK", 4);
+    start.writeInt ((int) (juce::uint32) padding);
+
+    file.deleteFile();
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = fd >= 0 && ::pwrite (fd, start.getData(), start.getDataSize(), 0) == (ssize_t) start.getDataSize()
+                         && ::pwrite (fd, data.getData(), data.getSize(), head + padding) == (ssize_t) data.getSize();
+    if (fd >= 0)
+        ::close (fd);
+    return written ? file : juce::File();
 }
 
 struct OddResponse
