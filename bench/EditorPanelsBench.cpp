@@ -84,6 +84,25 @@ void BM_TunerUpdateAndPaint (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelData());
     }
 }
+
+// The cabinet's list read again from the disk, as opening it and every Previous and Next do, with
+// a library of `files` impulse responses in the IRs folder: packs of five cabinets, four
+// microphones and five positions each (100 files in 20 folders three levels deep).
+void BM_CabIrListReread (benchmark::State& state)
+{
+    const int files = (int) state.range (0);
+    const auto library = bench().processor->irFolder.getChildFile ("Library");
+    for (int i = 0; i < files; ++i)
+        library.getChildFile ("Pack " + juce::String (i / 100) + "/Cab " + juce::String (i / 20 % 5) + "/Mic " + juce::String (i / 5 % 4)
+                              + "/Position " + juce::String (i % 5) + ".wav")
+            .create();
+
+    CabComponent cab (*bench().processor);
+    for (auto _ : state)
+        cab.rereadIrFolder();
+    state.counters["listed"] = (double) cab.getIrFiles().size();
+    library.deleteRecursively();
+}
 } // namespace
 
 BENCHMARK (BM_PaintAmpPanel)->Unit (benchmark::kMicrosecond);
@@ -92,3 +111,4 @@ BENCHMARK (BM_PaintOverdrivePanel)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PaintDelayPanel)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PaintDynControlPanel)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_TunerUpdateAndPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_CabIrListReread)->Arg (1000)->Arg (4000)->Arg (16000)->Unit (benchmark::kMillisecond);

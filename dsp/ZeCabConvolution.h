@@ -67,7 +67,7 @@ public:
     // restored state does.
     bool setImpulseResponseFileIfReadable (const juce::String& path);
     // Whether the stage could use the file: it is a regular file that ZeImpulseResponse reads
-    // (the whole file is read for the question).
+    // (its sound is read for the question).
     static bool isReadableImpulseResponse (const juce::String& path);
     void setDefaultImpulseResponseFile (const juce::String& path);
     juce::String getImpulseResponseFile() const;

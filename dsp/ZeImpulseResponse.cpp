@@ -1,6 +1,7 @@
 #include "dsp/ZeImpulseResponse.h"
 
 #include "dsp/ZeRegularFile.h"
+#include "dsp/ZeWavEssentials.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -9,10 +10,11 @@
 
 namespace
 {
-int chunkId (const char (&name)[5]) noexcept
-{
-    return (int) juce::ByteOrder::littleEndianInt (name);
-}
+// The format tags JUCE's reader decodes: integer PCM, IEEE float, and the extensible format
+// (whose sub-format it checks itself).
+constexpr int pcmTag = 1;
+constexpr int floatTag = 3;
+constexpr int extensibleTag = 0xfffe;
 
 bool isAcceptedRate (double rate) noexcept
 {
@@ -20,95 +22,23 @@ bool isAcceptedRate (double rate) noexcept
 }
 
 // The fields of a format chunk that JUCE's reader sizes its reading by. A sample size it does not
-// decode sends it into arithmetic on the other fields that can divide by nothing.
-bool isAcceptedFormat (juce::InputStream& in, juce::int64 length)
+// decode sends it into arithmetic on the other fields that can divide by nothing, and a frame
+// larger than its buffer into a loop that never ends. Other format tags it decodes as nothing.
+bool isAcceptedFormat (const juce::MemoryBlock& format)
 {
-    if (length < 16)
+    if (format.getSize() < 16)
         return false;
 
-    in.readShort(); // the format tag: JUCE refuses the ones it cannot decode
+    juce::MemoryInputStream in (format, false);
+    const int tag = (juce::uint16) in.readShort();
     const int channels = (juce::uint16) in.readShort();
     const auto rate = (juce::uint32) in.readInt();
     in.readInt();   // bytes per second and block alignment: JUCE works them out from the rest
     in.readShort();
     const int bits = (juce::uint16) in.readShort();
 
-    return channels >= 1 && channels <= ZeImpulseResponse::mostChannels && (bits == 8 || bits == 16 || bits == 24 || bits == 32)
-           && isAcceptedRate ((double) rate);
-}
-
-// Walks the chunks of a RIFF or RF64 WAVE file the way JUCE's reader will, before it does. That
-// reader allocates as much as a metadata chunk claims, loops through a list chunk until its
-// declared end (and never leaves the loop when that end lies beyond the file), and takes the
-// format chunk's fields as they are. So a chunk that claims more than the file holds, a format no
-// real response has, or an RF64 data size beyond the file is refused here. The data chunk may be
-// cut short: JUCE reads silence for what is missing.
-bool hasAcceptedLayout (juce::InputStream& in, juce::int64 total)
-{
-    if (total < 12 || ! in.setPosition (0))
-        return false;
-
-    const int container = in.readInt();
-    const bool rf64 = container == chunkId ("RF64");
-    if (! rf64 && container != chunkId ("RIFF"))
-        return false;
-
-    // All positions and lengths are 64-bit and at most twice the file's length: nothing wraps.
-    juce::int64 end = (juce::int64) (juce::uint32) in.readInt() + 8;
-    if (in.readInt() != chunkId ("WAVE"))
-        return false;
-
-    juce::int64 position = 12;
-    juce::int64 rf64DataLength = 0;
-
-    if (rf64)
-    {
-        if (in.readInt() != chunkId ("ds64"))
-            return false;
-
-        const juce::int64 length = (juce::uint32) in.readInt();
-        if (length < 28 || 20 + length > total)
-            return false;
-
-        const auto riffLength = (juce::uint64) in.readInt64();
-        end = riffLength >= (juce::uint64) total ? total : (juce::int64) riffLength + 8;
-        rf64DataLength = in.readInt64();
-        if (rf64DataLength < 0 || rf64DataLength > total)
-            return false;
-
-        position = 20 + length + (length & 1);
-    }
-
-    end = std::min (end, total);
-    while (position < end)
-    {
-        // Too short for a chunk header: JUCE reads nothing more.
-        if (position + 8 > total)
-            break;
-
-        in.setPosition (position);
-        const int id = in.readInt();
-        const juce::int64 length = (juce::uint32) in.readInt();
-        const juce::int64 body = position + 8;
-        juce::int64 next = body + length + (length & 1);
-
-        if (id == chunkId ("data"))
-        {
-            if (rf64 && rf64DataLength > 0)
-                next = body + rf64DataLength + (rf64DataLength & 1);
-        }
-        else
-        {
-            if ((id == chunkId ("LIST") ? next : body + length) > total)
-                return false;
-            if (id == chunkId ("fmt ") && ! isAcceptedFormat (in, length))
-                return false;
-        }
-
-        position = next;
-    }
-
-    return true;
+    return (tag == pcmTag || tag == floatTag || tag == extensibleTag) && channels >= 1 && channels <= ZeImpulseResponse::mostChannels
+           && (bits == 8 || bits == 16 || bits == 24 || bits == 32) && isAcceptedRate ((double) rate);
 }
 
 // Sum of squares in single precision, sample by sample, as the response's level has always been
@@ -157,12 +87,17 @@ bool ZeImpulseResponse::read (std::unique_ptr<juce::InputStream> stream)
     if (stream == nullptr)
         return false;
 
+    // Judged by the size alone, before a byte is read.
     const auto totalBytes = stream->getTotalLength();
-    if (! hasAcceptedLayout (*stream, totalBytes) || ! stream->setPosition (0))
+    if (totalBytes < 0 || totalBytes > largestFileBytes)
+        return false;
+
+    ZeWavEssentials essentials;
+    if (! essentials.find (*stream) || ! isAcceptedFormat (essentials.getFormat()))
         return false;
 
     juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (essentials.createStream (std::move (stream)).release(), true));
     if (reader == nullptr)
         return false;
 

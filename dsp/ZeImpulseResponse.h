@@ -8,15 +8,18 @@
 // One impulse response as a WAV file holds it (its first channel, at the file's own rate), the
 // rules a file must meet to give one, and the response the cabinet's convolution runs from it.
 //
-// A file is unreadable, and gives no response, when it is not a regular file (a pipe or a device
-// would block whoever opens it; links are followed), is not WAV, or asks for what no real
-// response has: a rate outside lowestRate to highestRate, more than longestSeconds of sound, more
-// than mostChannels channels, samples JUCE does not decode, or a chunk that claims more bytes than
-// the file holds. All of that is decided from the header, before anything the size of the
-// response is allocated, so a damaged or crafted file costs no more memory than its own bytes.
-// Then the samples: one that is not finite or lies beyond ±largestSample, or a response with no
-// energy at all, is refused too; normalising would spread such a value over the whole response
-// or divide by nothing, and the stage would fall silent without a word.
+// A file is unreadable, and gives no response, when it is larger than largestFileBytes (judged
+// by its size, before a byte is read), is not a regular file (a pipe or a device would block
+// whoever opens it; links are followed), is not WAV, or asks for what no real response has: a
+// rate outside lowestRate to highestRate, more than longestSeconds of sound, more than
+// mostChannels channels, samples JUCE does not decode, or a chunk before its data that claims more
+// bytes than the file holds. All of that is decided from the headers, before anything the size of
+// the response is allocated, so a damaged or crafted file costs no more memory than its own bytes.
+// JUCE's reader then sees the format and the samples alone (ZeWavEssentials): metadata chunks of
+// any shape or size are never parsed. Then the samples: one that is not finite or lies beyond
+// ±largestSample, or a response with no energy at all, is refused too; normalising would spread
+// such a value over the whole response or divide by nothing, and the stage would fall silent
+// without a word.
 //
 // Message thread or the host's state thread; never the audio thread.
 class ZeImpulseResponse
@@ -36,6 +39,12 @@ public:
     static constexpr float largestSample = 1.0e4f;
     // A sum of squares below this holds nothing: a single sample at -80 dBFS has this much.
     static constexpr float leastEnergy = 1.0e-8f;
+    // The largest file a usable response can be. longestSeconds at the highestRate in mostChannels
+    // of the widest samples (4 bytes) are 1,966,080,000 bytes of sound; the rest of 2 GB, 33.9 MB,
+    // is more than the header and metadata of any real file take.
+    static constexpr juce::int64 largestFileBytes = 2000000000;
+    static_assert ((double) largestFileBytes > longestSeconds * highestRate * mostChannels * 4.0 + 16.0 * 1024.0 * 1024.0,
+                   "a usable response, and room for its other chunks, within the largest file");
     // The most samples a prepared response has, whatever the stage's rate.
     static constexpr int longestLength = (int) (longestSeconds * highestRate);
 

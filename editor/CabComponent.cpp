@@ -1,12 +1,16 @@
 #include "editor/CabComponent.h"
 
 #include "editor/ZeCapitals.h"
+#include "editor/ZeIrImport.h"
 #include "editor/ZePanelHelpers.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZePluginAudioProcessor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -54,72 +58,6 @@ juce::File fileOf (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-// The list shows the files named like WAV files, ".wav" in any letter case (packs made on other
-// systems name them "x.WAV"), as the import dialog's "*.wav" finds them. An import copies only files
-// the list will show and the cabinet can read: a copied file that never appears in the list would be
-// lost to the player.
-bool isWavNamed (const juce::File& file)
-{
-    return file.hasFileExtension ("wav");
-}
-
-bool isImportable (const juce::File& file)
-{
-    return isWavNamed (file) && ZeCabConvolution::isReadableImpulseResponse (file.getFullPathName());
-}
-
-// Copies a folder with its sub-folders and the WAV files that can be read; the WAV-named ones that
-// cannot are added to `refused`, by their path below the copied folder, and the other files (notes,
-// pictures) are left behind without a word. Links to folders are not followed (a link back up the
-// tree would never end); a link to a file copies that file's content. Only regular files are read,
-// so a device or pipe in the folder cannot stall the copy. The copy never descends into the folder
-// it is writing, which would otherwise grow without end if that lay inside the source.
-void copyFolder (const fs::path& source, const fs::path& target, const fs::path& copyRoot, const fs::path& sourceRoot,
-                 juce::StringArray& refused)
-{
-    std::error_code error;
-    if (! fs::create_directory (target, error) || error)
-        return;
-
-    for (fs::directory_iterator it (source, error), end; ! error && it != end; it.increment (error))
-    {
-        const auto& entry = *it;
-        std::error_code statusError;
-        const auto linkStatus = entry.symlink_status (statusError);
-        if (statusError)
-            continue;
-
-        const auto destination = target / entry.path().filename();
-
-        if (fs::is_directory (linkStatus))
-        {
-            std::error_code sameError;
-            if (! fs::equivalent (entry.path(), copyRoot, sameError))
-                copyFolder (entry.path(), destination, copyRoot, sourceRoot, refused);
-        }
-        else
-        {
-            const juce::File file (juce::String (entry.path().string()));
-            if (! isWavNamed (file))
-                continue;
-
-            if (! isImportable (file))
-            {
-                refused.add (juce::String (entry.path().lexically_relative (sourceRoot).string()));
-                continue;
-            }
-
-            std::error_code copyError;
-            fs::copy_file (entry.path(), destination, fs::copy_options::overwrite_existing, copyError);
-        }
-    }
-}
-
-void copyFolder (const fs::path& source, const fs::path& target, juce::StringArray& refused)
-{
-    copyFolder (source, target, target, source, refused);
-}
-
 // Everything but folders below `folder`, at any depth, as deleting it would remove them; links to
 // folders count as one entry and are not followed.
 int countFilesIn (const juce::File& folder)
@@ -135,6 +73,13 @@ int countFilesIn (const juce::File& folder)
     return count;
 }
 } // namespace
+
+struct CabComponent::ListWalk
+{
+    // The real locations of the folders being listed, from the IRs folder down.
+    std::vector<fs::path> ancestors;
+    int entriesLeft = 0;
+};
 
 CabComponent::CabComponent (ZePluginAudioProcessor& p)
     : audioProcessor (p),
@@ -268,42 +213,68 @@ void CabComponent::resized()
 
 void CabComponent::refreshIrList()
 {
-    const auto sortedWavFiles = [] (const juce::File& folder)
-    {
-        juce::StringArray paths;
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
-            if (isWavNamed (file))
-                paths.add (file.getFullPathName());
-        paths.sort (false);
-        return paths;
-    };
-
-    irFiles = sortedWavFiles (irRootFolder);
+    irFiles.clearQuick();
     irBox.clear (juce::sendNotificationAsync);
     refusedItemId = 0;
 
-    for (int i = 0; i < irFiles.size(); ++i)
+    ListWalk walk;
+    walk.entriesLeft = mostEntriesWalked;
+    walk.ancestors.push_back (realPathOf (irRootFolder));
+    addFolderToList (irRootFolder.getFullPathName(), *irBox.getRootMenu(), 0, walk);
+}
+
+void CabComponent::addFolderToList (const juce::String& folder, juce::PopupMenu& menu, int level, ListWalk& walk)
+{
+    // Read with the names and kinds the folder listing gives, without asking the disk about every
+    // file: the list is read again at every step of Previous and Next.
+    juce::StringArray files;
+    std::vector<fs::directory_entry> folders;
+    std::error_code error;
+    for (fs::directory_iterator it (fs::path (folder.toStdString()), error), end; ! error && it != end; it.increment (error))
     {
-        const auto text = juce::File (irFiles[i]).getFileNameWithoutExtension();
-        if (text.isNotEmpty())
-            irBox.addItem (text, i + 1);
+        if (--walk.entriesLeft < 0)
+            break;
+
+        std::error_code kindError;
+        if (it->is_directory (kindError))
+            folders.push_back (*it);
+        else if (! kindError && ZeIrImport::isWavNamed (it->path().native()))
+            files.add (folder + "/" + juce::String::fromUTF8 (it->path().filename().c_str()));
     }
 
-    for (const auto& folder : irRootFolder.findChildFiles (juce::File::findDirectories, false))
+    // IDs run on from the last one used, in the order the list shows the files: a folder's own
+    // files, then those of each sub-folder in its own sub-menu. An entry without a name keeps its
+    // ID but gets no item.
+    files.sort (false);
+    for (const auto& path : files)
     {
-        const auto paths = sortedWavFiles (folder);
-        if (paths.isEmpty())
+        irFiles.add (path);
+        const auto text = path.fromLastOccurrenceOf ("/", false, false).upToLastOccurrenceOf (".", false, false);
+        if (text.isNotEmpty())
+            menu.addItem (irFiles.size(), text);
+    }
+
+    if (level == deepestListedLevel)
+        return;
+
+    for (const auto& sub : folders)
+    {
+        // A link back up the tree would list the same files without end. A folder that is no link
+        // lies where its parent does.
+        std::error_code linkError;
+        const auto real = sub.is_symlink (linkError) ? realPathOf (juce::File (juce::String::fromUTF8 (sub.path().c_str())))
+                                                     : walk.ancestors.back() / sub.path().filename();
+        if (real.empty() || linkError || std::find (walk.ancestors.begin(), walk.ancestors.end(), real) != walk.ancestors.end())
             continue;
 
+        walk.ancestors.push_back (real);
+        const auto name = juce::String::fromUTF8 (sub.path().filename().c_str());
         juce::PopupMenu subMenu;
-        for (const auto& path : paths)
-        {
-            irFiles.add (path);
-            const auto text = juce::File (path).getFileNameWithoutExtension();
-            if (text.isNotEmpty())
-                subMenu.addItem (irFiles.size(), text);
-        }
-        irBox.getRootMenu()->addSubMenu (folder.getFileNameWithoutExtension(), subMenu);
+        addFolderToList (folder + "/" + name, subMenu, level + 1, walk);
+        walk.ancestors.pop_back();
+
+        if (subMenu.containsAnyActiveItems())
+            menu.addSubMenu (name.upToLastOccurrenceOf (".", false, false), std::move (subMenu));
     }
 }
 
@@ -457,7 +428,12 @@ void CabComponent::importIrFiles (const juce::File& chosen)
     if (chosen.isAChildOf (irRootFolder))
         return;
 
-    irRootFolder.createDirectory();
+    if (const auto made = irRootFolder.createDirectory(); made.failed())
+    {
+        tell ("NOT IMPORTED: THE IRS FOLDER CANNOT BE MADE: " + made.getErrorMessage().toUpperCase(), irRootFolder.getFullPathName());
+        return;
+    }
+
     const auto realRoot = realPathOf (irRootFolder);
     const auto realChosen = realPathOf (chosen);
     if (realRoot.empty() || realChosen.empty())
@@ -487,31 +463,53 @@ void CabComponent::importIrFiles (const juce::File& chosen)
     for (int counter = 1; takenNames.contains (name); ++counter)
         name << "_" << counter;
 
-    juce::StringArray refused;
-    if (isFolder)
-    {
-        copyFolder (realChosen, toPath (irRootFolder.getChildFile (name)), refused);
-    }
-    else if (! isImportable (chosen))
+    // The folder is copied from its real location: the copy never descends into its own target.
+    const auto target = irRootFolder.getChildFile (isFolder ? name : name + extension);
+    const auto outcome = isFolder ? ZeIrImport::copyFolder (juce::File (juce::String::fromUTF8 (realChosen.c_str())), target, deepestListedLevel)
+                                  : ZeIrImport::copyFile (chosen, target);
+
+    if (! isFolder && ! outcome.unreadable.isEmpty())
     {
         tell ("NOT IMPORTED: THIS FILE CANNOT BE READ AS A WAV FILE", chosen.getFullPathName());
         return;
     }
-    else
-    {
-        const auto target = irRootFolder.getChildFile (name + extension);
-        if (target.existsAsFile())
-            target.deleteFile();
-        chosen.copyFileTo (target);
-    }
 
     refreshIrList();
     irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
+    tellImportOutcome (chosen, target, outcome);
+}
 
-    if (! refused.isEmpty())
-        tell ("NOT IMPORTED: " + juce::String (refused.size()) + (refused.size() == 1 ? " FILE" : " FILES")
-                  + " OF \"" + ZeCapitals::of (chosen.getFileName()) + "\" CANNOT BE READ AS WAV FILES",
-              refused.joinIntoString (", "));
+void CabComponent::tellImportOutcome (const juce::File& chosen, const juce::File& target, const ZeIrImport::Outcome& outcome)
+{
+    const auto quoted = "\"" + ZeCapitals::of (chosen.getFileName()) + "\"";
+    const auto count = [] (const juce::StringArray& files) { return juce::String (files.size()) + (files.size() == 1 ? " FILE" : " FILES"); };
+
+    for (const auto& [reason, items] : outcome.unwritten)
+    {
+        if (chosen.isDirectory())
+            tell ("NOT IMPORTED FROM " + quoted + ": " + reason, items.joinIntoString (", "));
+        else
+            tell ("NOT IMPORTED: " + reason, target.getFullPathName());
+    }
+
+    if (! outcome.unreadable.isEmpty())
+        tell ("NOT IMPORTED: " + count (outcome.unreadable) + " OF " + quoted + " CANNOT BE READ AS WAV FILES",
+              outcome.unreadable.joinIntoString (", "));
+
+    if (! outcome.tooDeep.isEmpty())
+        tell ("NOT IMPORTED: " + count (outcome.tooDeep) + " OF " + quoted + " IN FOLDERS DEEPER THAN THE LIST SHOWS ("
+                  + juce::String (deepestListedLevel) + " LEVELS)",
+              outcome.tooDeep.joinIntoString (", "));
+
+    // Copied, but beyond what the list walks: the player would not find them.
+    const std::unordered_set<juce::String> listed (irFiles.begin(), irFiles.end());
+    juce::StringArray unlisted;
+    for (const auto& path : outcome.written)
+        if (listed.count (path) == 0)
+            unlisted.add (juce::File (path).getRelativePathFrom (irRootFolder));
+    if (! unlisted.isEmpty())
+        tell ("NOT LISTED: " + count (unlisted) + " OF " + quoted + ": THE IRS FOLDER HOLDS MORE THAN THE LIST SHOWS",
+              unlisted.joinIntoString (", "));
 }
 
 juce::File CabComponent::findDeletionTarget (bool folder) const

@@ -6,13 +6,15 @@
 #include <functional>
 #include <memory>
 
+#include "editor/ZeIrImport.h"
 #include "editor/ZeListComboBox.h"
 #include "editor/ZeLookAndFeel.h"
 
 class ZePluginAudioProcessor;
 
 // The cabinet panel: switches the cabinet, chooses its impulse response from the WAV files of the
-// IRs folder (its sub-folders as sub-menus), steps through them, and imports or deletes the user's
+// IRs folder (its folders, at any level the list goes, as sub-menus in sub-menus), steps through
+// them, and imports or deletes the user's
 // files through a small menu. The cabinet stage owns the current and default paths and the
 // loading; the panel hands it a path and is told when a preset load changed it.
 //
@@ -21,7 +23,8 @@ class ZePluginAudioProcessor;
 // anything outside it.
 //
 // The list and the import take files named ".wav" in any letter case. Only such files that the
-// cabinet can read are imported (what the list shows), and a chosen file that cannot be read
+// cabinet can read are imported (what the list shows; ZeIrImport), a write that fails leaves no
+// file and is told with its reason, and a chosen file that cannot be read
 // (damaged, replaced since, or holding what no real impulse response does) leaves the cabinet and
 // the list on the response that plays; both are told to the player. Stepping goes on from a
 // refused item, so it can pass it.
@@ -29,6 +32,14 @@ class CabComponent : public juce::Component,
                      public juce::ComboBox::Listener
 {
 public:
+    // The list shows the WAV files of the IRs folder and of its folders down to this many levels
+    // (a pack's cabinet, microphone and position folders take three), each folder a sub-menu. An
+    // import copies nothing deeper.
+    static constexpr int deepestListedLevel = 8;
+    // The entries (files of any kind and folders) the list reads at most, so that a folder of
+    // more than any library holds cannot make every step of Previous and Next slow.
+    static constexpr int mostEntriesWalked = 20000;
+
     explicit CabComponent (ZePluginAudioProcessor& processor);
     ~CabComponent() override;
 
@@ -47,8 +58,9 @@ public:
     // Runs when the import dialog has finished.
     void importIrFiles (const juce::FileChooser& chooser);
     // Copies a chosen file or folder into the IRs folder under a free name: of a folder, the files
-    // the list shows (WAV files) that can be read; the WAV files that cannot are named in one
-    // message, and other files are left out without one.
+    // the list shows (WAV files down to the deepest level it lists) that can be read. What cannot
+    // be written is told with the reason, the WAV files that cannot be read or lie too deep are
+    // named in one message each, and other files are left out without one.
     void importIrFiles (const juce::File& chosen);
     // What a choice in the manage menu does: 1 import, 2 delete the IR, 3 delete its folder (both
     // asked first), 0 nothing.
@@ -83,6 +95,13 @@ public:
     juce::Colour getGlyphColour() const;
 
 private:
+    struct ListWalk;
+    // Adds the WAV files of `folder` (at `level` below the IRs folder) to `menu`, then a sub-menu
+    // for each of its folders that holds any.
+    void addFolderToList (const juce::String& folder, juce::PopupMenu& menu, int level, ListWalk& walk);
+    // Tells what an import left behind: files that could not be written and why, files that
+    // cannot be read, files too deep for the list, and files copied that the list cannot show.
+    void tellImportOutcome (const juce::File& chosen, const juce::File& target, const ZeIrImport::Outcome& outcome);
     // The current file, or the folder that holds it, when the panel may delete it; else none.
     juce::File findDeletionTarget (bool folder) const;
     void step (int direction);

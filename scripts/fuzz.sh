@@ -64,14 +64,26 @@ max_len_of() {
         midi) echo 1024 ;;
         filter_state) echo 4096 ;;
         settings_file) echo 4096 ;;
-        # An impulse response's header decides every rule but its samples' own, which a few
-        # hundred frames reach at every sample size.
-        impulse_response) echo 2048 ;;
+        # Impulse responses up to the longest, 20 s at the lowest rate (160,044 bytes at 8 bits):
+        # the search reaches both sides of that bound, 1024 chunks before the data (9 kB) and
+        # metadata chunks of every shape, grown from small seeds.
+        impulse_response) echo 163840 ;;
         *) echo 4096 ;;
     esac
 }
 search_timeout=10
 check_timeout=30
+
+# Search flags of one target beside the common ones, one a line.
+search_flags_of() {
+    case "$1" in
+        # Reading and preparing the longest impulse responses takes a thousand times what a short
+        # one does: libFuzzer picks an input the less often the slower it runs, so the search still
+        # reaches them without spending its time there (900 to 1,800 executions a processor second
+        # without this, 7,000 to 8,000 with it).
+        impulse_response) echo "-entropic_scale_per_exec_time=1" ;;
+    esac
+}
 
 # The quarantine that keeps freed memory from being reused (so a use after free is caught) holds
 # the last 10 MB freed: with AddressSanitizer's default of 256 MB, every allocation of a reader
@@ -86,6 +98,8 @@ run_target() {
     local corpus="$work/$name/corpus"
     local artifacts="$dir/fuzz-artifacts/$name"
     local dictionary=()
+    local flags=()
+    mapfile -t flags < <(search_flags_of "$name")
 
     mkdir -p "$corpus" "$work/$name/tmp" "$artifacts"
     rm -f "$artifacts/fuzz.log" "$artifacts/check.log"
@@ -100,7 +114,7 @@ run_target() {
     local status=0
     local TIMEFORMAT='%U %S'
     { time VARDO_FUZZ_SEARCH=1 TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$search_asan_options" UBSAN_OPTIONS="$ubsan_options" \
-        "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" "${dictionary[@]}" \
+        "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" "${dictionary[@]}" "${flags[@]}" \
             -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout="$search_timeout" -rss_limit_mb=2560 \
             -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$artifacts/fuzz.log" 2>&1 || status=$? ; } \
         2>"$work/$name.cpu"

@@ -3,13 +3,20 @@
 #include "editor/ZeCapitals.h"
 
 #include "EditorTestSupport.h"
+#include "dsp/ZeImpulseResponse.h"
 #include "PanelTestSupport.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZeFileWrite.h"
+#include "support/AllocationCounter.h"
 #include "support/OddImpulseResponses.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace
 {
@@ -462,6 +469,42 @@ TEST_F (CabPanel, OddFilesAreTakenOnlyWhenTheCabinetCanReadThem)
     }
 }
 
+// A file larger than any response can be (a sparse one: nothing of it is on the disk) is refused
+// by its size, unread, whether it is imported or chosen in the list, and told as any file that
+// cannot be read.
+TEST_F (CabPanel, AFileLargerThanAnyResponseIsRefusedUnreadAndTold)
+{
+    const auto tooLarge = ZeImpulseResponse::largestFileBytes + 1;
+    const auto chosen = oddresponses::writeSparseResponse (outside.getChildFile ("Large.wav"), tooLarge);
+    ASSERT_NE (chosen, juce::File());
+
+    CabComponent cab (processor);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    const auto before = treeOf (irs);
+    {
+        allocations::Scope scope;
+        cab.importIrFiles (chosen);
+        if (allocations::isAvailable())
+            EXPECT_LT (scope.largest(), (size_t) 1 << 20);
+    }
+    EXPECT_EQ (treeOf (irs), before);
+
+    const auto listed = oddresponses::writeSparseResponse (irs.getChildFile ("Large.wav"), tooLarge);
+    cab.rereadIrFolder();
+    {
+        allocations::Scope scope;
+        cab.getIrBox().setSelectedId (cab.getIrFiles().indexOf (listed.getFullPathName()) + 1, juce::sendNotificationSync);
+        if (allocations::isAvailable())
+            EXPECT_LT (scope.largest(), (size_t) 1 << 20);
+    }
+    EXPECT_EQ (current(), defaultIr.getFullPathName());
+
+    using Told = std::vector<std::pair<juce::String, juce::String>>;
+    EXPECT_EQ (told, (Told { { "NOT IMPORTED: THIS FILE CANNOT BE READ AS A WAV FILE", chosen.getFullPathName() },
+                             { "IR \"LARGE\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE", listed.getFullPathName() } }));
+}
+
 // All of them in one folder, with a text and a PDF: the files the cabinet reads are copied, the
 // WAV files it cannot are named in one message, and the others are left out without a word.
 TEST_F (CabPanel, AFolderImportNamesTheWavFilesItLeavesBehindAndNothingElse)
@@ -496,6 +539,214 @@ TEST_F (CabPanel, AFolderImportNamesTheWavFilesItLeavesBehindAndNothingElse)
     named.sort (false);
     refused.sort (false);
     EXPECT_EQ (named, refused);
+}
+
+// A pack of cabinets, microphones and positions in folders of folders: every response it holds is
+// copied, listed in sub-menus within sub-menus, chosen, stepped through with Next, and found again
+// by a preset that names it by its path below the IRs folder (with either separator).
+TEST_F (CabPanel, ResponsesOfNestedPacksAreListedAtEveryLevel)
+{
+    const auto pack = outside.getChildFile ("Pack");
+    const char* const paths[] = { "top.wav", "4x12/SM57/a.wav", "4x12/SM57/b.wav", "1x12/R121/c.wav" };
+    for (int i = 0; i < 4; ++i)
+        writeIr (pack.getChildFile (paths[i]), i + 1);
+
+    CabComponent cab (processor);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    cab.importIrFiles (pack);
+    EXPECT_TRUE (told.empty());
+
+    const auto copied = irs.getChildFile ("Pack");
+    auto& box = cab.getIrBox();
+    for (const auto* path : paths)
+    {
+        SCOPED_TRACE (path);
+        const auto file = copied.getChildFile (path);
+        ASSERT_TRUE (file.hasIdenticalContentTo (pack.getChildFile (path)));
+        const int id = cab.getIrFiles().indexOf (file.getFullPathName()) + 1;
+        ASSERT_GT (id, 0) << "not listed";
+        box.setSelectedId (id, juce::sendNotificationSync);
+        EXPECT_EQ (current(), file.getFullPathName());
+        EXPECT_EQ (box.getText(), file.getFileNameWithoutExtension());
+    }
+
+    // Pack > 4x12 > SM57 > a, b: the menus follow the folders.
+    const juce::PopupMenu* menu = box.getRootMenu();
+    for (const auto* folder : { "Pack", "4x12", "SM57" })
+    {
+        const juce::PopupMenu* next = nullptr;
+        for (juce::PopupMenu::MenuItemIterator it (*menu); it.next();)
+            if (it.getItem().text == folder)
+                next = it.getItem().subMenu.get();
+        ASSERT_NE (next, nullptr) << folder;
+        menu = next;
+    }
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (*menu); it.next();)
+        items.add (it.getItem().text);
+    EXPECT_EQ (items, juce::StringArray ("a", "b"));
+
+    // Next goes through every item once, from the default round to it again.
+    makeCurrent (defaultIr);
+    cab.rereadIrFolder();
+    std::set<juce::String> visited;
+    for (int i = 0; i < box.getNumItems(); ++i)
+    {
+        cab.selectNext();
+        harness::runMessageLoop();
+        visited.insert (current());
+    }
+    EXPECT_EQ (visited.size(), 5u);
+    EXPECT_EQ (current(), defaultIr.getFullPathName());
+
+    for (const auto* stored : { "Pack/4x12/SM57/b.wav", "Pack\\1x12\\R121\\c.wav" })
+    {
+        SCOPED_TRACE (stored);
+        auto xml = processor.apvts.copyState().createXml();
+        xml->setAttribute ("cab_IRid", stored);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        const auto preset = processor.presetFolder.getChildFile ("User/Nested.xml");
+        ASSERT_TRUE (preset.replaceWithData (block.getData(), block.getSize()));
+        ASSERT_TRUE (processor.setActivePresetFile (preset, true, true));
+        processor.cabinet.onFileChanged();
+        EXPECT_EQ (current(), irs.getChildFile (juce::String (stored).replaceCharacter ('\\', '/')).getFullPathName());
+        EXPECT_EQ (cab.getIrFiles()[box.getSelectedId() - 1], current());
+    }
+}
+
+// Folders go as deep as the list shows and no deeper: a file in the deepest folder listed is copied
+// and listed, one a level below it is named and left behind, and one put there by hand is not
+// listed. A folder link back up the tree is not listed again and again.
+TEST_F (CabPanel, FoldersAreListedAndImportedDownToTheDeepestLevelTheListShows)
+{
+    const auto pack = outside.getChildFile ("Pack");
+    juce::String deepest;
+    for (int level = 2; level <= CabComponent::deepestListedLevel; ++level)
+        deepest << "L" << level << "/";
+    const auto kept = writeIr (pack.getChildFile (deepest + "kept.wav"));
+    writeIr (pack.getChildFile (deepest + "below/lost.wav"), 1);
+
+    CabComponent cab (processor);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    cab.importIrFiles (pack);
+
+    const auto copy = irs.getChildFile ("Pack/" + deepest + "kept.wav");
+    EXPECT_TRUE (copy.hasIdenticalContentTo (kept));
+    EXPECT_TRUE (cab.getIrFiles().contains (copy.getFullPathName()));
+    EXPECT_FALSE (irs.getChildFile ("Pack/" + deepest + "below").exists());
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].first, "NOT IMPORTED: 1 FILE OF \"PACK\" IN FOLDERS DEEPER THAN THE LIST SHOWS ("
+                                  + juce::String (CabComponent::deepestListedLevel) + " LEVELS)");
+    EXPECT_EQ (told[0].second, deepest + "below/lost.wav");
+
+    const auto byHand = writeIr (irs.getChildFile ("Pack/" + deepest + "below/by-hand.wav"), 2);
+    fs::create_directory_symlink (pathOf (irs), pathOf (irs.getChildFile ("Pack/up")));
+    fs::create_directory_symlink (pathOf (irs.getChildFile ("Pack")), pathOf (irs.getChildFile ("Pack/L2/back")));
+    cab.rereadIrFolder();
+    EXPECT_FALSE (cab.getIrFiles().contains (byHand.getFullPathName()));
+    const std::set<juce::String> unique (cab.getIrFiles().begin(), cab.getIrFiles().end());
+    EXPECT_EQ (unique.size(), (size_t) cab.getIrFiles().size());
+    EXPECT_EQ (cab.getIrFiles().size(), 2);
+}
+
+// The list reads no more than so many entries of the IRs folder, however many it holds: what an
+// import copies beyond them is told as not listed.
+TEST_F (CabPanel, AnImportTheListDoesNotReachIsToldAsNotListed)
+{
+    const auto notes = pathOf (irs);
+    for (int i = 0; i < CabComponent::mostEntriesWalked; ++i)
+        std::ofstream (notes / ("note-" + std::to_string (i) + ".txt"));
+    const auto pack = outside.getChildFile ("Pack");
+    writeIr (pack.getChildFile ("Cab/a.wav"), 1);
+
+    CabComponent cab (processor);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    cab.importIrFiles (pack);
+
+    EXPECT_TRUE (irs.getChildFile ("Pack/Cab/a.wav").existsAsFile());
+    EXPECT_LE (cab.getIrFiles().size(), 1);
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].first, "NOT LISTED: 1 FILE OF \"PACK\": THE IRS FOLDER HOLDS MORE THAN THE LIST SHOWS");
+    EXPECT_EQ (told[0].second, "Pack/Cab/a.wav");
+    fs::remove_all (notes);
+}
+
+// A full disk (or a file-size limit) part way through imports of a pack of four responses and of a
+// single file: every file that could not be written is told with the reason, and what is left in
+// the IRs folder and listed is the responses whole, never an empty or cut file, nor a leftover
+// part of one, nor a folder left empty.
+TEST_F (CabPanel, AnImportOnAFullDiskTellsEveryFailureAndLeavesNoPartOfAFile)
+{
+    // The factory responses are 28,832 to 28,902 bytes long: the limit lets two of the pack's
+    // through, the fault none.
+    const juce::int64 limit = 28850;
+    const struct
+    {
+        const char* name;
+        std::function<std::shared_ptr<void>()> fault;
+        const char* reason;
+        juce::StringArray failed;
+    } cases[] = {
+        { "disk full", [] { return std::make_shared<ZeFileWrite::ScopedFault> (0, ENOSPC); }, "THE DISK IS FULL",
+          { "1x12/R121/c.wav", "4x12/SM57/a.wav", "4x12/SM57/b.wav", "top.wav" } },
+        { "file-size limit", [limit] { return std::make_shared<testsupport::ScopedFileSizeLimit> ((rlim_t) limit); },
+          "THE FILE IS TOO LARGE FOR THE SYSTEM", { "4x12/SM57/b.wav", "top.wav" } },
+    };
+
+    const auto pack = outside.getChildFile ("Pack");
+    // Tweed (28,902), Vocs (28,832), Modern (28,872), Brit (28,844), and Tweed again alone.
+    writeIr (pack.getChildFile ("top.wav"), 3);
+    writeIr (pack.getChildFile ("4x12/SM57/a.wav"), 4);
+    writeIr (pack.getChildFile ("4x12/SM57/b.wav"), 1);
+    writeIr (pack.getChildFile ("1x12/R121/c.wav"), 2);
+    const auto single = writeIr (outside.getChildFile ("Single.wav"), 3);
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        irs.getChildFile ("Pack").deleteRecursively();
+        irs.getChildFile ("Single.wav").deleteFile();
+        CabComponent cab (processor);
+        std::vector<std::pair<juce::String, juce::String>> told;
+        cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+
+        {
+            const auto fault = k.fault();
+            cab.importIrFiles (pack);
+            cab.importIrFiles (single);
+        }
+
+        ASSERT_EQ (told.size(), 2u);
+        EXPECT_EQ (told[0].first, juce::String ("NOT IMPORTED FROM \"PACK\": ") + k.reason);
+        auto named = juce::StringArray::fromTokens (told[0].second, ",", "");
+        named.trim();
+        named.sort (false);
+        EXPECT_EQ (named, k.failed);
+        EXPECT_EQ (told[1].first, juce::String ("NOT IMPORTED: ") + k.reason);
+        EXPECT_EQ (told[1].second, irs.getChildFile ("Single.wav").getFullPathName());
+
+        // Every file left is a whole response the list shows; nothing else is left.
+        int files = 0;
+        for (auto it = fs::recursive_directory_iterator (pathOf (irs)); it != fs::recursive_directory_iterator(); ++it)
+        {
+            const auto file = juce::File (juce::String::fromUTF8 (it->path().c_str()));
+            if (it->is_directory())
+            {
+                EXPECT_FALSE (fs::is_empty (it->path())) << file.getFullPathName();
+                continue;
+            }
+            ++files;
+            EXPECT_TRUE (cab.getIrFiles().contains (file.getFullPathName())) << file.getFullPathName();
+            if (file != defaultIr)
+                EXPECT_TRUE (file.hasIdenticalContentTo (pack.getChildFile (file.getRelativePathFrom (irs.getChildFile ("Pack")))))
+                    << file.getFullPathName();
+        }
+        EXPECT_EQ (files, 1 + 4 - k.failed.size());
+    }
 }
 
 TEST_F (CabPanel, ImportingAFolderCopiesItWithoutFollowingFolderLinks)

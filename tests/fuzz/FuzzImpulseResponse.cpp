@@ -4,10 +4,13 @@
 // energy. Prepared for a stage's rate, a response is either nothing or finite, no longer than the
 // cap and scaled to an energy of 1/64.
 //
-// While searching, an input is read from memory and prepared for 48 kHz. Every input of the corpus
-// afterwards (and ctest, and a reproduced failure) also goes the whole way: written as a file and
-// chosen for a cabinet stage prepared at 48 kHz, which must take exactly the files the reader takes
-// and play them as finite sound, then at 44.1 and 96 kHz.
+// While searching, an input is read from memory and prepared for 48 kHz, or, when that would give
+// more than a second of samples, for its own rate: resampling the longest responses costs a hundred
+// times their reading, and the search reaches them (inputs up to the 20 s of the lowest rate). Every
+// input of the corpus afterwards (and ctest, and a reproduced failure) also goes the whole way:
+// prepared for 48 kHz, written as a file and chosen for a cabinet stage prepared at 48 kHz, which
+// must take exactly the files the reader takes and play them as finite sound, then at 44.1 and
+// 96 kHz.
 
 #include "FuzzSupport.h"
 
@@ -125,20 +128,24 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     ZeImpulseResponse response;
     const bool readable = response.read (std::make_unique<juce::MemoryInputStream> (data, size, false));
 
-    bool takenAt48k = false;
     if (readable)
-    {
         requireReadRules (response, size);
-        takenAt48k = requirePrepared (response, 48000.0);
-    }
 
-    if (! fuzzsupport::isSearching())
+    if (fuzzsupport::isSearching())
     {
         if (readable)
-            for (double rate : { 44100.0, 96000.0, 192000.0 })
-                requirePrepared (response, rate);
-        goTheWholeWay (data, size, takenAt48k);
+        {
+            const bool resamplingIsCheap = (double) response.getSamples().size() * 48000.0 / response.getSampleRate() <= 48000.0;
+            requirePrepared (response, resamplingIsCheap ? 48000.0 : response.getSampleRate());
+        }
+        return 0;
     }
+
+    const bool takenAt48k = readable && requirePrepared (response, 48000.0);
+    if (readable)
+        for (double rate : { 44100.0, 96000.0, 192000.0 })
+            requirePrepared (response, rate);
+    goTheWholeWay (data, size, takenAt48k);
 
     return 0;
 }

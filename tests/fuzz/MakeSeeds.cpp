@@ -287,24 +287,23 @@ void writeMidiSeeds (ZePluginAudioProcessor& p)
                                                            0x80, 64, 0, 0x90, 64, 0, 0xc3, 13 }));
     // Learning program change 3 for the tuner while slot 1 has it.
     writeBlock (target, "learn-clash", midiInput (texts, 10, { 0xc0, 2 }));
-    // Learning waits through a pitch bend and a clock and takes the program change after them.
-    writeBlock (target, "learn-through-clock", midiInput (texts, 5, { 0xe0, 0, 64, 0xf8, 0xc0, 0 }));
+    // Learning that a pitch bend ends without a mapping, the program change after it acts.
+    writeBlock (target, "learn-pitch-bend", midiInput (texts, 5, { 0xe0, 0, 64, 0xc0, 0 }));
     // A note on learned, the matching note off handled as an ordinary message.
     writeBlock (target, "learn-note-on-then-off", midiInput (texts, 19, { 0x90, 60, 90, 0x80, 60, 0 }));
-    // Two blocks: both reach the message thread, in order.
+    // Two blocks: only the last reaches the message thread.
     writeBlock (target, "two-blocks", midiInput (texts, none, { 0xc0, 0, 0x00, 0xc0, 1 }));
     // Messages no action maps: system exclusive, clock, active sensing, aftertouch.
     writeBlock (target, "system-messages", midiInput (texts, none, { 0xf0, 1, 2, 3, 0xf7, 0xf8, 0xfe, 0xd0, 5, 0xc0, 3 }));
 
-    // Hundreds of program changes in one block, a clock between them.
     std::vector<int> many;
     for (int i = 0; i < 300; ++i)
-        many.insert (many.end(), { 0xc0 | (i % 16), i % 128, 0xf8 });
+        many.insert (many.end(), { 0xc0 | (i % 16), i % 128 });
     juce::MemoryOutputStream manyOut;
     manyOut << midiInput (texts, none, {});
     for (const int byte : many)
         manyOut.writeByte ((char) byte);
-    writeBlock (target, "many-in-one-block", manyOut.getMemoryBlock());
+    writeBlock (target, "more-than-the-hand-off-holds", manyOut.getMemoryBlock());
 
     // Texts the reader takes by its substrings, and texts it refuses.
     writeBlock (target, "odd-texts", midiInput ({ "CC OFF -3", "PC 99999999999999999999", "CTRL 7", "PC", "xxCC CTRL 12",
@@ -458,103 +457,22 @@ void writeSettingsFileSeeds (ZePluginAudioProcessor& p)
     }
 }
 
-// A RIFF chunk: its name, its length and its bytes, padded to an even length.
-juce::MemoryBlock chunk (const char* name, const juce::MemoryBlock& body, juce::int64 statedLength = -1)
-{
-    juce::MemoryOutputStream out;
-    out.write (name, 4);
-    out.writeInt ((int) (statedLength >= 0 ? statedLength : (juce::int64) body.getSize()));
-    out << body;
-    if (body.getSize() % 2 != 0)
-        out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock riff (const char* container, std::initializer_list<juce::MemoryBlock> chunks)
-{
-    juce::MemoryOutputStream body;
-    for (const auto& c : chunks)
-        body << c;
-
-    juce::MemoryOutputStream out;
-    out.write (container, 4);
-    out.writeInt (std::strcmp (container, "RF64") == 0 ? -1 : (int) (4 + body.getDataSize()));
-    out.write ("WAVE", 4);
-    out << body.getMemoryBlock();
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock fmtChunk (int tag, int channels, juce::uint32 rate, int bits, const juce::MemoryBlock& extension = {})
-{
-    juce::MemoryOutputStream body;
-    body.writeShort ((short) tag);
-    body.writeShort ((short) channels);
-    body.writeInt ((int) rate);
-    body.writeInt ((int) (rate * (juce::uint32) (channels * bits / 8)));
-    body.writeShort ((short) (channels * bits / 8));
-    body.writeShort ((short) bits);
-    body << extension;
-    return chunk ("fmt ", body.getMemoryBlock());
-}
-
-// A short decaying response as 24-bit samples, interleaved over the channels.
-juce::MemoryBlock samples24 (int frames, int channels)
-{
-    juce::MemoryOutputStream out;
-    const auto response = oddresponses::decaying (frames);
-    for (auto x : response)
-        for (int c = 0; c < channels; ++c)
-        {
-            const int v = juce::roundToInt (x * 8388607.0f / (float) (c + 1));
-            out.writeByte ((char) (v & 0xff));
-            out.writeByte ((char) ((v >> 8) & 0xff));
-            out.writeByte ((char) ((v >> 16) & 0xff));
-        }
-    return out.getMemoryBlock();
-}
-
 void writeImpulseResponseSeeds()
 {
+    using namespace oddresponses;
     const juce::String target ("impulse_response");
     write (target, "factory-" + juce::String (factoryIrFiles[0]), factoryIrData[0], (size_t) factoryIrSizes[0]);
 
-    // Every odd file the tests drive through the cabinet's paths (the pipe is no file's content).
-    for (const auto& odd : oddresponses::table())
-        if (! odd.isPipe)
+    // Every odd file the tests drive through the cabinet's paths (the pipe is no file's content),
+    // but the metadata of megabytes: small ones of the same shapes follow, for the search to grow.
+    for (const auto& odd : table())
+        if (! odd.isPipe && odd.bytes.getSize() <= 200 * 1024)
             writeBlock (target, "odd-" + safeName (odd.name), odd.bytes);
 
-    // Small files within the length the search mutates: every sample size, the rates either side
-    // of the stage's, more channels, and the layouts and chunks the reader walks.
-    for (const auto& [name, wav] : { std::pair<const char*, oddresponses::Wav> { "small-16bit", oddresponses::at (48000, 400) },
-                                     { "small-8bit-8khz", oddresponses::at (8000, 600, 8) },
-                                     { "small-float-384khz", oddresponses::at (384000, 300, 32) },
-                                     { "small-stereo-44khz", { 44100, 2, 16, oddresponses::decaying (400), {} } } })
-        writeBlock (target, name, wav.bytes());
-
-    const auto data24 = samples24 (200, 1);
-    writeBlock (target, "small-24bit", riff ("RIFF", { fmtChunk (1, 1, 96000, 24), chunk ("data", data24) }));
-
-    // WAVE_FORMAT_EXTENSIBLE with the IEEE float sub-format.
-    juce::MemoryOutputStream extension;
-    extension.writeShort (22);
-    extension.writeShort (32);
-    extension.writeInt (4); // front centre
-    const juce::uint8 floatFormat[16] = { 3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
-    extension.write (floatFormat, sizeof (floatFormat));
-    juce::MemoryOutputStream floats;
-    for (auto x : oddresponses::decaying (300))
-        floats.writeFloat (x);
-    writeBlock (target, "small-extensible-float",
-                riff ("RIFF", { fmtChunk (0xfffe, 1, 48000, 32, extension.getMemoryBlock()), chunk ("data", floats.getMemoryBlock()) }));
-
-    // RF64: the sizes in a ds64 chunk.
-    juce::MemoryOutputStream ds64;
-    ds64.writeInt64 (4 + 36 + 24 + 8 + (juce::int64) data24.getSize());
-    ds64.writeInt64 ((juce::int64) data24.getSize());
-    ds64.writeInt64 (0);
-    ds64.writeInt (0);
-    writeBlock (target, "small-rf64",
-                riff ("RF64", { chunk ("ds64", ds64.getMemoryBlock()), fmtChunk (1, 1, 48000, 24), chunk ("data", data24, 0xffffffff) }));
+    // Small files within the length the search mutates: every sample size, layout and format the
+    // cabinet reads.
+    for (const auto& format : formats())
+        writeBlock (target, juce::String ("small-") + format.name, format.bytes);
 
     // Metadata chunks before the data (a list of texts, a sampler chunk, cue points, an odd-length
     // chunk and its pad byte), each of the length it states.
@@ -569,9 +487,18 @@ void writeImpulseResponseSeeds()
     cue.writeInt (0);
     cue.writeInt (0);
     cue.writeInt (10);
+    const auto response = decaying (200);
     writeBlock (target, "small-metadata",
                 riff ("RIFF", { fmtChunk (1, 1, 48000, 24), chunk ("LIST", info.getMemoryBlock()), chunk ("smpl", juce::MemoryBlock (36, true)),
-                                  chunk ("cue ", cue.getMemoryBlock()), chunk ("odd ", juce::MemoryBlock ("abc", 3)), chunk ("data", data24) }));
+                                  chunk ("cue ", cue.getMemoryBlock()), chunk ("odd ", juce::MemoryBlock ("abc", 3)),
+                                  chunk ("data", encoded (response, 1, 24, false)) }));
+
+    // The shapes of metadata that once reached the framework's parsers, small: deep XML in an iXML
+    // and an axml chunk, XML of many attribute names, cue labels whose lengths read 0xffffffff.
+    writeBlock (target, "meta-deep-ixml", withMetadata (chunk ("iXML", nestedXml (600))).bytes());
+    writeBlock (target, "meta-deep-axml", withMetadata (chunk ("axml", nestedXml (600))).bytes());
+    writeBlock (target, "meta-many-attributes", withMetadata (chunk ("iXML", xmlOfManyAttributes (200))).bytes());
+    writeBlock (target, "meta-huge-labels", withMetadata (chunk ("LIST", labelsOfHugeLength (200))).bytes());
 }
 
 //==================================================================================================

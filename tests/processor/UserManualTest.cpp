@@ -6,6 +6,7 @@
 #include "ScopedHome.h"
 #include "dsp/ZeImpulseResponse.h"
 #include "dsp/ZeSpillOverTimer.h"
+#include "editor/CabComponent.h"
 #include "editor/DelayComponent.h"
 #include "editor/ZePluginAudioProcessorEditor.h"
 #include "processor/StageMidiMap.h"
@@ -491,6 +492,8 @@ TEST_F (UserManualText, FiguresInTheTextAreTheProductsOwn)
         { "stage-actions", processor.stageActionNames.size() },
         { "factory-presets", numFactoryPresets - 1 },  // beside Default
         { "factory-irs", numFactoryIrs },
+        { "ir-folder-levels", CabComponent::deepestListedLevel },
+        { "ir-list-entries", CabComponent::mostEntriesWalked },
     };
 
     juce::StringArray factoryPresets, factoryIrs, divisions;
@@ -607,6 +610,11 @@ TEST_F (UserManualText, FiguresInTheTextAreTheProductsOwn)
         else if (kind == "ir" && what == "sample-rates")
         {
             expectNumbers (numbers, { ZeImpulseResponse::lowestRate, ZeImpulseResponse::highestRate });
+        }
+        else if (kind == "ir" && what == "largest-file")
+        {
+            ASSERT_TRUE (text.containsIgnoreCase ("GB"));
+            expectNumbers (numbers, { (double) ZeImpulseResponse::largestFileBytes / 1.0e9 });
         }
         else if (kind == "device")
         {
