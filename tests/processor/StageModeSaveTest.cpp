@@ -1,6 +1,7 @@
 // StageMode.json that cannot be written: every rename, slot choice and MIDI learn is kept in the
 // session but not in the file, so the player is told, once, which file and why; the file keeps
-// what it held. A save that works again ends the failure, and a new one is told again.
+// what it held. A save that works again ends the failure, and a new one is told again. A file that
+// can neither be read nor moved aside is told once, at the start.
 
 #include "StageTestFiles.h"
 #include "support/ScopedFileSizeLimit.h"
@@ -38,7 +39,9 @@ struct FailingSave
     bool fromTheStart;
     // Puts the fault in place for as long as what it returns lives.
     std::function<std::shared_ptr<void>()> fault;
-    const char* reason;
+    // What the player is told, once: at the first failed save, or at the start for a fault that
+    // is there from the start.
+    const char* heading;
 };
 
 void PrintTo (const FailingSave& save, std::ostream* os) { *os << save.name; }
@@ -64,7 +67,8 @@ TEST_P (StageModeSaveFailure, KeepsTheFileAndTellsThePlayerOnce)
         fault = param.fault();
     processor = std::make_unique<ZePluginAudioProcessor>();
     auto& p = *processor;
-    ASSERT_TRUE (takeNotices (p).empty()) << "nothing is told before a save fails";
+    auto told = takeNotices (p);
+    ASSERT_EQ (told.size(), param.fromTheStart ? 1u : 0u) << "nothing is told before a save fails";
 
     if (! param.fromTheStart)
         fault = param.fault();
@@ -77,9 +81,10 @@ TEST_P (StageModeSaveFailure, KeepsTheFileAndTellsThePlayerOnce)
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false, "*StageMode*").size(), 1)
         << "nothing part-written is left beside it";
 
-    const auto told = takeNotices (p);
+    for (const auto& notice : takeNotices (p))
+        told.push_back (notice);
     ASSERT_EQ (told.size(), 1u) << "told once, not at every edit";
-    EXPECT_EQ (told[0].heading, "STAGE MODE CANNOT BE SAVED: " + juce::String (param.reason));
+    EXPECT_EQ (told[0].heading, param.heading);
     EXPECT_EQ (told[0].detail, stageModeFile().getFullPathName());
 
     // The session keeps the edits meanwhile.
@@ -112,23 +117,23 @@ INSTANTIATE_TEST_SUITE_P (
                           presetFolder().setReadOnly (true);
                           return std::shared_ptr<void>();
                       },
-                      "THE FOLDER IS MARKED READ-ONLY" },
+                      "STAGE MODE CANNOT BE SAVED: THE FOLDER IS MARKED READ-ONLY" },
         FailingSave { "fileMarkedReadOnly", false,
                       []
                       {
                           stageModeFile().setReadOnly (true);
                           return std::shared_ptr<void>();
                       },
-                      "THE FILE IS MARKED READ-ONLY" },
+                      "STAGE MODE CANNOT BE SAVED: THE FILE IS MARKED READ-ONLY" },
         // As on a disk that fills up during the save: a third of the file goes out, then no more.
         FailingSave { "stoppedPartWay", false,
                       [] { return std::make_shared<testsupport::ScopedFileSizeLimit> (10000); },
-                      "THE FILE IS TOO LARGE FOR THE SYSTEM" },
+                      "STAGE MODE CANNOT BE SAVED: THE FILE IS TOO LARGE FOR THE SYSTEM" },
         FailingSave { "unreadableAndNotMovable", true,
                       []
                       {
                           presetFolder().setReadOnly (true);
                           return std::shared_ptr<void>();
                       },
-                      "THE FILE CANNOT BE READ OR MOVED" }),
+                      "STAGE MODE UNREADABLE, DEFAULTS IN USE AND NOT SAVED" }),
     [] (const testing::TestParamInfo<FailingSave>& info) { return std::string (info.param.name); });
