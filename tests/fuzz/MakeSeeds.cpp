@@ -210,24 +210,6 @@ juce::var withoutActions (std::initializer_list<const char*> keys)
     return data;
 }
 
-// An older file as a player may have it: compact, before the chorus, phaser, dynamic-control and
-// tap-tempo actions, one scene of the player's, and `keptKeys` keys of a set list.
-juce::String olderStageModeFile (int keptKeys)
-{
-    juce::MemoryOutputStream text;
-    text << "{\"MIDI\":{";
-    for (int i = 0; i < 16; ++i)
-        text << (i > 0 ? "," : "") << "\"" << StageAction::keys[i] << "\":\"PC " << (i == 2 ? 42 : i + 1) << "\"";
-    text << "},\"OSC\":{";
-    for (int i = 0; i < 16; ++i)
-        text << (i > 0 ? "," : "") << "\"" << StageAction::keys[i] << "\":\"/" << StageAction::keys[i] << "\"";
-    text << "},\"scenes\":{\"scene_1\":{\"name\":\"OPENER\"}},\"setlist\":{";
-    for (int i = 0; i < keptKeys; ++i)
-        text << (i > 0 ? "," : "") << "\"k" << i << "\":1";
-    text << "}}";
-    return text.toUTF8();
-}
-
 // The default set-up with every scene and slot name `name`.
 juce::var withEveryName (const juce::String& name)
 {
@@ -334,8 +316,8 @@ void writeStageModeSeeds()
     // would take past the bound; the names of an older version's file (every character beyond
     // ASCII as an escape) as long as the bound leaves them; and names of the longest kept with
     // non-ASCII text of the player's own up to the bound.
-    writeText (target, "older-kept-keys.json", olderStageModeFile (3862));
-    writeText (target, "older-kept-keys-beyond-completion.json", olderStageModeFile (StageModeFile::maximumKeys - 200));
+    writeText (target, "older-kept-keys.json", oddblocks::olderStageModeFile (3862));
+    writeText (target, "older-kept-keys-beyond-completion.json", oddblocks::olderStageModeFile (StageModeFile::maximumKeys - 200));
 
     const auto slashedO = juce::String::fromUTF8 ("\xc3\x98");
     for (int letters = 800;; --letters)

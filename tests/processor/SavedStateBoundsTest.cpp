@@ -21,14 +21,6 @@ juce::MemoryBlock stateOf (ZePluginAudioProcessor& processor)
     return block;
 }
 
-std::vector<ZePlayerNotices::Notice> takeNotices (ZePluginAudioProcessor& p)
-{
-    std::vector<ZePlayerNotices::Notice> notices;
-    while (auto notice = p.playerNotices.takeNext())
-        notices.push_back (*notice);
-    return notices;
-}
-
 // A factory preset as a newer version or another program may write it: an attribute of the root
 // that this version does not know, its value written as the text stands (no entity for any
 // character).
@@ -71,8 +63,8 @@ TEST (SavedStateBounds, TextBeyondAsciiIsSavedAsUtf8AndReadsBack)
     fresh.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_TRUE (fresh.hasLoadedState.load());
     EXPECT_EQ (fresh.apvts.copyState().getProperty ("future").toString(), letters);
-    EXPECT_TRUE (takeNotices (processor).empty());
-    EXPECT_TRUE (takeNotices (fresh).empty());
+    EXPECT_TRUE (harness::takeNotices (processor).empty());
+    EXPECT_TRUE (harness::takeNotices (fresh).empty());
 }
 
 // Texts that load but would save as a preset the reader refuses: too large once its characters
@@ -116,7 +108,7 @@ TEST (SavedStateBounds, APresetTheReaderWouldRefuseIsNotSavedAndTheHostStateLeav
             EXPECT_FALSE (fresh.apvts.copyState().hasProperty ("future"));
         }
 
-        const auto told = takeNotices (processor);
+        const auto told = harness::takeNotices (processor);
         ASSERT_EQ (told.size(), 1u) << "once, not at every save of the host";
         EXPECT_EQ (told[0].heading, "SESSION SAVED WITHOUT THE DATA THIS VERSION DOES NOT USE");
     }
@@ -154,6 +146,6 @@ TEST (SavedStateBounds, APresetNearTheBoundGivesAHostStateThatRestores)
     EXPECT_FLOAT_EQ (valueOf (fresh, "reverbLevel"), 0.3f);
     EXPECT_EQ (fresh.getActivePresetFile(), file);
     EXPECT_FALSE (fresh.isPresetModified()) << "the restored sound is the saved preset's";
-    EXPECT_TRUE (takeNotices (fresh).empty());
-    EXPECT_EQ (takeNotices (processor).size(), 1u);
+    EXPECT_TRUE (harness::takeNotices (fresh).empty());
+    EXPECT_EQ (harness::takeNotices (processor).size(), 1u);
 }

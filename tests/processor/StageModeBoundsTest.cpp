@@ -5,6 +5,8 @@
 
 #include "StageTestFiles.h"
 #include "processor/ZeFileWrite.h"
+#include "support/OddBlocks.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +18,6 @@ using namespace stagefiles;
 
 namespace
 {
-std::vector<ZePlayerNotices::Notice> takeNotices (ZePluginAudioProcessor& p)
-{
-    std::vector<ZePlayerNotices::Notice> notices;
-    while (auto notice = p.playerNotices.takeNext())
-        notices.push_back (*notice);
-    return notices;
-}
-
 int countKeys (const juce::var& value)
 {
     int keys = 0;
@@ -46,24 +40,6 @@ juce::Array<juce::File> setAsideFiles()
     return presetFolder().findChildFiles (juce::File::findFiles, false, "StageMode_unreadable*");
 }
 
-// An older file as a player may have it: compact, before the chorus, phaser, dynamic-control and
-// tap-tempo actions, one scene of the player's, slot 1 on program 42, and `keptKeys` keys of a
-// set list the product keeps without reading.
-juce::String olderFileWithKeptKeys (int keptKeys)
-{
-    juce::String text ("{\"MIDI\":{");
-    for (int i = 0; i < 16; ++i)
-        text << (i > 0 ? "," : "") << "\"" << StageAction::keys[i] << "\":\"PC " << (i == 2 ? 42 : i + 1) << "\"";
-    text << "},\"OSC\":{";
-    for (int i = 0; i < 16; ++i)
-        text << (i > 0 ? "," : "") << "\"" << StageAction::keys[i] << "\":\"/" << StageAction::keys[i] << "\"";
-    text << "},\"scenes\":{\"scene_1\":{\"name\":\"OPENER\"}},\"setlist\":{";
-
-    juce::MemoryOutputStream keys;
-    for (int i = 0; i < keptKeys; ++i)
-        keys << (i > 0 ? "," : "") << "\"k" << i << "\":1";
-    return text + keys.toUTF8() + "}}";
-}
 } // namespace
 
 // An older file of 3,900 keys, completed at the start with the keys the product adds, is written
@@ -73,20 +49,20 @@ TEST (StageModeBounds, AnOlderFileOfThousandsOfKeptKeysIsCompletedRenamedAndRead
 {
     clearUserFolder();
     const int keptKeys = 3900 - 3 - 32 - 3;
-    const auto older = olderFileWithKeptKeys (keptKeys);
+    const auto older = oddblocks::olderStageModeFile (keptKeys);
     ASSERT_EQ (countKeys (juce::JSON::parse (older)), 3900);
     writeText (stageModeFile(), older);
 
     {
         ZePluginAudioProcessor p;
-        EXPECT_TRUE (takeNotices (p).empty());
+        EXPECT_TRUE (harness::takeNotices (p).empty());
         EXPECT_GT (countKeys (p.stageModeData), 4096) << "more than earlier versions read";
         EXPECT_LE (countKeys (p.stageModeData), StageModeFile::maximumKeys);
         EXPECT_TRUE (p.setSceneName ("OPENER LIVE"));
     }
 
     ZePluginAudioProcessor p;
-    EXPECT_TRUE (takeNotices (p).empty());
+    EXPECT_TRUE (harness::takeNotices (p).empty());
     EXPECT_TRUE (setAsideFiles().isEmpty());
     EXPECT_EQ (sceneText (p, 0, "name"), "OPENER LIVE");
     EXPECT_EQ (sceneText (p, 63, "name"), "SCENE 64");
@@ -133,13 +109,13 @@ TEST (StageModeBounds, LongNamesAreCutWhereTheyAreSetAndReadAgain)
             p.previousScene();
             EXPECT_TRUE (p.setSceneName (c.text));
             EXPECT_EQ (sceneText (p, 0, "name"), kept);
-            ASSERT_EQ (takeNotices (p).size(), 1u) << "the full disk";
+            ASSERT_EQ (harness::takeNotices (p).size(), 1u) << "the full disk";
         }
 
         EXPECT_LT (stageModeFile().getSize(), (juce::int64) StageModeFile::maximumFileSize / 4);
 
         ZePluginAudioProcessor p;
-        EXPECT_TRUE (takeNotices (p).empty());
+        EXPECT_TRUE (harness::takeNotices (p).empty());
         EXPECT_TRUE (setAsideFiles().isEmpty());
         EXPECT_EQ (sceneText (p, 0, "name"), kept);
         EXPECT_EQ (sceneText (p, 63, "name"), c.everyName ? kept : "SCENE 64");
@@ -163,7 +139,7 @@ TEST (StageModeBounds, AChangePastTheSizeBoundIsRefusedAndTold)
     const auto stored = bytesOf (stageModeFile());
 
     ZePluginAudioProcessor p;
-    ASSERT_TRUE (takeNotices (p).empty());
+    ASSERT_TRUE (harness::takeNotices (p).empty());
     ASSERT_TRUE (StageModeFile::getText (p.stageModeData.getDynamicObject(), "notes").isNotEmpty());
 
     const struct
@@ -180,7 +156,7 @@ TEST (StageModeBounds, AChangePastTheSizeBoundIsRefusedAndTold)
         SCOPED_TRACE (r.name);
         EXPECT_FALSE (r.change());
         EXPECT_TRUE (sameBytes (bytesOf (stageModeFile()), stored));
-        const auto told = takeNotices (p);
+        const auto told = harness::takeNotices (p);
         ASSERT_EQ (told.size(), 1u);
         EXPECT_EQ (told[0].heading, "STAGE MODE NOT SAVED: THE FILE WOULD BE TOO LARGE TO READ BACK");
         EXPECT_EQ (told[0].detail, stageModeFile().getFullPathName());
@@ -190,10 +166,10 @@ TEST (StageModeBounds, AChangePastTheSizeBoundIsRefusedAndTold)
     EXPECT_EQ (sceneText (p, 0, "slot_6_preset"), "Modern_Metal");
 
     EXPECT_TRUE (p.setSceneName ("OPEN"));
-    EXPECT_TRUE (takeNotices (p).empty());
+    EXPECT_TRUE (harness::takeNotices (p).empty());
 
     ZePluginAudioProcessor next;
-    EXPECT_TRUE (takeNotices (next).empty());
+    EXPECT_TRUE (harness::takeNotices (next).empty());
     EXPECT_EQ (sceneText (next, 0, "name"), "OPEN");
     EXPECT_EQ (stageModeFile().getSize(), (juce::int64) StageModeFile::maximumFileSize - room - 3);
 }
@@ -204,7 +180,7 @@ TEST (StageModeBounds, AChangePastTheSizeBoundIsRefusedAndTold)
 TEST (StageModeBounds, ACompletionPastTheKeyBoundLeavesTheFileAsItWas)
 {
     clearUserFolder();
-    writeText (stageModeFile(), olderFileWithKeptKeys (StageModeFile::maximumKeys - 200));
+    writeText (stageModeFile(), oddblocks::olderStageModeFile (StageModeFile::maximumKeys - 200));
     const auto stored = bytesOf (stageModeFile());
 
     for (int start = 0; start < 2; ++start)
@@ -212,7 +188,7 @@ TEST (StageModeBounds, ACompletionPastTheKeyBoundLeavesTheFileAsItWas)
         ZePluginAudioProcessor p;
         EXPECT_TRUE (sameBytes (bytesOf (stageModeFile()), stored));
         EXPECT_TRUE (setAsideFiles().isEmpty());
-        const auto told = takeNotices (p);
+        const auto told = harness::takeNotices (p);
         ASSERT_EQ (told.size(), 1u);
         EXPECT_EQ (told[0].heading, "STAGE MODE NOT SAVED: THE FILE WOULD BE TOO LARGE TO READ BACK");
         EXPECT_EQ (sceneText (p, 0, "name"), "OPENER");

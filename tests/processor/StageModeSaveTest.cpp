@@ -4,6 +4,7 @@
 // can neither be read nor moved aside is told once, at the start.
 
 #include "StageTestFiles.h"
+#include "support/ProcessorHarness.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,6 @@ using namespace stagefiles;
 
 namespace
 {
-std::vector<ZePlayerNotices::Notice> takeNotices (ZePluginAudioProcessor& p)
-{
-    std::vector<ZePlayerNotices::Notice> notices;
-    while (auto notice = p.playerNotices.takeNext())
-        notices.push_back (*notice);
-    return notices;
-}
-
 // Each way of editing the stage set-up that writes the file.
 void editEverything (ZePluginAudioProcessor& p, const juce::String& name)
 {
@@ -67,7 +60,7 @@ TEST_P (StageModeSaveFailure, KeepsTheFileAndTellsThePlayerOnce)
         fault = param.fault();
     processor = std::make_unique<ZePluginAudioProcessor>();
     auto& p = *processor;
-    auto told = takeNotices (p);
+    auto told = harness::takeNotices (p);
     ASSERT_EQ (told.size(), param.fromTheStart ? 1u : 0u) << "nothing is told before a save fails";
 
     if (! param.fromTheStart)
@@ -81,7 +74,7 @@ TEST_P (StageModeSaveFailure, KeepsTheFileAndTellsThePlayerOnce)
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false, "*StageMode*").size(), 1)
         << "nothing part-written is left beside it";
 
-    for (const auto& notice : takeNotices (p))
+    for (const auto& notice : harness::takeNotices (p))
         told.push_back (notice);
     ASSERT_EQ (told.size(), 1u) << "told once, not at every edit";
     EXPECT_EQ (told[0].heading, param.heading);
@@ -98,13 +91,13 @@ TEST_P (StageModeSaveFailure, KeepsTheFileAndTellsThePlayerOnce)
     p.setSlotName ("THIRD", 0);
     EXPECT_TRUE (stageModeFile().loadFileAsString().contains ("THIRD"));
     EXPECT_TRUE (stageModeFile().loadFileAsString().contains ("PC 42"));
-    EXPECT_TRUE (takeNotices (p).empty());
+    EXPECT_TRUE (harness::takeNotices (p).empty());
 
     fault = param.fault();
     p.setSlotName ("FOURTH", 0);
     fault.reset();
     presetFolder().setReadOnly (false, true);
-    EXPECT_EQ (takeNotices (p).size(), 1u);
+    EXPECT_EQ (harness::takeNotices (p).size(), 1u);
     EXPECT_FALSE (stageModeFile().loadFileAsString().contains ("FOURTH"));
 }
 
