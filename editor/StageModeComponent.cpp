@@ -215,10 +215,11 @@ void StageModeComponent::comboBoxChanged (juce::ComboBox* comboBox)
             if (id <= 0)
                 return;
 
-            // Stored only: the preset is loaded the next time the slot is selected.
+            // Stored only: the preset is loaded the next time the slot is selected. A choice
+            // refused (the stage-mode file would be too large) shows the stored one again.
             const auto name = getPresetName (id);
-            if (name.isNotEmpty())
-                audioProcessor.setSlotPreset (name, i);
+            if (name.isNotEmpty() && ! audioProcessor.setSlotPreset (name, i))
+                refreshPresetSelections();
             return;
         }
     }

@@ -378,6 +378,7 @@ private:
     size_t elements = 0;
     size_t copiedBytes = 0;
 };
+
 // "VC2!" read as a little-endian number: the framework's mark of a block.
 constexpr int magic = 0x21324356;
 
@@ -443,6 +444,54 @@ void writeElement (juce::MemoryOutputStream& out, const juce::XmlElement& elemen
     for (const auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         writeElement (out, *child);
     out << "</" << element.getTagName() << '>';
+}
+// A processor's parameter IDs in host order, and where each stands among them sorted: a state's
+// children are looked up by search rather than compared with every ID.
+class ParameterIds
+{
+public:
+    explicit ParameterIds (const juce::AudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+                hostOrder.push_back (ranged->paramID);
+        sorted = hostOrder;
+        std::sort (sorted.begin(), sorted.end(), byText);
+    }
+
+    const std::vector<juce::String>& inHostOrder() const noexcept { return hostOrder; }
+    size_t size() const noexcept { return sorted.size(); }
+
+    // The place of `id` among the sorted IDs; -1 for an ID that names no parameter.
+    std::ptrdiff_t indexOf (const juce::String& id) const
+    {
+        const auto found = std::lower_bound (sorted.begin(), sorted.end(), id, byText);
+        return found != sorted.end() && *found == id ? found - sorted.begin() : -1;
+    }
+
+private:
+    static bool byText (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; }
+
+    std::vector<juce::String> hostOrder, sorted;
+};
+
+// The children of a state taken off the front, in order, and put back in one go: the element's
+// children form a list that removing or appending one walks from its head.
+std::vector<std::unique_ptr<juce::XmlElement>> takeChildren (juce::XmlElement& state)
+{
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+    while (auto* first = state.getFirstChildElement())
+    {
+        state.removeChildElement (first, false);
+        children.emplace_back (first);
+    }
+    return children;
+}
+
+void putBackChildren (juce::XmlElement& state, std::vector<std::unique_ptr<juce::XmlElement>>& children)
+{
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        state.prependChildElement (child->release());
 }
 } // namespace
 
@@ -568,32 +617,13 @@ bool ZePresetBlock::hasUsableValue (const juce::XmlElement& parameter)
 
 void ZePresetBlock::addMissingParameters (juce::XmlElement& state, const juce::AudioProcessor& processor)
 {
-    const auto byText = [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; };
-
-    std::vector<juce::String> hostOrder;
-    for (auto* parameter : processor.getParameters())
-        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
-            hostOrder.push_back (ranged->paramID);
-    auto parameterIds = hostOrder;
-    std::sort (parameterIds.begin(), parameterIds.end(), byText);
-
-    const auto indexOf = [&] (const juce::String& id) -> std::ptrdiff_t
-    {
-        const auto found = std::lower_bound (parameterIds.begin(), parameterIds.end(), id, byText);
-        return found != parameterIds.end() && *found == id ? found - parameterIds.begin() : -1;
-    };
-
-    // The children are taken off the front and the ones that stay put back in one go: the
-    // element's children form a list that removing or appending one walks from its head.
+    const ParameterIds parameterIds (processor);
     std::vector<char> hasParam (parameterIds.size(), 0);
     std::vector<std::unique_ptr<juce::XmlElement>> kept;
-    while (auto* first = state.getFirstChildElement())
+    for (auto& child : takeChildren (state))
     {
-        state.removeChildElement (first, false);
-        std::unique_ptr<juce::XmlElement> child (first);
-
         const bool isParam = child->hasTagName ("PARAM");
-        const auto index = indexOf (child->getStringAttribute ("id"));
+        const auto index = parameterIds.indexOf (child->getStringAttribute ("id"));
         if (index >= 0)
         {
             if (! isParam || hasParam[(size_t) index] != 0)
@@ -607,16 +637,15 @@ void ZePresetBlock::addMissingParameters (juce::XmlElement& state, const juce::A
         kept.push_back (std::move (child));
     }
 
-    for (const auto& id : hostOrder)
+    for (const auto& id : parameterIds.inHostOrder())
     {
-        if (hasParam[(size_t) indexOf (id)] != 0)
+        if (hasParam[(size_t) parameterIds.indexOf (id)] != 0)
             continue;
         kept.push_back (std::make_unique<juce::XmlElement> ("PARAM"));
         kept.back()->setAttribute ("id", id);
     }
 
-    for (auto child = kept.rbegin(); child != kept.rend(); ++child)
-        state.prependChildElement (child->release());
+    putBackChildren (state, kept);
 }
 
 void ZePresetBlock::removeUnknownContent (juce::XmlElement& state, const juce::AudioProcessor& processor)
@@ -626,35 +655,21 @@ void ZePresetBlock::removeUnknownContent (juce::XmlElement& state, const juce::A
         if (! rootAttributes.contains (state.getAttributeName (i)))
             state.removeAttribute (state.getAttributeName (i));
 
-    std::vector<juce::String> parameterIds;
-    for (auto* parameter : processor.getParameters())
-        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
-            parameterIds.push_back (ranged->paramID);
-    std::sort (parameterIds.begin(), parameterIds.end(), [] (const auto& a, const auto& b) { return a.compare (b) < 0; });
-
-    // Taken off the front and the ones that stay put back in one go, as addMissingParameters does.
-    std::vector<char> kept (parameterIds.size(), 0);
-    std::vector<std::unique_ptr<juce::XmlElement>> children;
-    while (auto* first = state.getFirstChildElement())
+    const ParameterIds parameterIds (processor);
+    std::vector<char> hasParam (parameterIds.size(), 0);
+    std::vector<std::unique_ptr<juce::XmlElement>> kept;
+    for (auto& child : takeChildren (state))
     {
-        state.removeChildElement (first, false);
-        std::unique_ptr<juce::XmlElement> child (first);
-        if (! child->hasTagName ("PARAM"))
+        const auto index = parameterIds.indexOf (child->getStringAttribute ("id"));
+        if (! child->hasTagName ("PARAM") || index < 0 || hasParam[(size_t) index] != 0)
             continue;
-
-        const auto id = child->getStringAttribute ("id");
-        const auto found = std::lower_bound (parameterIds.begin(), parameterIds.end(), id,
-                                             [] (const auto& a, const auto& b) { return a.compare (b) < 0; });
-        if (found == parameterIds.end() || *found != id || kept[(size_t) (found - parameterIds.begin())] != 0)
-            continue;
-        kept[(size_t) (found - parameterIds.begin())] = 1;
+        hasParam[(size_t) index] = 1;
 
         for (int i = child->getNumAttributes(); --i >= 0;)
             if (child->getAttributeName (i) != "id" && child->getAttributeName (i) != "value")
                 child->removeAttribute (child->getAttributeName (i));
-        children.push_back (std::move (child));
+        kept.push_back (std::move (child));
     }
 
-    for (auto child = children.rbegin(); child != children.rend(); ++child)
-        state.prependChildElement (child->release());
+    putBackChildren (state, kept);
 }

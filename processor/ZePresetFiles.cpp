@@ -22,6 +22,7 @@ bool isSameSetting (const juce::RangedAudioParameter& parameter, float stored, f
 {
     return std::abs (parameter.convertTo0to1 (stored) - parameter.convertTo0to1 (current)) <= 1.0e-5f;
 }
+
 // A regular file whose name ends in ".xml" (in any letter case), strictly inside the Presets
 // folder, both with symbolic links followed: a link named like a preset that leads to another
 // file, or out of the folder, is none.
