@@ -59,8 +59,8 @@ done
 # even where they add no coverage of their own, -keep_seed): what a reader does at its bound, and
 # what the product saves from the largest inputs it takes (read back, within the same bounds). Those
 # cost milliseconds each, so that part runs at its own floor, bound_rate executions per processor
-# second: a fifth or less of the slowest of several runs on a busy machine (preset_state 58,
-# stage_mode 164, settings_file 835, filter_state 12,905), and far above what a reader whose time
+# second: a fifth or less of the slowest of several runs on a busy machine (preset_state 27,
+# stage_mode 164, settings_file 417, filter_state 12,905), and far above what a reader whose time
 # grows with the square of the size would reach (a second or more for each input at the bound). The
 # inputs it adds are not kept for the check of the grown corpus: checking each whole takes seconds;
 # the corpus's own inputs at the bounds are checked whole.
@@ -73,13 +73,13 @@ done
 # memory. The search's own limit catches an input that hangs.
 settings_of() {
     case "$1" in
-        preset_state) echo "1024 1048640 10" ;;
+        preset_state) echo "1024 1048640 5" ;;
         stage_mode) echo "4096 2097216 20" ;;
         amp_model) echo "2048" ;;
         osc) echo "512" ;;
         midi) echo "1024" ;;
         filter_state) echo "4096 1400000 1000" ;;
-        settings_file) echo "4096 4194368 100" ;;
+        settings_file) echo "4096 4194368 80" ;;
         # An impulse response's header decides every rule but its samples' own, which a few
         # hundred frames reach at every sample size.
         impulse_response) echo "2048" ;;
