@@ -167,18 +167,25 @@ void StageModeComponent::setUpNameLabel (juce::Label& label, std::function<void 
     // A single click edits; leaving the field keeps what was typed.
     label.setEditable (true, false, false);
 
+    // A name longer than the stage-mode file keeps is not typed or pasted in the first place.
     label.onEditorShow = [&label]
     {
         if (auto* editor = label.getCurrentTextEditor())
+        {
             editor->setJustification (juce::Justification::centred);
+            editor->setInputRestrictions (StageModeFile::maximumNameLength);
+        }
     };
 
-    // Names are shown and stored in capitals. They are only ever stored as JSON strings.
-    label.onTextChange = [&label, store = std::move (store)]
+    // Names are shown and stored in capitals. They are only ever stored as JSON strings. The
+    // label then shows what was stored: a name cut to the longest kept, or the name it had when
+    // the change was refused.
+    label.onTextChange = [this, &label, store = std::move (store)]
     {
         const auto name = ZeCapitals::of (label.getText());
         label.setText (name, juce::dontSendNotification);
         store (name);
+        refreshNames();
     };
 }
 
@@ -208,10 +215,11 @@ void StageModeComponent::comboBoxChanged (juce::ComboBox* comboBox)
             if (id <= 0)
                 return;
 
-            // Stored only: the preset is loaded the next time the slot is selected.
+            // Stored only: the preset is loaded the next time the slot is selected. A choice
+            // refused (the stage-mode file would be too large) shows the stored one again.
             const auto name = getPresetName (id);
-            if (name.isNotEmpty())
-                audioProcessor.setSlotPreset (name, i);
+            if (name.isNotEmpty() && ! audioProcessor.setSlotPreset (name, i))
+                refreshPresetSelections();
             return;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <VardoResources.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -35,6 +36,26 @@ juce::String joinSurrogatePairs (const juce::String& text)
         joined.appendUTF8Char (c);
     }
     return joined.toUTF8();
+}
+
+// The framework decodes bytes that are not UTF-8 as they come, up to U+1FFFFF; no JSON text can
+// hold a character beyond U+10FFFF, so such a character would not save as itself.
+juce::String withUnicodeCharactersOnly (const juce::String& text)
+{
+    bool hasOther = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty() && ! hasOther;)
+        hasOther = p.getAndAdvance() > 0x10ffff;
+
+    if (! hasOther)
+        return text;
+
+    juce::MemoryOutputStream replaced ((size_t) text.getNumBytesAsUTF8() + 1);
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        replaced.appendUTF8Char (c > 0x10ffff ? 0xfffd : c);
+    }
+    return replaced.toUTF8();
 }
 
 void joinSurrogatePairsIn (juce::var& value)
@@ -70,7 +91,7 @@ void joinSurrogatePairsIn (juce::var& value)
 // and after the top-level value, which it never reads, counting only errs on the safe side.
 constexpr int maximumNesting = 64;
 
-bool isWithinBounds (const juce::String& text)
+bool isTextWithinBounds (const juce::String& text)
 {
     const auto* bytes = text.toRawUTF8();
     const auto size = text.getNumBytesAsUTF8();
@@ -129,10 +150,13 @@ bool isWithinBounds (const juce::String& text)
     return true;
 }
 
-// Scene members are text; a number (a name typed without quotes) reads as its text.
+// Scene members are text; a number (a name typed without quotes) reads as its text. Not a number
+// too large for a double ("1e999"): the file stores it as null, which is no text.
 bool holdsText (const juce::var* member)
 {
-    return member != nullptr && (member->isString() || member->isInt() || member->isInt64() || member->isDouble());
+    return member != nullptr
+           && (member->isString() || member->isInt() || member->isInt64()
+               || (member->isDouble() && std::isfinite (static_cast<double> (*member))));
 }
 
 // Names looked up on every load, made once: each juce::Identifier made from text is a search of the
@@ -240,6 +264,91 @@ juce::var rebuilt (juce::DynamicObject& kept, juce::DynamicObject& defaults, con
     return juce::var (result);
 }
 
+// The framework's own writer escapes every character beyond ASCII, six bytes for each (twelve
+// above U+FFFF): a file of names in other scripts then grows by half or more at every save,
+// past the bounds it was read within. Written here as UTF-8 instead, in the framework's layout.
+void writeJsonString (juce::MemoryOutputStream& out, const juce::String& text)
+{
+    out << '"';
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        switch (c)
+        {
+            case '"':  out << "\\\""; break;
+            case '\\': out << "\\\\"; break;
+            case '\b': out << "\\b"; break;
+            case '\f': out << "\\f"; break;
+            case '\n': out << "\\n"; break;
+            case '\r': out << "\\r"; break;
+            case '\t': out << "\\t"; break;
+            default:
+                // A lone surrogate has no UTF-8 form; its escape reads back as itself.
+                if (c < 0x20 || isHighSurrogate (c) || isLowSurrogate (c))
+                    out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+                else
+                    out.appendUTF8Char (c > 0x10ffff ? 0xfffd : c);
+                break;
+        }
+    }
+    out << '"';
+}
+
+void writeIndent (juce::MemoryOutputStream& out, int indent)
+{
+    out.writeRepeatedByte (' ', (size_t) indent);
+}
+
+// Each member or element on a line of its own, two spaces further in than its container.
+void writeJson (juce::MemoryOutputStream& out, const juce::var& value, int indent)
+{
+    constexpr int step = 2;
+    if (value.isString())
+    {
+        writeJsonString (out, value.toString());
+    }
+    else if (auto* object = value.getDynamicObject())
+    {
+        const auto& members = object->getProperties();
+        out << '{' << juce::newLine;
+        for (int i = 0; i < members.size(); ++i)
+        {
+            writeIndent (out, indent + step);
+            writeJsonString (out, members.getName (i).toString());
+            out << ": ";
+            writeJson (out, members.getValueAt (i), indent + step);
+            if (i < members.size() - 1)
+                out << ',';
+            out << juce::newLine;
+        }
+        writeIndent (out, indent);
+        out << '}';
+    }
+    else if (auto* array = value.getArray())
+    {
+        out << '[';
+        if (! array->isEmpty())
+        {
+            out << juce::newLine;
+            for (int i = 0; i < array->size(); ++i)
+            {
+                writeIndent (out, indent + step);
+                writeJson (out, array->getReference (i), indent + step);
+                if (i < array->size() - 1)
+                    out << ',';
+                out << juce::newLine;
+            }
+            writeIndent (out, indent);
+        }
+        out << ']';
+    }
+    else
+    {
+        // Numbers, true, false and null as the framework writes them.
+        out << juce::JSON::toString (value, true);
+    }
+}
+
 void setMembers (juce::DynamicObject& object, std::initializer_list<std::pair<const char*, const char*>> members)
 {
     for (const auto& [key, text] : members)
@@ -247,10 +356,20 @@ void setMembers (juce::DynamicObject& object, std::initializer_list<std::pair<co
 }
 } // namespace
 
+juce::String StageModeFile::boundedName (const juce::String& name)
+{
+    return name.length() > maximumNameLength ? name.substring (0, maximumNameLength) : name;
+}
+
+bool StageModeFile::isWithinBounds (const juce::String& text)
+{
+    return isTextWithinBounds (text);
+}
+
 juce::var StageModeFile::parse (const juce::String& text)
 {
     juce::var data;
-    if (! isWithinBounds (text) || juce::JSON::parse (text, data).failed())
+    if (! isTextWithinBounds (text) || juce::JSON::parse (withUnicodeCharactersOnly (text), data).failed())
         return {};
 
     joinSurrogatePairsIn (data);
@@ -388,9 +507,9 @@ int StageModeFile::migrate (juce::var& data)
 
 juce::String StageModeFile::toText (const juce::var& data)
 {
-    // The framework's multi-line form already ends every line with CR LF and escapes every
-    // character outside printable ASCII, so the text is plain ASCII.
-    return juce::JSON::toString (data, false);
+    juce::MemoryOutputStream out;
+    writeJson (out, data, 0);
+    return out.toUTF8();
 }
 
 bool StageModeFile::write (const juce::File& file, const void* bytes, size_t size)

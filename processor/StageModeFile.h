@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "processor/StageAction.h"
+
 // The content of StageMode.json: reading, checking, completing files of older versions and
 // writing it back in the product's own layout (multi-line JSON, two-space indentation, CR LF line
 // ends, nothing after the final brace). Every lookup checks that the objects on its way are
@@ -12,17 +14,34 @@ public:
     static constexpr int sceneCount = 64;
     static constexpr int slotCount = 6;
 
-    // No stage set-up comes near either bound. The product's file takes 27.6 kB and 939 keys;
-    // with every one of its 832 scene and slot texts 200 characters long, all outside ASCII (each
-    // written as a six-byte escape), it takes 1.0 MB, and a later version with twice the scenes
-    // and actions would still hold fewer than 2,000 keys.
-    static constexpr size_t maximumFileSize = 2 << 20;
-    static constexpr int maximumKeys = 4096;
+    // The keys of a complete set-up: the three top-level members, one MIDI and one OSC text per
+    // stage action, the scenes, and the 13 members of each scene.
+    static constexpr int productKeyCount = 3 + 2 * StageAction::count + sceneCount + sceneCount * (1 + 2 * slotCount);
 
-    // The JSON value of a text; void when the text is not JSON, is bigger than maximumFileSize,
-    // holds more than maximumKeys object keys, or nests arrays and objects more than 64 deep.
-    // Characters above U+FFFF, which the file stores as two escapes, come back as one character.
-    // Takes time linear in the size of the text.
+    // The bounds of a file the product reads, which are also the bounds of every file it writes:
+    // a change that would take the file past them is refused (see isWithinBounds).
+    // The product's file takes 27.6 kB and 939 keys; with each of its 448 names at
+    // maximumNameLength characters of the widest kind (six bytes, a control character's escape)
+    // it takes 0.4 MB, so only content of the player's own or of a later version comes near the
+    // size. Earlier versions read files of up to 4,096 keys and completed them with up to all of
+    // the product's own keys: every file they wrote from one they read is within maximumKeys.
+    static constexpr size_t maximumFileSize = 2 << 20;
+    static constexpr int maximumKeys = 4096 + productKeyCount;
+
+    // The longest scene or slot name, in characters: a song or set title fits many times over. A
+    // longer name typed, pasted or set through setSceneName / setSlotName is cut to this.
+    static constexpr int maximumNameLength = 128;
+    static juce::String boundedName (const juce::String& name);
+
+    // True when a text is within the reader's bounds: at most maximumFileSize bytes as UTF-8, at
+    // most maximumKeys object keys, arrays and objects nested at most 64 deep. Linear in the size
+    // of the text. Every text the product writes passes it, or is not written.
+    static bool isWithinBounds (const juce::String& text);
+
+    // The JSON value of a text; void when the text is not JSON or not within the bounds above.
+    // Characters above U+FFFF, which older files store as two escapes, come back as one character;
+    // a character no text can hold (beyond U+10FFFF, from bytes that are not UTF-8) comes back
+    // as U+FFFD. Takes time linear in the size of the text.
     static juce::var parse (const juce::String& text);
 
     // True when the top level, "MIDI", "OSC", "scenes" and "scene_1" to "scene_64" are objects.
@@ -55,7 +74,7 @@ public:
     // Fills from the defaults whatever a hand-edited or cut-off file lost, keeping everything
     // else: a "MIDI" or "OSC" map that is missing or not an object (whole), "scenes" that is not
     // an object (all scenes), a scene that is missing or not an object, and a member of a scene
-    // that is missing or not text (a number reads as its text and stays). A repaired
+    // that is missing or not text (a finite number reads as its text and stays). A repaired
     // object gets its members in the product's order, the player's extra members after them.
     // Single actions missing from a map stay missing: they read as no MIDI message and the bare
     // "/VARDO" address. Needs a top level that is an object. Returns how many parts it filled.
@@ -71,7 +90,11 @@ public:
     // steps it applied.
     static int migrate (juce::var& data);
 
-    // The text the file is saved as.
+    // The text the file is saved as: the framework's multi-line layout (two-space indentation, CR
+    // LF line ends), every character beyond ASCII as UTF-8. Escaped: the quotation mark, the
+    // backslash, the control characters (as \b, \t, \n, \f, \r or \u00XX) and a surrogate
+    // without its partner (as \uXXXX), so the text is valid JSON that every version reads back
+    // as the same value, the earlier ones included.
     static juce::String toText (const juce::var& data);
 
     // Replaces the whole file with `bytes` (ZeFileWrite), creating the folder when missing. A file

@@ -41,7 +41,22 @@ void ZePluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state->setAttribute ("activePreset", getActivePresetFile().getFullPathName());
     state->setAttribute ("verId", JucePlugin_VersionString);
 
-    copyXmlToBinary (*state, destData);
+    destData = ZePresetBlock::write (*state);
+
+    // A state of a preset near the bounds, with the full paths and the window added, or one
+    // holding what a newer version or another program put there, could be too large for the
+    // reader. The host gets a state that restores, without the parts this version keeps but
+    // never reads: the player's sound, preset and window come back; the rest could not have.
+    if (! ZePresetBlock::isWithinBounds (destData))
+    {
+        ZePresetBlock::removeUnknownContent (*state, *this);
+        destData = ZePresetBlock::write (*state);
+
+        if (! stateTrimmingTold.exchange (true))
+            tellPlayer ("SESSION SAVED WITHOUT THE DATA THIS VERSION DOES NOT USE",
+                        "The preset held attributes or elements of another version or program; with them the session "
+                        "would be too large to restore.");
+    }
 }
 
 void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -53,7 +68,16 @@ void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     try
     {
-        if (auto state = ZePresetBlock::read (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0))
+        const auto size = sizeInBytes > 0 ? (size_t) sizeInBytes : 0;
+        auto state = ZePresetBlock::read (data, size);
+
+        // Nothing changes; the player hears why the session does not sound as saved.
+        if (state == nullptr && data != nullptr && size > 0)
+            tellPlayer ("SAVED STATE UNREADABLE, NOTHING RESTORED",
+                        "The state handed over to restore (" + juce::String ((juce::int64) size)
+                            + " bytes) is damaged or larger than this version reads.");
+
+        if (state != nullptr)
         {
             const int width = state->getIntAttribute ("windowWidth");
             const int height = state->getIntAttribute ("windowHeight");
@@ -74,12 +98,7 @@ void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
             state->removeAttribute ("windowHeight");
 
             // Only a preset in the user's Presets folder can become active: a later save writes there.
-            {
-                const auto preset = ZeUserFolder::findPreset (presetFolder, state->getStringAttribute ("activePreset"));
-                const std::lock_guard<std::mutex> lock (activePresetLock);
-                activePresetFile = preset;
-            }
-            currentSlot.store (-1);
+            makeActivePresetFile (ZeUserFolder::findPreset (presetFolder, state->getStringAttribute ("activePreset")), true);
             state->removeAttribute ("activePreset");
 
             ZePresetBlock::addMissingParameters (*state, *this);

@@ -126,11 +126,15 @@ public:
     // The same as loading `file` at once, for a preset block already read from it.
     void setActivePresetFile (const juce::File& file, juce::XmlElement& state, bool clearSlot);
     bool loadActivePreset();
-    // Writes the current state as a preset block. When the file cannot be written the old file is
-    // left as it was, the preset counts as modified as before, and the result's message is the
-    // player's reason.
+    // Writes the current state as a preset block. When the file cannot be written, or the block
+    // would be one the reader refuses (ZePresetBlock::isWithinBounds), the old file is left as it
+    // was, the preset counts as modified as before, and the result's message is the player's
+    // reason.
     juce::Result savePresetFile (const juce::File& target);
     juce::Result saveActivePreset();
+    // The current state as a preset file holds it: the impulse response's path below the IRs
+    // folder, this version's verId. None when the tree cannot be copied.
+    std::unique_ptr<juce::XmlElement> makePresetState();
     bool isStateEqualToActivePreset();
     void markPresetModified();
     bool isPresetModified() const noexcept { return presetModified.load(); }
@@ -139,7 +143,8 @@ public:
 
     // Stage mode (message thread). Scene and slot changes tell the stage-mode listeners; edits
     // and MIDI learn write StageMode.json at once. A save that fails leaves the file as it was
-    // and tells the player, once until a save succeeds again.
+    // and tells the player, once until a save succeeds again. A save that would take the file
+    // past the bounds it is read within (StageModeFile) writes nothing and is told each time.
     bool saveStageModeFile();
     // Reads StageMode.json (construction does it first) and rebuilds the OSC and MIDI tables.
     void loadStageModeFile();
@@ -148,9 +153,13 @@ public:
     void nextScene();
     void previousScene();
     void selectSlot (int slot);
-    void setSlotPreset (const juce::String& name, int slot);
-    void setSceneName (const juce::String& name);
-    void setSlotName (const juce::String& name, int slot);
+    // Edits of the current scene. Names longer than StageModeFile::maximumNameLength are cut to
+    // it. False when the edit was refused because the file would be too large (the scene keeps
+    // what it held, the player is told) or names no slot; an edit kept while its file cannot be
+    // written counts as made.
+    bool setSlotPreset (const juce::String& name, int slot);
+    bool setSceneName (const juce::String& name);
+    bool setSlotName (const juce::String& name, int slot);
     void addStageModeListener (StageModeListener* listener);
     void removeStageModeListener (StageModeListener* listener);
 
@@ -290,6 +299,14 @@ private:
 
     void installFactoryContent();
     juce::var readStageModeFile();
+    enum class StageModeSave
+    {
+        saved,
+        notWritten,
+        tooLarge
+    };
+    StageModeSave storeStageModeData();
+    bool setSceneMember (const juce::Identifier& key, const juce::String& text);
     void connectRemoteControl();
     juce::File findSlotPresetFile (const juce::String& name) const;
     // The impulse response a preset names (cab_IRid), where it is found on this machine.
@@ -300,6 +317,8 @@ private:
     // Loads a preset block that was read from the active preset file.
     void applyPreset (juce::XmlElement& state);
     // The file becomes the active preset (and the slot is cleared when asked); nothing is loaded.
+    // The one place the active preset is set: only a regular ".xml" file inside the Presets
+    // folder, links followed, becomes it; any other file leaves no active preset.
     void makeActivePresetFile (const juce::File& file, bool clearSlot);
     void notifyStageModeListeners();
     void repaintEditor();
@@ -326,6 +345,10 @@ private:
     int tempoNotification = -1;
     std::atomic<float>* rawDelaySyncOn = nullptr;
     std::atomic<float>* rawDelayBpm = nullptr;
+
+    // Set once the player has heard that a host state was saved without the parts this version
+    // does not read (getStateInformation, any thread).
+    std::atomic<bool> stateTrimmingTold { false };
 
     // Set when a StageMode.json that could not be read could not be moved aside either: the
     // session then runs on the defaults and never writes over the user's file.

@@ -378,6 +378,121 @@ private:
     size_t elements = 0;
     size_t copiedBytes = 0;
 };
+
+// "VC2!" read as a little-endian number: the framework's mark of a block.
+constexpr int magic = 0x21324356;
+
+// The characters the framework writes as they are; every other ASCII character becomes an entity.
+bool isWrittenAsItIs (juce::juce_wchar c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || (c > 0 && c < 0x80 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
+}
+
+bool isLoneSurrogate (juce::juce_wchar c) noexcept { return c >= 0xd800 && c <= 0xdfff; }
+
+// A text as the framework escapes it, but every Unicode character beyond ASCII as UTF-8. A
+// surrogate (which UTF-8 has no form for) and anything beyond U+10FFFF stay entities, which the
+// readers take back as they were.
+void writeEscaped (juce::MemoryOutputStream& out, const juce::String& text, bool isAttribute)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (isWrittenAsItIs (c))
+            out.writeByte ((char) c);
+        else if (c == '&')
+            out << "&amp;";
+        else if (c == '"')
+            out << "&quot;";
+        else if (c == '>')
+            out << "&gt;";
+        else if (c == '<')
+            out << "&lt;";
+        else if ((c == '\n' || c == '\r') && ! isAttribute)
+            out.writeByte ((char) c);
+        else if (c >= 0x80 && c <= 0x10ffff && ! isLoneSurrogate (c))
+            out.appendUTF8Char (c);
+        else
+            out << "&#" << (int) c << ';';
+    }
+}
+
+void writeElement (juce::MemoryOutputStream& out, const juce::XmlElement& element)
+{
+    if (element.isTextElement())
+    {
+        writeEscaped (out, element.getText(), false);
+        return;
+    }
+
+    out << '<' << element.getTagName();
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        out << ' ' << element.getAttributeName (i) << "=\"";
+        writeEscaped (out, element.getAttributeValue (i), true);
+        out << '"';
+    }
+
+    if (element.getFirstChildElement() == nullptr)
+    {
+        out << "/>";
+        return;
+    }
+
+    out << '>';
+    for (const auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        writeElement (out, *child);
+    out << "</" << element.getTagName() << '>';
+}
+// A processor's parameter IDs in host order, and where each stands among them sorted: a state's
+// children are looked up by search rather than compared with every ID.
+class ParameterIds
+{
+public:
+    explicit ParameterIds (const juce::AudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+                hostOrder.push_back (ranged->paramID);
+        sorted = hostOrder;
+        std::sort (sorted.begin(), sorted.end(), byText);
+    }
+
+    const std::vector<juce::String>& inHostOrder() const noexcept { return hostOrder; }
+    size_t size() const noexcept { return sorted.size(); }
+
+    // The place of `id` among the sorted IDs; -1 for an ID that names no parameter.
+    std::ptrdiff_t indexOf (const juce::String& id) const
+    {
+        const auto found = std::lower_bound (sorted.begin(), sorted.end(), id, byText);
+        return found != sorted.end() && *found == id ? found - sorted.begin() : -1;
+    }
+
+private:
+    static bool byText (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; }
+
+    std::vector<juce::String> hostOrder, sorted;
+};
+
+// The children of a state taken off the front, in order, and put back in one go: the element's
+// children form a list that removing or appending one walks from its head.
+std::vector<std::unique_ptr<juce::XmlElement>> takeChildren (juce::XmlElement& state)
+{
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+    while (auto* first = state.getFirstChildElement())
+    {
+        state.removeChildElement (first, false);
+        children.emplace_back (first);
+    }
+    return children;
+}
+
+void putBackChildren (juce::XmlElement& state, std::vector<std::unique_ptr<juce::XmlElement>>& children)
+{
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        state.prependChildElement (child->release());
+}
 } // namespace
 
 bool ZePresetBlock::isPlainXmlText (const void* text, size_t size)
@@ -428,8 +543,24 @@ std::unique_ptr<juce::XmlElement> ZePresetBlock::read (const juce::File& file, j
 juce::MemoryBlock ZePresetBlock::write (const juce::XmlElement& state)
 {
     juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (magic);
+        out.writeInt (0);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+        writeElement (out, state);
+        out.writeByte (0);
+    }
+
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (block.getSize() - 9));
+    block.copyFrom (&length, 4, sizeof (length));
     return block;
+}
+
+bool ZePresetBlock::isWithinBounds (const juce::MemoryBlock& block)
+{
+    return block.getSize() > 8 && block.getSize() <= maximumSize
+           && isPlainXmlText (static_cast<const char*> (block.getData()) + 8, block.getSize() - 8);
 }
 
 juce::Result ZePresetBlock::writeFile (const juce::File& target, const juce::MemoryBlock& block)
@@ -486,32 +617,13 @@ bool ZePresetBlock::hasUsableValue (const juce::XmlElement& parameter)
 
 void ZePresetBlock::addMissingParameters (juce::XmlElement& state, const juce::AudioProcessor& processor)
 {
-    const auto byText = [] (const juce::String& a, const juce::String& b) { return a.compare (b) < 0; };
-
-    std::vector<juce::String> hostOrder;
-    for (auto* parameter : processor.getParameters())
-        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
-            hostOrder.push_back (ranged->paramID);
-    auto parameterIds = hostOrder;
-    std::sort (parameterIds.begin(), parameterIds.end(), byText);
-
-    const auto indexOf = [&] (const juce::String& id) -> std::ptrdiff_t
-    {
-        const auto found = std::lower_bound (parameterIds.begin(), parameterIds.end(), id, byText);
-        return found != parameterIds.end() && *found == id ? found - parameterIds.begin() : -1;
-    };
-
-    // The children are taken off the front and the ones that stay put back in one go: the
-    // element's children form a list that removing or appending one walks from its head.
+    const ParameterIds parameterIds (processor);
     std::vector<char> hasParam (parameterIds.size(), 0);
     std::vector<std::unique_ptr<juce::XmlElement>> kept;
-    while (auto* first = state.getFirstChildElement())
+    for (auto& child : takeChildren (state))
     {
-        state.removeChildElement (first, false);
-        std::unique_ptr<juce::XmlElement> child (first);
-
         const bool isParam = child->hasTagName ("PARAM");
-        const auto index = indexOf (child->getStringAttribute ("id"));
+        const auto index = parameterIds.indexOf (child->getStringAttribute ("id"));
         if (index >= 0)
         {
             if (! isParam || hasParam[(size_t) index] != 0)
@@ -525,14 +637,39 @@ void ZePresetBlock::addMissingParameters (juce::XmlElement& state, const juce::A
         kept.push_back (std::move (child));
     }
 
-    for (const auto& id : hostOrder)
+    for (const auto& id : parameterIds.inHostOrder())
     {
-        if (hasParam[(size_t) indexOf (id)] != 0)
+        if (hasParam[(size_t) parameterIds.indexOf (id)] != 0)
             continue;
         kept.push_back (std::make_unique<juce::XmlElement> ("PARAM"));
         kept.back()->setAttribute ("id", id);
     }
 
-    for (auto child = kept.rbegin(); child != kept.rend(); ++child)
-        state.prependChildElement (child->release());
+    putBackChildren (state, kept);
+}
+
+void ZePresetBlock::removeUnknownContent (juce::XmlElement& state, const juce::AudioProcessor& processor)
+{
+    static const juce::StringArray rootAttributes { "cab_IRid", "verId", "windowWidth", "windowHeight", "activePreset" };
+    for (int i = state.getNumAttributes(); --i >= 0;)
+        if (! rootAttributes.contains (state.getAttributeName (i)))
+            state.removeAttribute (state.getAttributeName (i));
+
+    const ParameterIds parameterIds (processor);
+    std::vector<char> hasParam (parameterIds.size(), 0);
+    std::vector<std::unique_ptr<juce::XmlElement>> kept;
+    for (auto& child : takeChildren (state))
+    {
+        const auto index = parameterIds.indexOf (child->getStringAttribute ("id"));
+        if (! child->hasTagName ("PARAM") || index < 0 || hasParam[(size_t) index] != 0)
+            continue;
+        hasParam[(size_t) index] = 1;
+
+        for (int i = child->getNumAttributes(); --i >= 0;)
+            if (child->getAttributeName (i) != "id" && child->getAttributeName (i) != "value")
+                child->removeAttribute (child->getAttributeName (i));
+        kept.push_back (std::move (child));
+    }
+
+    putBackChildren (state, kept);
 }

@@ -34,7 +34,17 @@ public:
     // The same, handing back the bytes that were read: what a copy of the file must hold.
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::MemoryBlock& bytes);
 
+    // The block of a state, its text as the framework writes it (one line, the declaration, the
+    // same escapes) but for every character beyond ASCII, which is written as UTF-8 where the
+    // framework writes an entity ("&#233;", six bytes for a two-byte letter). An older version
+    // reads it as the same state; a value of many such characters costs its reader nothing (see
+    // the entity bound in the source). A block of ASCII text is byte for byte the framework's.
     static juce::MemoryBlock write (const juce::XmlElement& state);
+
+    // True when read takes the block as far as its bounds go: at most maximumSize bytes and a
+    // text that passes isPlainXmlText. What the product writes is checked with it before it goes
+    // anywhere: a preset or host state it would refuse is never handed out as saved.
+    static bool isWithinBounds (const juce::MemoryBlock& block);
 
     // The check every text of the product's XML files passes before the framework's XML parser
     // sees it (the blocks here, the standalone program's settings file): well-formed UTF-8 up to
@@ -76,6 +86,11 @@ public:
     // default (the tree would otherwise keep whatever value it had before). A PARAM whose value is
     // unusable loses the value and so gets its default too.
     static void addMissingParameters (juce::XmlElement& state, const juce::AudioProcessor& processor);
+
+    // Leaves only what the product reads: the root's own attributes (the paths, the version and
+    // the window), one PARAM per parameter of `processor` with its id and value. Elements,
+    // attributes and parameters of another version or program go.
+    static void removeUnknownContent (juce::XmlElement& state, const juce::AudioProcessor& processor);
 
     // True when the PARAM has a value that is a finite number within the float range. Anything
     // else (NaN above all, which passes every range check) would reach the stages as it is.

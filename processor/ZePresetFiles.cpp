@@ -1,7 +1,13 @@
 #include "processor/ZePluginAudioProcessor.h"
 
+#include "dsp/ZeRegularFile.h"
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserFolder.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -15,6 +21,26 @@ constexpr int settleMilliseconds = 300;
 bool isSameSetting (const juce::RangedAudioParameter& parameter, float stored, float current)
 {
     return std::abs (parameter.convertTo0to1 (stored) - parameter.convertTo0to1 (current)) <= 1.0e-5f;
+}
+
+// A regular file whose name ends in ".xml" (in any letter case), strictly inside the Presets
+// folder, both with symbolic links followed: a link named like a preset that leads to another
+// file, or out of the folder, is none.
+bool isPresetFileIn (const juce::File& presetFolder, const juce::File& file)
+{
+    if (presetFolder.getFullPathName().isEmpty() || ! zeIsRegularFile (file))
+        return false;
+
+    std::error_code error;
+    const auto folder = fs::canonical (fs::u8path (presetFolder.getFullPathName().toStdString()), error);
+    if (error)
+        return false;
+    const auto resolved = fs::canonical (fs::u8path (file.getFullPathName().toStdString()), error);
+    if (error || ! juce::String (resolved.extension().u8string()).equalsIgnoreCase (".xml"))
+        return false;
+
+    const auto relative = resolved.lexically_relative (folder);
+    return ! relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 } // namespace
 
@@ -56,9 +82,12 @@ void ZePluginAudioProcessor::setActivePresetFile (const juce::File& file, juce::
 
 void ZePluginAudioProcessor::makeActivePresetFile (const juce::File& file, bool clearSlot)
 {
+    // Save writes into the active preset: anything but a preset file of the player's would be
+    // replaced by one (StageMode.json named by a host state, say). Such a file leaves none active.
+    const auto active = isPresetFileIn (presetFolder, file) ? file : juce::File();
     {
         const std::lock_guard<std::mutex> lock (activePresetLock);
-        activePresetFile = file;
+        activePresetFile = active;
     }
 
     if (clearSlot)
@@ -157,16 +186,30 @@ void ZePluginAudioProcessor::applyPreset (juce::XmlElement& state)
     }
 }
 
-juce::Result ZePluginAudioProcessor::savePresetFile (const juce::File& target)
+std::unique_ptr<juce::XmlElement> ZePluginAudioProcessor::makePresetState()
 {
     auto state = apvts.copyState().createXml();
     if (state == nullptr)
-        return juce::Result::fail ("THE STATE COULD NOT BE COPIED");
+        return {};
 
     state->setAttribute ("cab_IRid", ZeUserFolder::storedPathOf (irFolder, cabinet.getImpulseResponseFile()));
     state->setAttribute ("verId", JucePlugin_VersionString);
+    return state;
+}
 
-    const auto written = ZePresetBlock::writeFile (target, ZePresetBlock::write (*state));
+juce::Result ZePluginAudioProcessor::savePresetFile (const juce::File& target)
+{
+    const auto state = makePresetState();
+    if (state == nullptr)
+        return juce::Result::fail ("THE STATE COULD NOT BE COPIED");
+
+    // A preset that loaded can still save as one the reader refuses (what the parameter tree adds,
+    // escapes of text held as it was read): it is not written, and the old file stays.
+    const auto block = ZePresetBlock::write (*state);
+    if (! ZePresetBlock::isWithinBounds (block))
+        return juce::Result::fail ("IT WOULD BE TOO LARGE TO READ BACK");
+
+    const auto written = ZePresetBlock::writeFile (target, block);
     if (written.wasOk())
         presetModified.store (false);
     return written;

@@ -6,6 +6,7 @@
 #include "processor/ZeUserFolder.h"
 
 #include <iostream>
+#include <optional>
 
 void ZePluginAudioProcessor::loadStageModeFile()
 {
@@ -29,23 +30,33 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
 
     // A file that is not JSON, or whose top level is not an object, may still hold a player's
     // hand-made work: it is moved aside, never overwritten, and the session runs on the defaults.
-    // A folder marked read-only is left as it is, as every writer of the folder leaves it.
+    // A folder marked read-only is left as it is, as every writer of the folder leaves it. The
+    // player hears where the file is kept, as of the settings file.
     if (! reading.usable)
     {
         const auto folder = stageModeFile.getParentDirectory();
         const auto backup = folder.getNonexistentChildFile (stageModeFile.getFileNameWithoutExtension() + "_unreadable",
                                                             stageModeFile.getFileExtension(), true);
         if (! ZeFileWrite::isMarkedReadOnly (folder) && stageModeFile.moveFileTo (backup))
+        {
             StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
+            tellPlayer ("STAGE MODE UNREADABLE, DEFAULTS IN USE. THE FILE IS KEPT AS:", backup.getFullPathName());
+        }
         else
+        {
+            // Told now; the saves that fail for it are not told again.
             stageModeFileLocked = true;
+            stageModeSaveFailing = true;
+            tellPlayer ("STAGE MODE UNREADABLE, DEFAULTS IN USE AND NOT SAVED", stageModeFile.getFullPathName());
+        }
 
         return StageModeFile::makeDefault();
     }
 
     // Parts that were missing or damaged are filled from the defaults and older files completed,
-    // in memory; the result is written once. When the write fails the session still runs on the
-    // completed data, and the next start simply completes the file again.
+    // in memory; the result is written once. When the write fails, or the completed file would be
+    // past the bounds it must be read within, the session still runs on the completed data, the
+    // file stays as it was, and the next start simply completes it again.
     if (reading.isCompleted())
     {
         stageModeData = reading.data;
@@ -91,10 +102,23 @@ void ZePluginAudioProcessor::buildRemoteControlTables()
 
 bool ZePluginAudioProcessor::saveStageModeFile()
 {
-    if (! StageModeFile::hasValidShape (stageModeData))
-        return false;
+    return storeStageModeData() == StageModeSave::saved;
+}
 
+ZePluginAudioProcessor::StageModeSave ZePluginAudioProcessor::storeStageModeData()
+{
+    if (! StageModeFile::hasValidShape (stageModeData))
+        return StageModeSave::notWritten;
+
+    // The reader's own bounds: a file past them would be set aside at the next start, and the
+    // player's scenes with it. Each change refused is told; the file keeps what it held.
     const auto text = StageModeFile::toText (stageModeData);
+    if (! StageModeFile::isWithinBounds (text))
+    {
+        tellPlayer ("STAGE MODE NOT SAVED: THE FILE WOULD BE TOO LARGE TO READ BACK", stageModeFile.getFullPathName());
+        return StageModeSave::tooLarge;
+    }
+
     const auto written = stageModeFileLocked
                              ? juce::Result::fail ("THE FILE CANNOT BE READ OR MOVED")
                              : ZeFileWrite::replace (stageModeFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -104,7 +128,7 @@ bool ZePluginAudioProcessor::saveStageModeFile()
     if (written.failed() && ! stageModeSaveFailing)
         tellPlayer ("STAGE MODE CANNOT BE SAVED: " + written.getErrorMessage(), stageModeFile.getFullPathName());
     stageModeSaveFailing = written.failed();
-    return written.wasOk();
+    return written.wasOk() ? StageModeSave::saved : StageModeSave::notWritten;
 }
 
 void ZePluginAudioProcessor::nextScene()
@@ -156,37 +180,46 @@ juce::File ZePluginAudioProcessor::findSlotPresetFile (const juce::String& name)
     return {};
 }
 
-void ZePluginAudioProcessor::setSlotPreset (const juce::String& name, int slot)
+bool ZePluginAudioProcessor::setSlotPreset (const juce::String& name, int slot)
 {
     if (slot < 0 || slot >= StageModeFile::slotCount)
-        return;
+        return false;
 
-    if (auto* scene = StageModeFile::getScene (stageModeData, currentScene.load()))
-    {
-        scene->setProperty (StageModeFile::slotPresetKey (slot), name);
-        saveStageModeFile();
-    }
+    return setSceneMember (StageModeFile::slotPresetKey (slot), name);
 }
 
-void ZePluginAudioProcessor::setSceneName (const juce::String& name)
+bool ZePluginAudioProcessor::setSceneName (const juce::String& name)
 {
-    if (auto* scene = StageModeFile::getScene (stageModeData, currentScene.load()))
-    {
-        scene->setProperty ("name", name);
-        saveStageModeFile();
-    }
+    return setSceneMember ("name", StageModeFile::boundedName (name));
 }
 
-void ZePluginAudioProcessor::setSlotName (const juce::String& name, int slot)
+bool ZePluginAudioProcessor::setSlotName (const juce::String& name, int slot)
 {
     if (slot < 0 || slot >= StageModeFile::slotCount)
-        return;
+        return false;
 
-    if (auto* scene = StageModeFile::getScene (stageModeData, currentScene.load()))
-    {
-        scene->setProperty (StageModeFile::slotNameKey (slot), name);
-        saveStageModeFile();
-    }
+    return setSceneMember (StageModeFile::slotNameKey (slot), StageModeFile::boundedName (name));
+}
+
+bool ZePluginAudioProcessor::setSceneMember (const juce::Identifier& key, const juce::String& text)
+{
+    auto* scene = StageModeFile::getScene (stageModeData, currentScene.load());
+    if (scene == nullptr)
+        return false;
+
+    const auto* member = scene->getProperties().getVarPointer (key);
+    const auto previous = member != nullptr ? std::optional<juce::var> (*member) : std::nullopt;
+
+    scene->setProperty (key, text);
+    if (storeStageModeData() != StageModeSave::tooLarge)
+        return true;
+
+    // Refused: the set-up stays as the file holds it.
+    if (previous.has_value())
+        scene->setProperty (key, *previous);
+    else
+        scene->removeProperty (key);
+    return false;
 }
 
 void ZePluginAudioProcessor::notifyStageModeListeners()

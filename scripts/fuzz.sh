@@ -5,13 +5,16 @@
 # that cost about what reading it does, see tests/fuzz/FuzzSupport.h), then runs every input of
 # the grown corpus once more with all of its checks.
 #
+# The readers of the player's files also search at their formats' bounds for the last third of
+# the time (see settings_of).
+#
 # Prints how many inputs each target ran, libFuzzer's own count of executions a second (its final
 # stats, by the wall clock) and the same count per second of processor time the search used.
 # Exits non-zero when any target crashed, leaked, hung, ran out of memory, or searched slower than
-# VARDO_FUZZ_MIN_RATE executions per processor second (1000; 0 turns the floor off): judged on
-# processor time, so that a machine busy with other work does not fail a target whose readers are
-# as fast as ever. The input that did it is kept in <build-dir>/fuzz-artifacts/<target>/, the logs
-# beside it.
+# VARDO_FUZZ_MIN_RATE executions per processor second (1000; 0 turns every floor off), or than its
+# own floor at the bounds: judged on processor time, so that a machine busy with other work does
+# not fail a target whose readers are as fast as ever. The input that did it is kept in
+# <build-dir>/fuzz-artifacts/<target>/, the logs beside it.
 #
 # Usage: scripts/fuzz.sh <build-dir> <seconds-per-target> [target...]
 # Targets: preset_state stage_mode amp_model osc midi filter_state settings_file impulse_response
@@ -39,42 +42,53 @@ for name in "${targets[@]}"; do
     fi
 done
 
-# The longest input each target searches with. Reading costs in proportion to the bytes, and
-# nothing these readers decide needs a whole file: a preset block takes a few PARAMs to reach every
-# rule (the missing ones are added), StageMode.json needs its 64 scenes (1.3 kB empty), the
-# amplifier-model reader runs every weight array through the same checks, which the first arrays
-# reach (the shortest whole model takes 4.3 kB), the MIDI target's texts and two blocks of
-# messages take a few hundred bytes, and the settings file's rules take a few hundred bytes of XML
-# (the processor state is one value among the others). Whole files stay in the corpus; the search
-# mutates their beginnings, and the check of the grown corpus runs them whole.
+# Each target's search, one line per target: "<max_len> [<bound_len> <bound_rate>]".
 #
-# Inputs that would be slow only at a size: reading that grows with the square of the size shows
-# at hundreds of kilobytes, where no search keeps a thousand executions a second. The corpus holds
-# such inputs (slow-*: the shapes that once took that time, at the sizes the readers still take or
-# just beyond), and the check of the corpus reads each one whole within check_timeout seconds. The
-# slowest takes 6 s under the sanitizers; while reading was quadratic, the extra attributes, the
-# long paths and the 100,000 keys each took more than 8 minutes, the unknown elements 39 s, and
-# the long name ran out of memory. The search's own limit catches an input that hangs.
-max_len_of() {
+# max_len: the longest input the search mutates, for most of the time. Reading costs in
+# proportion to the bytes, and nothing these readers decide needs a whole file: a preset block
+# takes a few PARAMs to reach every rule (the missing ones are added), StageMode.json needs its 64
+# scenes (1.3 kB empty), the amplifier-model reader runs every weight array through the same
+# checks, which the first arrays reach (the shortest whole model takes 4.3 kB), the MIDI target's
+# texts and two blocks of messages take a few hundred bytes, and the settings file's rules take a
+# few hundred bytes of XML (the processor state is one value among the others).
+#
+# bound_len: for the readers of the player's files, the search then spends the last third of its
+# time on inputs up to their format's bound and a little beyond (a preset block or host state up to
+# 1 MiB, StageMode.json up to 2 MiB, the settings file up to 4 MiB, the state it stores as base64 up
+# to what 1 MiB takes), from the corpus's inputs of each shape at those sizes (kept for mutation
+# even where they add no coverage of their own, -keep_seed): what a reader does at its bound, and
+# what the product saves from the largest inputs it takes (read back, within the same bounds). Those
+# cost milliseconds each, so that part runs at its own floor, bound_rate executions per processor
+# second: a fifth or less of the slowest of several runs on a busy machine (preset_state 27,
+# stage_mode 164, settings_file 417, filter_state 12,905), and far above what a reader whose time
+# grows with the square of the size would reach (a second or more for each input at the bound). The
+# inputs it adds are not kept for the check of the grown corpus: checking each whole takes seconds;
+# the corpus's own inputs at the bounds are checked whole.
+#
+# Inputs that would be slow only at a size: the corpus holds such inputs (slow-*: the shapes that
+# once took that time, at the sizes the readers still take or just beyond), and the check of the
+# corpus reads each one whole within check_timeout seconds. The slowest takes 6 s under the
+# sanitizers; while reading was quadratic, the extra attributes, the long paths and the 100,000
+# keys each took more than 8 minutes, the unknown elements 39 s, and the long name ran out of
+# memory. The search's own limit catches an input that hangs.
+settings_of() {
     case "$1" in
-        preset_state) echo 1024 ;;
-        stage_mode) echo 4096 ;;
-        amp_model) echo 2048 ;;
-        osc) echo 512 ;;
-        midi) echo 1024 ;;
-        filter_state) echo 4096 ;;
-        settings_file) echo 4096 ;;
+        preset_state) echo "1024 1048640 5" ;;
+        stage_mode) echo "4096 2097216 20" ;;
+        amp_model) echo "2048" ;;
+        osc) echo "512" ;;
+        midi) echo "1024" ;;
+        filter_state) echo "4096 1400000 1000" ;;
+        settings_file) echo "4096 4194368 80" ;;
         # Impulse responses up to the longest, 20 s at the lowest rate (160,044 bytes at 8 bits):
         # the search reaches both sides of that bound, 1024 chunks before the data (9 kB) and
         # metadata chunks of every shape, grown from small seeds.
-        impulse_response) echo 163840 ;;
-        *) echo 4096 ;;
+        impulse_response) echo "163840" ;;
+        *) echo "4096" ;;
     esac
 }
-search_timeout=10
-check_timeout=30
 
-# Search flags of one target beside the common ones, one a line.
+# Flags of a target's own search, one a line.
 search_flags_of() {
     case "$1" in
         # Reading and preparing the longest impulse responses takes a thousand times what a short
@@ -84,6 +98,8 @@ search_flags_of() {
         impulse_response) echo "-entropic_scale_per_exec_time=1" ;;
     esac
 }
+search_timeout=10
+check_timeout=30
 
 # The quarantine that keeps freed memory from being reused (so a use after free is caught) holds
 # the last 10 MB freed: with AddressSanitizer's default of 256 MB, every allocation of a reader
@@ -93,31 +109,60 @@ search_asan_options="detect_leaks=1:strict_string_checks=1:quarantine_size_mb=10
 asan_options="detect_leaks=1:strict_string_checks=1"
 ubsan_options="print_stacktrace=1:halt_on_error=1"
 
+# The executions a search's log counts, per second of the processor time in its .cpu file.
+cpu_rate_of() {
+    local runs
+    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$1" 2>/dev/null | tail -n 1)"
+    awk -v runs="${runs:-0}" '{ t = $1 + $2; if (t > 0) printf "%d", runs / t; else print 0 }' "$2" 2>/dev/null || true
+}
+
+# One search: VARDO_FUZZ_SEARCH=1, the processor time (user and system seconds) into <cpu file>.
+# Each target makes its private HOME below TMPDIR; whatever a crash leaves there goes with the
+# work folder. The process's own standard output is closed (-close_fd_mask=1).
+search() {
+    local name="$1" corpus="$2" seconds="$3" max_len="$4" log="$5" cpu="$6"
+    shift 6
+    local status=0
+    local TIMEFORMAT='%U %S'
+    { time VARDO_FUZZ_SEARCH=1 TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$search_asan_options" UBSAN_OPTIONS="$ubsan_options" \
+        "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" "$@" \
+            -max_total_time="$seconds" -max_len="$max_len" -timeout="$search_timeout" -rss_limit_mb=2560 \
+            -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$dir/fuzz-artifacts/$name/" >"$log" 2>&1 || status=$? ; } \
+        2>"$cpu"
+    return "$status"
+}
+
 run_target() {
     local name="$1"
     local corpus="$work/$name/corpus"
     local artifacts="$dir/fuzz-artifacts/$name"
     local dictionary=()
+    local max_len bound_len bound_rate
+    read -r max_len bound_len bound_rate <<<"$(settings_of "$name")"
     local flags=()
     mapfile -t flags < <(search_flags_of "$name")
 
     mkdir -p "$corpus" "$work/$name/tmp" "$artifacts"
-    rm -f "$artifacts/fuzz.log" "$artifacts/check.log"
+    rm -f "$artifacts/fuzz.log" "$artifacts/fuzz-bound.log" "$artifacts/check.log"
     cp -R "$root/tests/fuzz/corpus/$name/." "$corpus/"
     if [ -f "$root/tests/fuzz/corpus/$name.dict" ]; then
         dictionary=("-dict=$root/tests/fuzz/corpus/$name.dict")
     fi
 
-    # Each target makes its private HOME below TMPDIR; whatever a crash leaves there goes with
-    # the work folder. The process's own standard output is closed (-close_fd_mask=1).
-    # The search's processor time (user and system seconds) lands in <name>.cpu.
+    local search_seconds="$seconds" bound_seconds=0
+    if [ -n "$bound_len" ]; then
+        bound_seconds=$(((seconds + 2) / 3))
+        search_seconds=$((seconds - bound_seconds))
+    fi
+
     local status=0
-    local TIMEFORMAT='%U %S'
-    { time VARDO_FUZZ_SEARCH=1 TMPDIR="$work/$name/tmp" ASAN_OPTIONS="$search_asan_options" UBSAN_OPTIONS="$ubsan_options" \
-        "$dir/tests/fuzz/vardo_fuzz_$name" "$corpus" "${dictionary[@]}" "${flags[@]}" \
-            -max_total_time="$seconds" -max_len="$(max_len_of "$name")" -timeout="$search_timeout" -rss_limit_mb=2560 \
-            -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$artifacts/fuzz.log" 2>&1 || status=$? ; } \
-        2>"$work/$name.cpu"
+    search "$name" "$corpus" "$search_seconds" "$max_len" "$artifacts/fuzz.log" "$work/$name.cpu" "${dictionary[@]}" "${flags[@]}" || status=$?
+    if [ "$status" -eq 0 ] && [ "$bound_seconds" -gt 0 ]; then
+        mkdir -p "$work/$name/bound"
+        cp -R "$corpus/." "$work/$name/bound/"
+        search "$name" "$work/$name/bound" "$bound_seconds" "$bound_len" "$artifacts/fuzz-bound.log" "$work/$name.bound.cpu" \
+            "${dictionary[@]}" "${flags[@]}" -keep_seed=1 || status=$?
+    fi
 
     # Every input the corpus now holds, whole, with every check (-runs=0: no mutation).
     if [ "$status" -eq 0 ]; then
@@ -144,21 +189,36 @@ wait || true
 failed=0
 for name in "${targets[@]}"; do
     artifacts="$dir/fuzz-artifacts/$name"
+    read -r max_len bound_len bound_rate <<<"$(settings_of "$name")"
     status="$(cat "$work/$name.status" 2>/dev/null || echo 1)"
     inputs="$(cat "$work/$name.inputs" 2>/dev/null || echo '?')"
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$artifacts/fuzz.log" | tail -n 1)"
     rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$artifacts/fuzz.log" | tail -n 1)"
-    cpu_rate="$(awk -v runs="${runs:-0}" '{ t = $1 + $2; if (t > 0) printf "%d", runs / t; else print 0 }' \
-                    "$work/$name.cpu" 2>/dev/null || true)"
+    cpu_rate="$(cpu_rate_of "$artifacts/fuzz.log" "$work/$name.cpu")"
+    summary="${runs:-?} executions up to $max_len bytes, ${rate:-?} a second by the clock, ${cpu_rate:-?} per processor second"
+
+    slow=""
+    if [ -z "$cpu_rate" ] || [ "$cpu_rate" -lt "$min_rate" ]; then
+        slow="below $min_rate"
+    fi
+    if [ -n "$bound_len" ]; then
+        bound_runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$artifacts/fuzz-bound.log" 2>/dev/null | tail -n 1)"
+        bound_cpu_rate="$(cpu_rate_of "$artifacts/fuzz-bound.log" "$work/$name.bound.cpu")"
+        summary="$summary; ${bound_runs:-?} up to $bound_len bytes, ${bound_cpu_rate:-?} per processor second"
+        if [ "$min_rate" -gt 0 ] && { [ -z "$bound_cpu_rate" ] || [ "$bound_cpu_rate" -lt "$bound_rate" ]; }; then
+            slow="${slow:+$slow, }below $bound_rate up to $bound_len bytes"
+        fi
+    fi
+
     if [ "$status" -ne 0 ]; then
         failed=1
-        echo "fuzz $name: FAILED (exit $status) after ${runs:-?} executions; input and logs in $artifacts/"
-        tail -n 60 "$artifacts/check.log" 2>/dev/null || tail -n 60 "$artifacts/fuzz.log"
-    elif [ -z "$cpu_rate" ] || [ "$cpu_rate" -lt "$min_rate" ]; then
+        echo "fuzz $name: FAILED (exit $status) after $summary; input and logs in $artifacts/"
+        tail -n 60 "$artifacts/check.log" 2>/dev/null || tail -n 60 "$artifacts/fuzz-bound.log" 2>/dev/null || tail -n 60 "$artifacts/fuzz.log"
+    elif [ -n "$slow" ]; then
         failed=1
-        echo "fuzz $name: TOO SLOW: ${runs:-?} executions, ${cpu_rate:-?} per processor second (${rate:-?} a second by the clock), below $min_rate; log in $artifacts/"
+        echo "fuzz $name: TOO SLOW: $summary ($slow); logs in $artifacts/"
     else
-        echo "fuzz $name: ${runs} executions, ${rate} a second by the clock, ${cpu_rate} per processor second; ${inputs} corpus inputs checked in full, no fault"
+        echo "fuzz $name: $summary; ${inputs} corpus inputs checked in full, no fault"
     fi
 done
 exit "$failed"

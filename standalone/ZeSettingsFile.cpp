@@ -182,7 +182,17 @@ bool ZeSettingsFile::save()
         text = toText (getAllProperties());
     }
 
+    // Values read from a file near the size bound can write as more (the framework's writer
+    // escapes every character beyond ASCII): such a file would be set aside at the next start,
+    // every setting with it. It is not written; the file keeps what it held.
     const auto utf8 = text.toUTF8();
+    if (! read (utf8.getAddress(), utf8.sizeInBytes() - 1).has_value())
+    {
+        if (! std::exchange (toldWriteFailure, true) && onWriteFailed != nullptr)
+            onWriteFailed ({ "SETTINGS NOT SAVED: THEY WOULD BE TOO LARGE TO READ BACK", file.getFullPathName() });
+        return false;
+    }
+
     const auto written = ZeFileWrite::replace (file, utf8.getAddress(), utf8.sizeInBytes() - 1);
     if (written.wasOk())
     {

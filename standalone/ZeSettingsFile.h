@@ -57,14 +57,15 @@ public:
     // over it for the rest of the run.
     std::optional<ZePlayerNotices::Notice> open();
 
-    // Writes the values now; false when the file was not written (the old one is then as it was).
+    // Writes the values now; false when the file was not written (the old one is then as it was),
+    // also when their text is one read() refuses.
     bool save();
     bool saveIfNeeded();
     bool needsToBeSaved() const noexcept { return needsWriting; }
 
     const juce::File& getFile() const noexcept { return file; }
 
-    // Called with the notice for the player at the first failed write of the run.
+    // Called with the notice for the player at the first failed or refused write of the run.
     std::function<void (const ZePlayerNotices::Notice&)> onWriteFailed;
 
 protected:

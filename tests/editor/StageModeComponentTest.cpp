@@ -337,6 +337,37 @@ TEST_F (StagePanel, TypedNamesAreShownAndStoredInCapitals)
     EXPECT_EQ (storedInFile (1, "name"), "BRIDGE");
 }
 
+// A name is typed or pasted up to the longest the stage-mode file keeps; a rename the processor
+// refuses (the file would be past its bounds) leaves the name the scene has.
+TEST_F (StagePanel, NamesAreTypedUpToTheLongestKeptAndARefusedOneShowsTheStoredName)
+{
+    auto& label = panel->sceneLabel;
+    label.showEditor();
+    auto* editor = label.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->insertTextAtCaret (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xb8"), 750));
+    EXPECT_EQ (editor->getTotalNumChars(), StageModeFile::maximumNameLength);
+    label.hideEditor (false);
+    const auto kept = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\x98"), StageModeFile::maximumNameLength);
+    EXPECT_EQ (label.getText(), kept);
+    EXPECT_EQ (storedInFile (0, "name"), kept);
+
+    // Content of the player's own fills the file up to a few bytes below its bound.
+    ASSERT_TRUE (processor->setSceneName ("A"));
+    auto* top = processor->stageModeData.getDynamicObject();
+    top->setProperty ("notes", "");
+    const auto size = (int) StageModeFile::toText (processor->stageModeData).getNumBytesAsUTF8();
+    top->setProperty ("notes", juce::String::repeatedString ("x", (int) StageModeFile::maximumFileSize - size - 2));
+
+    label.showEditor();
+    ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+    label.getCurrentTextEditor()->setText ("longer");
+    label.hideEditor (false);
+    EXPECT_EQ (label.getText(), "A");
+    EXPECT_EQ (storedInMemory (0, "name"), "A");
+    EXPECT_EQ (storedInFile (0, "name"), "A");
+}
+
 TEST_F (StagePanel, PreviousAndNextWrapAroundAndClearTheSlot)
 {
     clickAndWait (panel->slotButtons[0]);

@@ -192,11 +192,12 @@ TEST_F (TopBar, ARestoredStateWhosePresetIsGoneKeepsItsParametersAndShowsNoPrese
     processor.setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_TRUE (processor.hasLoadedState.load());
 
+    // A file that is gone is no preset file: none is active.
     const auto gone = userFolder.getChildFile ("Gone.xml");
     processor.setActivePresetFile (gone, false, true);
 
     auto& bar = openTopBar();
-    EXPECT_EQ (processor.getActivePresetFile(), gone);
+    EXPECT_EQ (processor.getActivePresetFile(), juce::File());
     EXPECT_EQ (bar.getPresetBox().getSelectedId(), 0);
     EXPECT_EQ (bar.getPresetBox().getText(), "");
     EXPECT_NEAR (processor.apvts.getRawParameterValue ("gain_1")->load(), 0.9f, 1e-6f);

@@ -1,14 +1,17 @@
 // The preset block as a host state (setStateInformation) and as a preset file (loaded as the
 // active preset), through the processor's own readers, on one processor made once per process.
 // Whatever the bytes, every parameter then lies in its range; a block one reader takes, the other
-// takes too; and a state saved afterwards restores to exactly itself: a host that saves and
-// reopens a session gets what it saved.
+// takes too; what the product saves from a block it took is one it reads back: the host state
+// always, with the same content (a host that saves and reopens a session gets what it saved), and
+// a preset whenever it is saved at all (a save the reader would refuse writes nothing).
 //
 // While searching, each input goes through both readers with the range check (a block the first
-// refused is not written to a file for the second). Saving and restoring, at ten times the cost
-// of a load, runs on every input of the corpus once the search has ended, in ctest, and when a
-// single input is repeated. No audio runs: the stages read only parameters in their ranges, which
-// is checked here, and their behaviour over those ranges belongs to their own tests.
+// refused is not written to a file for the second), and what the product would save is written
+// and read back: the host state, and the preset block of the state as a save builds it, compared
+// element for element. Restoring the saved state and saving the preset to its file and reading
+// it back, at ten times the cost of a load, take their place on every input of the corpus once
+// the search has ended, in ctest, and when a single input is repeated. No audio runs: the stages read only parameters in their
+// ranges, which is checked here, and their behaviour over those ranges belongs to their own tests.
 
 #include "FuzzSupport.h"
 
@@ -62,6 +65,46 @@ std::unique_ptr<juce::XmlElement> withoutParameterValues (const juce::MemoryBloc
     return xml;
 }
 
+// The host state reads back, whatever the state holds; the preset block a save would write reads
+// back as exactly what was written, or is one the save refuses.
+void requireSavesRead (ZePluginAudioProcessor& p)
+{
+    const auto saved = savedState (p);
+    require (ZePresetBlock::read (saved.getData(), saved.getSize()) != nullptr, "a saved host state cannot be read");
+
+    const auto preset = p.makePresetState();
+    require (preset != nullptr, "no preset state");
+    const auto block = ZePresetBlock::write (*preset);
+    if (! ZePresetBlock::isWithinBounds (block))
+        return;
+
+    const auto reread = ZePresetBlock::read (block.getData(), block.getSize());
+    require (reread != nullptr, "a preset within the bounds cannot be read");
+    require (reread->isEquivalentTo (preset.get(), false), "a preset reads back changed");
+}
+
+// Saving the preset to its file: a save that is refused leaves the file as it was; a saved file
+// holds exactly what was saved.
+void requirePresetSaveReadsBack (ZePluginAudioProcessor& p, const juce::File& file)
+{
+    juce::MemoryBlock before;
+    file.loadFileAsData (before);
+    const auto preset = p.makePresetState();
+
+    const auto saved = p.savePresetFile (file);
+    if (saved.failed())
+    {
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        require (saved.getErrorMessage() == "IT WOULD BE TOO LARGE TO READ BACK", "a preset save failed for another reason");
+        require (after == before, "a refused save changed the file");
+        return;
+    }
+
+    const auto reread = ZePresetBlock::read (file);
+    require (reread != nullptr && reread->isEquivalentTo (preset.get(), false), "a saved preset reads back changed");
+}
+
 // Restoring a saved state gives every parameter the value it had, and the rest of the state as
 // it was. The values are compared as the parameters hold them: the parameter tree may keep the
 // text of a value the parameter clamped (a value beyond its range, loaded while the parameter
@@ -110,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.setStateInformation (data, (int) size);
     requireParametersInRange();
     const bool applied = p.hasLoadedState.load();
+    if (applied && fuzzsupport::isSearching())
+        requireSavesRead (p);
     if (applied && ! fuzzsupport::isSearching())
         requireStableRoundTrip (p);
 
@@ -124,7 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     require (p.hasLoadedState.load() == applied, "the host-state and preset-file readers disagree on a block");
     requireParametersInRange();
     if (applied && ! fuzzsupport::isSearching())
+    {
         requireStableRoundTrip (p);
+        requirePresetSaveReadsBack (p, presetFile);
+    }
 
     return 0;
 }

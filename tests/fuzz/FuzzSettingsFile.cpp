@@ -2,8 +2,9 @@
 // Whatever the bytes: the size and plain-XML check stops anything the XML parser could not take
 // before it parses; the values that pass are ones the holder and the window can read (the device
 // set-up parsed as XML, the numbers, the processor state's text) and save to a text that reads
-// back as exactly themselves; and a file that does not pass is set aside whole, the program
-// starting on the defaults and saving a new file in its place.
+// back as exactly themselves, or (grown past the bounds by the writer's escapes) are not written
+// at all; and a file that does not pass is set aside whole, the program starting on the defaults
+// and saving a new file in its place.
 //
 // While searching, an input takes the reader's way through the text without the file around it
 // (the file's way, with the durable writes of its saves, runs some twenty times slower). Every
@@ -63,12 +64,12 @@ void search (const std::uint8_t* data, std::size_t size)
 
     readAsTheProgramDoes (*values);
 
-    // What passed saves to a text that passes again, with the same values.
+    // What passed saves to a text that passes again, with the same values, or that the program
+    // does not write (ZeSettingsFile::save refuses a text read refuses).
     const auto text = ZeSettingsFile::toText (*values);
     const auto utf8 = text.toUTF8();
     const auto reread = ZeSettingsFile::read (utf8.getAddress(), utf8.sizeInBytes() - 1);
-    require (reread.has_value(), "saved settings do not read back");
-    require (*reread == *values, "saved settings read back changed");
+    require (! reread.has_value() || *reread == *values, "saved settings read back changed");
 }
 
 void loadAsFile (const std::uint8_t* data, std::size_t size)
@@ -106,8 +107,14 @@ void loadAsFile (const std::uint8_t* data, std::size_t size)
             require (settings.getAllProperties().size() == 0, "an unreadable file gave values");
         }
 
+        // A save the reader would refuse writes nothing: the file stays as the player had it.
         settings.setValue ("windowX", (int) size);
-        require (settings.save(), "the settings cannot be saved after opening");
+        const auto text = ZeSettingsFile::toText (settings.getAllProperties());
+        const auto utf8 = text.toUTF8();
+        const bool readsBack = ZeSettingsFile::read (utf8.getAddress(), utf8.sizeInBytes() - 1).has_value();
+        require (settings.save() == readsBack, "settings saved that do not read back, or refused that do");
+        if (! readsBack)
+            return;
     }
 
     ZeSettingsFile again (settingsOptions());

@@ -109,6 +109,10 @@ void startInput (ZePluginAudioProcessor& p)
     p.editorWidth.store (910);
     p.editorHeight.store (700);
     p.hasLoadedState.store (false);
+    // What an input had told the player (a state refused, a file set aside) goes with it.
+    while (p.playerNotices.takeNext().has_value())
+    {
+    }
 }
 
 InputNamesScope::~InputNamesScope()

@@ -34,8 +34,9 @@ struct Parameter
 const std::vector<Parameter>& parameters();
 
 // Before each input: what the product keeps between loads back as after construction (no active
-// preset, no slot, the first scene, the editor's default size), so what an input does depends on
-// that input alone. hasLoadedState is cleared: a load that applies a state sets it.
+// preset, no slot, the first scene, the editor's default size, no notice for the player), so what
+// an input does depends on that input alone. hasLoadedState is cleared: a load that applies a
+// state sets it.
 void startInput (ZePluginAudioProcessor& p);
 
 // Held for the length of one input: at its end, the names that only this input brought into

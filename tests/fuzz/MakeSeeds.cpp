@@ -76,6 +76,32 @@ juce::MemoryBlock presetBlock (const juce::String& text)
     return presetBlock (text, (int) text.getNumBytesAsUTF8() + 1);
 }
 
+// A state's text with an attribute on the root, its value written as it stands: raw characters
+// and entities as given, as a newer version or another program may write them.
+juce::String withRootAttribute (const juce::String& stateText, const juce::String& name, const juce::String& rawValue)
+{
+    const juce::String tag ("<VARDO_STATE");
+    return oddblocks::insertedAt (stateText, stateText.indexOf (tag) + tag.length(), " " + name + "=\"" + rawValue + "\"");
+}
+
+// A state's text with `element` repeated before the root's end, and blanks after them, to make a
+// block of exactly `blockSize` bytes.
+juce::MemoryBlock blockWithElementsOfSize (const juce::String& stateText, const juce::String& element, size_t blockSize)
+{
+    const auto end = stateText.lastIndexOf ("</VARDO_STATE>");
+    const auto room = (int) (blockSize - 9 - stateText.getNumBytesAsUTF8());
+    const auto elements = juce::String::repeatedString (element, room / element.length());
+    return oddblocks::blockOf (oddblocks::insertedAt (stateText, end, elements + juce::String::repeatedString (" ", room % element.length())));
+}
+
+// A factory preset's state grown with elements this version does not know to the most a block may
+// be: the largest state a host or the standalone program stores.
+juce::MemoryBlock stateAtTheBound()
+{
+    const auto factory = ZePresetBlock::read (VardoResources::Jazz_Clean_xml, (size_t) VardoResources::Jazz_Clean_xmlSize);
+    return blockWithElementsOfSize (oddblocks::textOf (ZePresetBlock::write (*factory)), "<UNKNOWN/>", ZePresetBlock::maximumSize);
+}
+
 void writePresetStateSeeds (ZePluginAudioProcessor& p)
 {
     const juce::String target ("preset_state");
@@ -148,13 +174,30 @@ void writePresetStateSeeds (ZePluginAudioProcessor& p)
     const auto pairs = (int) (ZePresetBlock::maximumSize - 9 - plain.getNumBytesAsUTF8()) / pair.length();
     writeBlock (target, "slow-unknown-elements",
                 oddblocks::blockOf (oddblocks::insertedAt (plain, plain.lastIndexOf ("</VARDO_STATE>"), juce::String::repeatedString (pair, pairs))));
+    writeBlock (target, "slow-entities", oddblocks::blockOf (withRootAttribute (plain, "x", juce::String::repeatedString ("&#233;", 18000))));
     auto odd = juce::parseXML (plain);
-    odd->setAttribute ("x", juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 18000));
-    writeBlock (target, "slow-entities", ZePresetBlock::write (*odd));
-    odd = juce::parseXML (plain);
     odd->setAttribute ("cab_IRid", "/" + juce::String::repeatedString ("xVARDO/IRs/", 40000));
     odd->setAttribute ("activePreset", "/a" + juce::String::repeatedString ("/.", 40000) + "/xVARDO/Presets/x.xml");
     writeBlock (target, "slow-paths", ZePresetBlock::write (*odd));
+
+    // Saving adds to what was read (the full paths and the window of a host state, escapes of
+    // characters read as they stood), so these read, and once saved would be past the bounds
+    // unless the save sees to it. An attribute this version does not know of 25,000 accented
+    // letters, one of non-ASCII text up to the most a block may be, a preset of elements this
+    // version does not know that leaves 188 bytes to the bound (a thousand of them: many more are
+    // the shape of slow-unknown-elements), and characters read raw that a save escapes: 300,000
+    // '>' (beyond the size) and 30,000 tabs (beyond the entities a value may hold).
+    const auto factory = oddblocks::textOf (ZePresetBlock::write (*ZePresetBlock::read (VardoResources::Jazz_Clean_xml,
+                                                                                        (size_t) VardoResources::Jazz_Clean_xmlSize)));
+    const auto accented = juce::String::fromUTF8 ("\xc3\xa9");
+    writeBlock (target, "unknown-attribute-accented", oddblocks::blockOf (withRootAttribute (factory, "future", juce::String::repeatedString (accented, 25000))));
+    const auto cjk = juce::String::fromUTF8 ("\xe6\xbc\xa2");
+    const auto cjkCount = (int) (ZePresetBlock::maximumSize - 200 - factory.getNumBytesAsUTF8()) / 3;
+    writeBlock (target, "unknown-attribute-non-ascii-near-bound", oddblocks::blockOf (withRootAttribute (factory, "future", juce::String::repeatedString (cjk, cjkCount))));
+    writeBlock (target, "unknown-elements-near-bound",
+                blockWithElementsOfSize (factory, "<UNKNOWN note=\"" + juce::String::repeatedString ("n", 1000) + "\"/>", 1048388));
+    writeBlock (target, "escapes-beyond-the-size-once-saved", oddblocks::blockOf (withRootAttribute (factory, "future", juce::String::repeatedString (">", 300000))));
+    writeBlock (target, "escapes-beyond-the-entities-once-saved", oddblocks::blockOf (withRootAttribute (factory, "future", juce::String::repeatedString ("\t", 30000))));
 }
 
 //==================================================================================================
@@ -164,6 +207,20 @@ juce::var withoutActions (std::initializer_list<const char*> keys)
     for (const char* group : { "MIDI", "OSC" })
         for (const char* key : keys)
             StageModeFile::getObject (data, group)->removeProperty (key);
+    return data;
+}
+
+// The default set-up with every scene and slot name `name`.
+juce::var withEveryName (const juce::String& name)
+{
+    auto data = StageModeFile::makeDefault();
+    for (int s = 0; s < StageModeFile::sceneCount; ++s)
+    {
+        auto* scene = StageModeFile::getScene (data, s);
+        scene->setProperty ("name", name);
+        for (int m = 0; m < StageModeFile::slotCount; ++m)
+            scene->setProperty (StageModeFile::slotNameKey (m), name);
+    }
     return data;
 }
 
@@ -248,10 +305,37 @@ void writeStageModeSeeds()
     // keys up to the bound, and a long name with a character above U+FFFF.
     const auto defaultText = juce::String::fromUTF8 (StageModeFile::getDefaultFileData(), StageModeFile::getDefaultFileSize());
     writeText (target, "slow-extra-keys.json", oddblocks::withExtraTopLevelKeys (defaultText, 100000));
-    writeText (target, "slow-keys-at-bound.json", oddblocks::withExtraTopLevelKeys (defaultText, StageModeFile::maximumKeys - 939));
+    writeText (target, "slow-keys-at-bound.json",
+               oddblocks::withExtraTopLevelKeys (defaultText, StageModeFile::maximumKeys - StageModeFile::productKeyCount));
     auto named = StageModeFile::makeDefault();
     StageModeFile::getScene (named, 0)->setProperty ("name", juce::String::repeatedString ("n", 1000000) + juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8"));
     writeText (target, "slow-long-name.json", StageModeFile::toText (named));
+
+    // Files that grow as the product completes or saves them. An older file of 3,900 keys, mostly
+    // a set list the product keeps, which completing takes past 4,096 keys; one that completing
+    // would take past the bound; the names of an older version's file (every character beyond
+    // ASCII as an escape) as long as the bound leaves them; and names of the longest kept with
+    // non-ASCII text of the player's own up to the bound.
+    writeText (target, "older-kept-keys.json", oddblocks::olderStageModeFile (3862));
+    writeText (target, "older-kept-keys-beyond-completion.json", oddblocks::olderStageModeFile (StageModeFile::maximumKeys - 200));
+
+    const auto slashedO = juce::String::fromUTF8 ("\xc3\x98");
+    for (int letters = 800;; --letters)
+    {
+        const auto older = juce::JSON::toString (withEveryName (juce::String::repeatedString (slashedO, letters)), false);
+        if (older.getNumBytesAsUTF8() <= StageModeFile::maximumFileSize)
+        {
+            writeText (target, "escaped-names-near-bound.json", older);
+            break;
+        }
+    }
+
+    auto atBound = withEveryName (juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\xbc\xa2"), StageModeFile::maximumNameLength));
+    atBound.getDynamicObject()->setProperty ("notes", "");
+    const auto room = (int) (StageModeFile::maximumFileSize - StageModeFile::toText (atBound).getNumBytesAsUTF8());
+    atBound.getDynamicObject()->setProperty ("notes", juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\xbc\xa2"), room / 3)
+                                                          + juce::String::repeatedString ("x", room % 3));
+    writeText (target, "non-ascii-at-bound.json", StageModeFile::toText (atBound));
 
     writeText (target, "not-json.json", "{\"MIDI\": {");
     writeText (target, "wrong-shape.json", "[{\"MIDI\":{},\"OSC\":{}}]");
@@ -373,6 +457,7 @@ void writeFilterStateSeeds (ZePluginAudioProcessor& p)
 {
     const juce::String target ("filter_state");
     writeText (target, "host-state", hostState (p).toBase64Encoding());
+    writeText (target, "state-at-the-bound", stateAtTheBound().toBase64Encoding());
     writeText (target, "short-block", juce::MemoryBlock ("VC2!", 4).toBase64Encoding());
     // The stored size against the text that follows it.
     for (const auto& [name, text] : { std::pair<const char*, const char*> { "negative-size", "-1.AAAA" },
@@ -420,6 +505,17 @@ void writeSettingsFileSeeds (ZePluginAudioProcessor& p)
     values.set ("windowX", "120");
     values.set ("windowY", "80");
     writeText (target, "program-settings", ZeSettingsFile::toText (values));
+
+    // The largest state a program stores, and a value of text beyond ASCII (as written by hand, or
+    // by another program: raw, no entity) up to the most a settings file may be.
+    values.set ("filterState", stateAtTheBound().toBase64Encoding());
+    writeText (target, "state-at-the-bound", ZeSettingsFile::toText (values));
+    const juce::String before ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"lastStateFile\" val=\"");
+    const juce::String after ("\"/>\n</PROPERTIES>\n");
+    const auto room = (int) ZeSettingsFile::maximumFileSize - (int) (before.getNumBytesAsUTF8() + after.getNumBytesAsUTF8());
+    writeText (target, "non-ascii-at-the-bound",
+               before + juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\xbc\xa2"), room / 3)
+                   + juce::String::repeatedString ("x", room % 3) + after);
 
     // Within the length the search mutates: the same without the processor state, then the kinds
     // of file that must be set aside, nested or cut short well within that length.

@@ -222,6 +222,15 @@ TEST_P (MalformedState, ChangesNothingAndSettlesAgain)
     const auto bad = GetParam().make (valid);
     processor.setStateInformation (bad.getData(), (int) bad.getSize());
 
+    // A block refused is told; no block at all has nothing to tell.
+    const auto told = processor.playerNotices.takeNext();
+    ASSERT_EQ (told.has_value(), ! bad.isEmpty());
+    if (told.has_value())
+    {
+        EXPECT_EQ (told->heading, "SAVED STATE UNREADABLE, NOTHING RESTORED");
+        EXPECT_TRUE (told->detail.contains ("(" + juce::String (bad.getSize()) + " bytes)"));
+    }
+
     EXPECT_FLOAT_EQ (valueOf (processor, "odDrive"), 0.8f);
     EXPECT_EQ (processor.cabinet.getImpulseResponseFile(), ir.getFullPathName());
     EXPECT_EQ (processor.getActivePresetFile(), preset);
@@ -526,8 +535,9 @@ TEST (HostState, RestoreFromAnotherThreadSettlesOnTheMessageThread)
 
 //==================================================================================================
 // Paths in a host state: an impulse response is taken when it is named inside the IRs folder
-// (links there are followed), a preset only when it really lies inside the Presets folder; a path
-// from another user folder is found again below this one.
+// (links there are followed), a preset only when it is a regular ".xml" file that really lies
+// inside the Presets folder (a later save writes into it); a path from another user folder is
+// found again below this one.
 struct PathCase
 {
     const char* name;
@@ -558,6 +568,12 @@ TEST_P (HostStatePath, OnlyPathsInsideTheUserFolderAreTaken)
     writePreset (home.root().getChildFile ("beside.xml"));
     writeWav (home.irs().getChildFile ("Sub/Mine.wav"));
     writePreset (home.presets().getChildFile ("User/Mine.xml"));
+    writePreset (home.presets().getChildFile ("User/Sub/Deep.xml"));
+    writePreset (home.presets().getChildFile ("User/Loud.XML"));
+    writePreset (home.presets().getChildFile ("User/notes.txt"));
+    home.presets().getChildFile ("User/Folder.xml").createDirectory();
+    home.presets().getChildFile ("StageMode.json").createSymbolicLink (home.presets().getChildFile ("User/stage.xml"), true);
+    const auto stageModeBytes = bytesOf (home.presets().getChildFile ("StageMode.json"));
     outsideWav.createSymbolicLink (home.irs().getChildFile ("link.wav"), true);
     home.folder().getChildFile ("Elsewhere").createSymbolicLink (home.irs().getChildFile ("linkedFolder"), true);
     outsidePreset.createSymbolicLink (home.presets().getChildFile ("User/link.xml"), true);
@@ -588,10 +604,11 @@ TEST_P (HostStatePath, OnlyPathsInsideTheUserFolderAreTaken)
     EXPECT_EQ (target.getActivePresetFile(), juce::File());
     EXPECT_FALSE (target.isPresetModified()) << "no active preset, nothing to differ from";
 
-    // Nothing a later save does can reach the file outside.
+    // Nothing a later save does can reach the file outside, or the stage set-up.
     EXPECT_FALSE (target.saveActivePreset());
     EXPECT_TRUE (sameBytes (bytesOf (outsidePreset), outsideBytes.getData(), outsideBytes.getSize()));
     EXPECT_TRUE (outsideWav.existsAsFile());
+    EXPECT_TRUE (sameBytes (bytesOf (home.presets().getChildFile ("StageMode.json")), stageModeBytes.getData(), stageModeBytes.getSize()));
 }
 
 juce::String backslashed (const juce::String& path) { return path.replaceCharacter ('/', '\\'); }
@@ -609,7 +626,20 @@ INSTANTIATE_TEST_SUITE_P (
                    [] (const ScopedHome& h) { return h.presets().getChildFile ("Factory/Jazz_Clean.xml").getFullPathName(); },
                    "TKS_BritClassic.wav", "Factory/Jazz_Clean.xml" },
         PathCase { "insideInASubfolder", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/Mine.wav"; },
-                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/Missing.xml"; }, "Sub/Mine.wav", "User/Missing.xml" },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/Sub/Deep.xml"; }, "Sub/Mine.wav", "User/Sub/Deep.xml" },
+        PathCase { "extensionInCapitals", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/Mine.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/Loud.XML"; }, "Sub/Mine.wav", "User/Loud.XML" },
+        // Only a preset file there is: Save would write a preset into whatever is named.
+        PathCase { "presetThatIsGone", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/Mine.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/Missing.xml"; }, "Sub/Mine.wav", nullptr },
+        PathCase { "theStageModeFile", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/Mine.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/StageMode.json"; }, "Sub/Mine.wav", nullptr },
+        PathCase { "aPresetLinkToTheStageModeFile", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/Mine.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/stage.xml"; }, "Sub/Mine.wav", nullptr },
+        PathCase { "anotherKindOfFile", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/Mine.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/notes.txt"; }, "Sub/Mine.wav", nullptr },
+        PathCase { "aFolderNamedLikeAPreset", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/Mine.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/Folder.xml"; }, "Sub/Mine.wav", nullptr },
         PathCase { "insideWithBackslashes", [] (const ScopedHome& h) { return backslashed (h.irs().getFullPathName() + "/Sub/Mine.wav"); },
                    [] (const ScopedHome& h) { return backslashed (h.presets().getFullPathName() + "/Default.xml"); }, "Sub/Mine.wav", "Default.xml" },
         PathCase { "insideAfterDotDot", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/Sub/../TKS_BritClassic.wav"; },

@@ -133,15 +133,20 @@ void PrintTo (const OddFile& c, std::ostream* out) { *out << c.name; }
 const juce::String longSceneName = repeated ("n", 10000) + juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8");
 
 const OddFile oddFiles[] = {
+    // Its host state restores: it keeps the attribute this version does not read while it fits,
+    // and leaves it out once the active preset's path takes it past the bound.
     { "BlockAtTheSizeBound", Reader::presetBlock,
       [] (ZePluginAudioProcessor& p) { return blockOfSize (plainStateText (p), ZePresetBlock::maximumSize); }, true,
       [] (ZePluginAudioProcessor& p)
       {
           juce::MemoryBlock block;
           p.getStateInformation (block);
-          const auto saved = juce::parseXML (oddblocks::textOf (block));
+          const auto saved = ZePresetBlock::read (block.getData(), block.getSize());
           ASSERT_NE (saved, nullptr);
-          EXPECT_GT (saved->getStringAttribute ("fill").length(), 1000000);
+          EXPECT_EQ (saved->hasAttribute ("fill"), p.getActivePresetFile() == juce::File());
+          if (saved->hasAttribute ("fill"))
+              EXPECT_GT (saved->getStringAttribute ("fill").length(), 1000000);
+          EXPECT_GT (p.apvts.copyState().getProperty ("fill").toString().length(), 1000000) << "the session keeps it";
       } },
     { "BlockOneByteOverTheSizeBound", Reader::presetBlock,
       [] (ZePluginAudioProcessor& p) { return blockOfSize (plainStateText (p), ZePresetBlock::maximumSize + 1); }, false, {} },
@@ -176,8 +181,8 @@ const OddFile oddFiles[] = {
           EXPECT_EQ (countChildren (*saved, "PARAM"), p.getParameters().size());
       } },
 
-    // Two paths of 4096 bytes of accented letters, each letter an entity as the product writes
-    // it: the most a real state holds. They name no file, so no active preset.
+    // Two paths of 4096 bytes of accented letters, each letter an entity as earlier versions
+    // wrote it: the most a real state holds. They name no file, so no active preset.
     { "TwoLongestPathsAsEntities", Reader::presetBlock,
       [] (ZePluginAudioProcessor& p)
       {

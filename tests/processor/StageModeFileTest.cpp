@@ -4,6 +4,7 @@
 #include "StageTestFiles.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace stagefiles;
 
@@ -167,13 +168,21 @@ TEST (StageModeFile, NonAsciiNamesRoundTripThroughTheFile)
         c.processor->setSlotPreset (presetName, 2);
     }
 
+    // Every character beyond ASCII as UTF-8, as many bytes as it takes and no more; the file is
+    // valid JSON (a strict reader takes it) and the framework's reader, as earlier versions use
+    // it, reads the same names.
     const auto bytes = bytesOf (stageModeFile());
-    for (size_t i = 0; i < bytes.getSize(); ++i)
-        ASSERT_LT ((unsigned char) bytes[i], 0x80) << "every non-ASCII character is escaped";
     const auto text = bytes.toString();
-    EXPECT_TRUE (text.contains ("\"name\": \"B\\u00fchne \\u2013 \\u00d6lfass \\ud83c\\udfb8\""));
-    EXPECT_TRUE (text.contains ("\\\"quoted\\\" back\\\\slash\\ttab"));
+    EXPECT_TRUE (text.contains ("\"name\": \"" + sceneName + "\""));
+    EXPECT_TRUE (text.contains ("\"slot_3_preset\": \"" + presetName + "\""));
+    EXPECT_TRUE (text.contains (juce::String::fromUTF8 (u8"\u03a3\u03cd\u03bd\u03b8\u03b5\u03c3\u03b7 \\\"quoted\\\" back\\\\slash\\ttab")));
+    EXPECT_FALSE (text.contains ("\\u"));
     EXPECT_FALSE (text.contains ("\n\n"));
+    EXPECT_NO_THROW ((void) nlohmann::json::parse (static_cast<const char*> (bytes.getData()),
+                                                   static_cast<const char*> (bytes.getData()) + bytes.getSize()));
+    const auto earlierReading = juce::JSON::parse (text);
+    EXPECT_EQ (earlierReading["scenes"]["scene_2"]["name"].toString(), sceneName);
+    EXPECT_EQ (earlierReading["scenes"]["scene_2"]["slot_6_name"].toString(), slotName);
 
     auto c = construct();
     auto* scene = StageModeFile::getScene (c.processor->stageModeData, 1);
@@ -350,6 +359,13 @@ TEST_P (StageModeUnusableFile, IsMovedAsideAndTheSessionRunsOnTheDefaults)
     ASSERT_TRUE (backup.existsAsFile());
     EXPECT_TRUE (sameBytes (bytesOf (backup), original)) << "the player's file is kept as it was";
     EXPECT_EQ (bytesOf (stageModeFile()), defaultBytes());
+
+    // The player hears where, as of the settings file.
+    const auto notice = p.playerNotices.takeNext();
+    ASSERT_TRUE (notice.has_value());
+    EXPECT_EQ (notice->heading, "STAGE MODE UNREADABLE, DEFAULTS IN USE. THE FILE IS KEPT AS:");
+    EXPECT_EQ (notice->detail, backup.getFullPathName());
+    EXPECT_TRUE (p.playerNotices.isEmpty());
 
     ASSERT_TRUE (StageModeFile::hasValidShape (p.stageModeData));
     EXPECT_EQ (p.oscAddresses[0], "/VARDO/next_scene");
@@ -592,4 +608,49 @@ TEST (StageModeFile, OddMemberValuesReadAsTextOrNothing)
     EXPECT_EQ (p.midiMap.kinds[10], StageMidiKind::none);
     EXPECT_EQ (p.midiMap.getMappingText (10, true), "");
     EXPECT_EQ (p.midiMap.getMappingText (14, false), "");
+}
+
+// Whatever a name holds, the file is valid JSON (a strict reader takes it, so any other program
+// can read it too) and reads back as the same name. A lone surrogate (only ever read from a file
+// as an escape) is written as the same escape, which a strict reader refuses to decode.
+TEST (StageModeFile, EveryKindOfCharacterSavesAsValidJsonAndReadsBackAsItself)
+{
+    const struct
+    {
+        juce::String name;
+        bool strict;
+    } cases[] = {
+        { juce::String::fromUTF8 ("bell \x07, escape \x1b, start \x01, delete \x7f"), true },
+        { "quote \" backslash \\ slash / tab \t line\r\n", true },
+        { juce::String::fromUTF8 ("line separator \xe2\x80\xa8, replacement \xef\xbf\xbd, beyond U+FFFF \xf0\x9f\x8e\xb8"), true },
+        { "lone surrogate " + juce::String::charToString (0xd800) + " and " + juce::String::charToString (0xdc00), false },
+    };
+
+    for (const auto& [name, strict] : cases)
+    {
+        SCOPED_TRACE (name);
+        auto data = StageModeFile::makeDefault();
+        StageModeFile::getScene (data, 0)->setProperty ("name", name);
+        const auto text = StageModeFile::toText (data);
+
+        if (strict)
+            EXPECT_NO_THROW ((void) nlohmann::json::parse (text.toStdString()));
+        const auto reading = StageModeFile::read (text);
+        ASSERT_TRUE (reading.usable);
+        EXPECT_FALSE (reading.isCompleted());
+        EXPECT_EQ (StageModeFile::getText (StageModeFile::getScene (reading.data, 0), "name"), name);
+        EXPECT_EQ (StageModeFile::toText (reading.data), text);
+    }
+}
+
+// A number too large for a double ("1e999") cannot be saved as itself (JSON has no infinity): it
+// is no name, and the scene gets its default name at once rather than at the next start.
+TEST (StageModeFile, ANumberBeyondTheDoublesIsNoName)
+{
+    auto defaults = StageModeFile::toText (StageModeFile::makeDefault());
+    const auto reading = StageModeFile::read (defaults.replace ("\"SCENE 2\"", "1e999").replace ("\"SCENE 3\"", "1e300"));
+    ASSERT_TRUE (reading.usable);
+    EXPECT_EQ (reading.repairs, 1);
+    EXPECT_EQ (StageModeFile::getText (StageModeFile::getScene (reading.data, 1), "name"), "SCENE 2");
+    EXPECT_EQ (StageModeFile::getText (StageModeFile::getScene (reading.data, 2), "name"), "1.0e300");
 }

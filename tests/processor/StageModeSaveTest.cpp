@@ -1,8 +1,10 @@
 // StageMode.json that cannot be written: every rename, slot choice and MIDI learn is kept in the
 // session but not in the file, so the player is told, once, which file and why; the file keeps
-// what it held. A save that works again ends the failure, and a new one is told again.
+// what it held. A save that works again ends the failure, and a new one is told again. A file that
+// can neither be read nor moved aside is told once, at the start.
 
 #include "StageTestFiles.h"
+#include "support/ProcessorHarness.h"
 #include "support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +16,6 @@ using namespace stagefiles;
 
 namespace
 {
-std::vector<ZePlayerNotices::Notice> takeNotices (ZePluginAudioProcessor& p)
-{
-    std::vector<ZePlayerNotices::Notice> notices;
-    while (auto notice = p.playerNotices.takeNext())
-        notices.push_back (*notice);
-    return notices;
-}
-
 // Each way of editing the stage set-up that writes the file.
 void editEverything (ZePluginAudioProcessor& p, const juce::String& name)
 {
@@ -38,7 +32,9 @@ struct FailingSave
     bool fromTheStart;
     // Puts the fault in place for as long as what it returns lives.
     std::function<std::shared_ptr<void>()> fault;
-    const char* reason;
+    // What the player is told, once: at the first failed save, or at the start for a fault that
+    // is there from the start.
+    const char* heading;
 };
 
 void PrintTo (const FailingSave& save, std::ostream* os) { *os << save.name; }
@@ -66,8 +62,11 @@ TEST_P (StageModeSaveFailure, KeepsTheFileAndTellsThePlayerOnce)
     auto& p = *processor;
     // A folder marked read-only from the start keeps the factory files out too, which the start
     // tells on its own.
-    for (const auto& notice : takeNotices (p))
-        ASSERT_TRUE (notice.heading.startsWith ("FACTORY CONTENT")) << "nothing is told before a save fails: " << notice.heading;
+    std::vector<ZePlayerNotices::Notice> told;
+    for (const auto& notice : harness::takeNotices (p))
+        if (! notice.heading.startsWith ("FACTORY CONTENT"))
+            told.push_back (notice);
+    ASSERT_EQ (told.size(), param.fromTheStart ? 1u : 0u) << "nothing is told before a save fails";
 
     if (! param.fromTheStart)
         fault = param.fault();
@@ -80,9 +79,10 @@ TEST_P (StageModeSaveFailure, KeepsTheFileAndTellsThePlayerOnce)
     EXPECT_EQ (presetFolder().findChildFiles (juce::File::findFiles, false, "*StageMode*").size(), 1)
         << "nothing part-written is left beside it";
 
-    const auto told = takeNotices (p);
+    for (const auto& notice : harness::takeNotices (p))
+        told.push_back (notice);
     ASSERT_EQ (told.size(), 1u) << "told once, not at every edit";
-    EXPECT_EQ (told[0].heading, "STAGE MODE CANNOT BE SAVED: " + juce::String (param.reason));
+    EXPECT_EQ (told[0].heading, param.heading);
     EXPECT_EQ (told[0].detail, stageModeFile().getFullPathName());
 
     // The session keeps the edits meanwhile.
@@ -96,13 +96,13 @@ TEST_P (StageModeSaveFailure, KeepsTheFileAndTellsThePlayerOnce)
     p.setSlotName ("THIRD", 0);
     EXPECT_TRUE (stageModeFile().loadFileAsString().contains ("THIRD"));
     EXPECT_TRUE (stageModeFile().loadFileAsString().contains ("PC 42"));
-    EXPECT_TRUE (takeNotices (p).empty());
+    EXPECT_TRUE (harness::takeNotices (p).empty());
 
     fault = param.fault();
     p.setSlotName ("FOURTH", 0);
     fault.reset();
     presetFolder().setReadOnly (false, true);
-    EXPECT_EQ (takeNotices (p).size(), 1u);
+    EXPECT_EQ (harness::takeNotices (p).size(), 1u);
     EXPECT_FALSE (stageModeFile().loadFileAsString().contains ("FOURTH"));
 }
 
@@ -115,23 +115,23 @@ INSTANTIATE_TEST_SUITE_P (
                           presetFolder().setReadOnly (true);
                           return std::shared_ptr<void>();
                       },
-                      "THE FOLDER IS MARKED READ-ONLY" },
+                      "STAGE MODE CANNOT BE SAVED: THE FOLDER IS MARKED READ-ONLY" },
         FailingSave { "fileMarkedReadOnly", false,
                       []
                       {
                           stageModeFile().setReadOnly (true);
                           return std::shared_ptr<void>();
                       },
-                      "THE FILE IS MARKED READ-ONLY" },
+                      "STAGE MODE CANNOT BE SAVED: THE FILE IS MARKED READ-ONLY" },
         // As on a disk that fills up during the save: a third of the file goes out, then no more.
         FailingSave { "stoppedPartWay", false,
                       [] { return std::make_shared<testsupport::ScopedFileSizeLimit> (10000); },
-                      "THE FILE IS TOO LARGE FOR THE SYSTEM" },
+                      "STAGE MODE CANNOT BE SAVED: THE FILE IS TOO LARGE FOR THE SYSTEM" },
         FailingSave { "unreadableAndNotMovable", true,
                       []
                       {
                           presetFolder().setReadOnly (true);
                           return std::shared_ptr<void>();
                       },
-                      "THE FILE CANNOT BE READ OR MOVED" }),
+                      "STAGE MODE UNREADABLE, DEFAULTS IN USE AND NOT SAVED" }),
     [] (const testing::TestParamInfo<FailingSave>& info) { return std::string (info.param.name); });

@@ -44,6 +44,7 @@ protected:
         makePreset ("Factory/Stage_Text.txt");          // not a preset file
         makePreset ("Factory/Sub/Stage_Sub.xml");       // not directly in the folder
         makePreset ("User/Stage_Funk.xml.bak");
+        makePreset (sentinel.getFileName());
 
         processor = std::make_unique<ZePluginAudioProcessor>();
         processor->addStageModeListener (&listener);
@@ -52,6 +53,7 @@ protected:
     void TearDown() override { processor->removeStageModeListener (&listener); }
 
     // A marker that no selection ever chooses: a selection that loads nothing leaves it active.
+    // A preset file of its own, as only those become active.
     void markActive() { processor->setActivePresetFile (sentinel, false, false); }
 
     std::unique_ptr<ZePluginAudioProcessor> processor;

@@ -355,7 +355,8 @@ TEST_F (UserManualText, ParametersHaveTheProductsNamesOrderRangesAndDefaults)
 //                      a first start shows; every preset value that differs from the parameter's
 //                      own default must be quoted
 //   count:WHAT         a count (in digits or words) of programs, parameters, scenes, slots, stage
-//                      actions, factory presets or factory IRs
+//                      actions, factory presets or factory IRs, or the characters a scene or slot
+//                      name keeps
 //   names:WHAT         a list of names: the delay's note values (in order), the factory presets or
 //                      the factory IRs (a list whose items each begin with the name in bold)
 //   default-ir         the name of the cabinet's default IR, which the Default preset uses
@@ -494,6 +495,7 @@ TEST_F (UserManualText, FiguresInTheTextAreTheProductsOwn)
         { "factory-irs", numFactoryIrs },
         { "ir-folder-levels", CabComponent::deepestListedLevel },
         { "ir-list-entries", CabComponent::mostEntriesWalked },
+        { "name-length", StageModeFile::maximumNameLength },
     };
 
     juce::StringArray factoryPresets, factoryIrs, divisions;

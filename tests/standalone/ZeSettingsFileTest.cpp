@@ -367,3 +367,35 @@ TEST (ZeSettingsFile, OpeningRemovesWhatInterruptedSavesLeftAndNothingElse)
     EXPECT_EQ (bytesOf (settingsPath()), stored);
     EXPECT_EQ (settings.getValue ("windowX"), "10");
 }
+
+// A file near the size bound whose value is text beyond ASCII, written as it stands (by hand or
+// by another program): it reads, but saved with the framework's escapes it would be past the
+// bound. The save writes nothing and is told once; the file stays readable as it was.
+TEST (ZeSettingsFile, ASaveTheReaderWouldRefuseWritesNothing)
+{
+    const juce::String before ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE name=\"lastStateFile\" val=\"");
+    const juce::String after ("\"/>\n</PROPERTIES>\n");
+    const auto letters = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 1000000);
+    writeBytes (settingsPath(), textBytes (before + letters + after));
+    const auto stored = bytesOf (settingsPath());
+
+    ZeSettingsFile settings (settingsOptions());
+    std::vector<ZePlayerNotices::Notice> told;
+    settings.onWriteFailed = [&] (const ZePlayerNotices::Notice& notice) { told.push_back (notice); };
+    ASSERT_FALSE (settings.open().has_value());
+    EXPECT_EQ (settings.getValue ("lastStateFile"), letters);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        settings.setValue ("windowX", i);
+        EXPECT_FALSE (settings.save());
+    }
+    EXPECT_EQ (bytesOf (settingsPath()), stored);
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].heading, "SETTINGS NOT SAVED: THEY WOULD BE TOO LARGE TO READ BACK");
+    EXPECT_EQ (told[0].detail, settingsPath().getFullPathName());
+
+    ZeSettingsFile again (settingsOptions());
+    EXPECT_FALSE (again.open().has_value());
+    EXPECT_EQ (again.getValue ("lastStateFile"), letters);
+}

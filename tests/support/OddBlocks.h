@@ -2,10 +2,13 @@
 
 // Preset blocks and stage-mode texts of the shapes that once cost time in the square of their
 // size: many attributes on the root, many elements the product does not know each followed by a
-// PARAM repeating one that came before, many keys in one JSON object. Built as text, in time linear
-// in the size, for the tests, the benchmarks and the fuzz seeds alike.
+// PARAM repeating one that came before, many keys in one JSON object; and an older stage-mode file
+// of many kept keys, which completing once took past the reader's bound. Built as text, in time
+// linear in the size, for the tests, the benchmarks and the fuzz seeds alike.
 
 #include <juce_core/juce_core.h>
+
+#include "processor/StageAction.h"
 
 namespace oddblocks
 {
@@ -81,5 +84,25 @@ inline juce::String withExtraTopLevelKeys (const juce::String& jsonText, int cou
         keys << ",\r\n  \"x" << i << "\": 0";
 
     return insertedAt (jsonText, end, keys.toUTF8() + "\r\n");
+}
+
+// An older StageMode.json as a player may have it: compact, before the chorus, phaser,
+// dynamic-control and tap-tempo actions, one scene of the player's ("OPENER"), slot 1 on
+// program 42, and `keptKeys` keys of a set list the product keeps without reading (a third of the
+// text at 3,900 keys). Completing it adds up to 900 keys.
+inline juce::String olderStageModeFile (int keptKeys)
+{
+    juce::MemoryOutputStream text;
+    text << "{\"MIDI\":{";
+    for (int i = 0; i < 16; ++i)
+        text << (i > 0 ? "," : "") << "\"" << StageAction::keys[i] << "\":\"PC " << (i == 2 ? 42 : i + 1) << "\"";
+    text << "},\"OSC\":{";
+    for (int i = 0; i < 16; ++i)
+        text << (i > 0 ? "," : "") << "\"" << StageAction::keys[i] << "\":\"/" << StageAction::keys[i] << "\"";
+    text << "},\"scenes\":{\"scene_1\":{\"name\":\"OPENER\"}},\"setlist\":{";
+    for (int i = 0; i < keptKeys; ++i)
+        text << (i > 0 ? "," : "") << "\"k" << i << "\":1";
+    text << "}}";
+    return text.toUTF8();
 }
 } // namespace oddblocks

@@ -43,4 +43,12 @@ void processBlock (ZePluginAudioProcessor& processor, juce::AudioBuffer<float>& 
     juce::MidiBuffer copy (midi);
     processor.processBlock (buffer, copy);
 }
+
+std::vector<ZePlayerNotices::Notice> takeNotices (ZePluginAudioProcessor& processor)
+{
+    std::vector<ZePlayerNotices::Notice> notices;
+    while (auto notice = processor.playerNotices.takeNext())
+        notices.push_back (*notice);
+    return notices;
+}
 } // namespace harness

@@ -3,6 +3,7 @@
 #include "processor/ZePluginAudioProcessor.h"
 
 #include <memory>
+#include <vector>
 
 namespace harness
 {
@@ -22,6 +23,9 @@ void setParameter (ZePluginAudioProcessor& processor, const juce::String& id, fl
 
 // Runs the message loop for a while so posted calls and async updates are delivered.
 void runMessageLoop (int milliseconds = 20);
+
+// Every notice the processor holds for the player, oldest first, taken out of its queue.
+std::vector<ZePlayerNotices::Notice> takeNotices (ZePluginAudioProcessor& processor);
 
 // A UDP port that is free right now, chosen by the system: tests that open the remote-control
 // port hand it to the processor (ZePluginAudioProcessor::remoteControlPort), so that nothing else
