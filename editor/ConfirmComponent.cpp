@@ -136,6 +136,20 @@ void ConfirmComponent::takeClicks()
     setInterceptsMouseClicks (true, true);
     if (isVisible() && onTakingClicks != nullptr)
         onTakingClicks();
+    updateHover();
+}
+
+void ConfirmComponent::visibilityChanged()
+{
+    if (! isVisible())
+        updateHover();
+}
+
+void ConfirmComponent::updateHover()
+{
+    // The pointer may rest over a control the dialog now covers, or uncovers: what it hovers (and
+    // the tooltip it shows) follows at once, not at its next move.
+    juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
 }
 
 void ConfirmComponent::takeFocusIfFree()

@@ -32,6 +32,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
     // Long enough for a click already on its way when the message appears (a player reacts to
@@ -85,6 +86,7 @@ private:
     void timerCallback() override;
     void takeClicks();
     void takeFocusIfFree();
+    void updateHover();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmComponent)
 };
