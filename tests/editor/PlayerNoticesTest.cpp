@@ -17,11 +17,30 @@ using editortest::ScopedDisplay;
 
 namespace
 {
-void closeEditor (ZePluginAudioProcessor& processor, std::unique_ptr<ZePluginAudioProcessorEditor>& editor)
+class PlayerNotices : public ::testing::Test
 {
-    processor.editorBeingDeleted (editor.get());
-    editor.reset();
-}
+protected:
+    void TearDown() override { closeEditor(); }
+
+    // Opens an editor, as a host or the standalone window does; its top bar's dialog.
+    ConfirmComponent& openDialog()
+    {
+        editor = openEditor (processor);
+        return editor->getTopBar().getConfirmDialog();
+    }
+
+    void closeEditor()
+    {
+        if (editor == nullptr)
+            return;
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    ScopedDisplay noDisplay { std::nullopt };
+    ZePluginAudioProcessor processor;
+    std::unique_ptr<ZePluginAudioProcessorEditor> editor;
+};
 
 CabComponent& cabinetOf (ZePluginAudioProcessorEditor& editor)
 {
@@ -38,15 +57,12 @@ void mouseButton (juce::Component& window, juce::Point<int> at, bool down)
 }
 } // namespace
 
-TEST (PlayerNotices, WaitForAnEditorShowOneAtATimeInOrderAndLeaveOnlyOnceRead)
+TEST_F (PlayerNotices, WaitForAnEditorShowOneAtATimeInOrderAndLeaveOnlyOnceRead)
 {
-    ScopedDisplay noDisplay { std::nullopt };
-    ZePluginAudioProcessor processor;
     processor.tellPlayer ("FIRST", "/folder/first");
     processor.tellPlayer ("SECOND", "/folder/second");
 
-    auto editor = openEditor (processor);
-    auto& dialog = editor->getTopBar().getConfirmDialog();
+    auto& dialog = openDialog();
     ASSERT_TRUE (dialog.isVisible());
     EXPECT_EQ (dialog.getMessage(), "FIRST");
     EXPECT_EQ (dialog.getDetail(), "/folder/first");
@@ -67,26 +83,21 @@ TEST (PlayerNotices, WaitForAnEditorShowOneAtATimeInOrderAndLeaveOnlyOnceRead)
     processor.tellPlayer ("THIRD", "now");
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_EQ (dialog.getMessage(), "THIRD");
-    closeEditor (processor, editor);
+    closeEditor();
     processor.tellPlayer ("FOURTH", "later");
-    editor = openEditor (processor);
-    auto& next = editor->getTopBar().getConfirmDialog();
+    auto& next = openDialog();
     EXPECT_TRUE (next.isVisible());
     EXPECT_EQ (next.getMessage(), "THIRD");
     ASSERT_TRUE (readMessage (next));
     harness::runMessageLoop (20);
     EXPECT_EQ (next.getMessage(), "FOURTH");
-    closeEditor (processor, editor);
 }
 
 // Whoever tells (the processor, the cabinet panel, the top bar), nothing replaces a message that
 // shows: each shows in its turn, in the order told.
-TEST (PlayerNotices, EveryMessageWaitsItsTurn)
+TEST_F (PlayerNotices, EveryMessageWaitsItsTurn)
 {
-    ScopedDisplay noDisplay { std::nullopt };
-    ZePluginAudioProcessor processor;
-    auto editor = openEditor (processor);
-    auto& dialog = editor->getTopBar().getConfirmDialog();
+    auto& dialog = openDialog();
     ASSERT_FALSE (dialog.isVisible());
 
     const auto notAPreset = juce::File::createTempFile (".xml");
@@ -109,18 +120,14 @@ TEST (PlayerNotices, EveryMessageWaitsItsTurn)
     harness::runMessageLoop (20);
     EXPECT_FALSE (dialog.isVisible());
     notAPreset.deleteFile();
-    closeEditor (processor, editor);
 }
 
 // A question the player asks (deleting an impulse response) shows at once, over a message; the
 // message comes back once the question is answered, either way, and what the answer has to say
 // takes its turn after it. Nothing shows over the question meanwhile.
-TEST (PlayerNotices, AQuestionPushesAMessageAsideUntilItIsAnswered)
+TEST_F (PlayerNotices, AQuestionPushesAMessageAsideUntilItIsAnswered)
 {
-    ScopedDisplay noDisplay { std::nullopt };
-    ZePluginAudioProcessor processor;
-    auto editor = openEditor (processor);
-    auto& dialog = editor->getTopBar().getConfirmDialog();
+    auto& dialog = openDialog();
     auto& cab = cabinetOf (*editor);
 
     for (const bool confirm : { true, false })
@@ -145,15 +152,12 @@ TEST (PlayerNotices, AQuestionPushesAMessageAsideUntilItIsAnswered)
         }
         EXPECT_EQ (shown.joinIntoString ("; "), confirm ? "NOTICE; LATER; IR \"A\" CANNOT BE DELETED" : "NOTICE; LATER");
     }
-    closeEditor (processor, editor);
 }
 
 // The player types a preset name: a notice waits until the dialog closes, and then shows.
-TEST (PlayerNotices, WaitWhileTheSaveAsDialogIsOpen)
+TEST_F (PlayerNotices, WaitWhileTheSaveAsDialogIsOpen)
 {
-    ScopedDisplay noDisplay { std::nullopt };
-    ZePluginAudioProcessor processor;
-    auto editor = openEditor (processor);
+    openDialog();
     auto& bar = editor->getTopBar();
     auto& dialog = bar.getConfirmDialog();
 
@@ -165,20 +169,17 @@ TEST (PlayerNotices, WaitWhileTheSaveAsDialogIsOpen)
     bar.getSaveAsDialog().getBackButton().triggerClick();
     ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isShowingMessage(); }));
     EXPECT_EQ (dialog.getMessage(), "NOTICE");
-    closeEditor (processor, editor);
 }
 
 // The player clicks Save as a notice comes. Told while the button is held, the notice waits for the
 // release, which saves; told just before the click, the click goes through it to Save while it is
 // new. Only once it has been up for a moment does it take clicks itself.
-TEST (PlayerNotices, NeverTakeAClickMeantForWhatLiesUnder)
+TEST_F (PlayerNotices, NeverTakeAClickMeantForWhatLiesUnder)
 {
     if (! fake::hasDisplay())
         GTEST_SKIP() << "mouse clicks need a window on a display";
 
-    ScopedDisplay noDisplay { std::nullopt };
-    ZePluginAudioProcessor processor;
-    auto editor = openEditor (processor);
+    openDialog();
     editor->addToDesktop (0);
     editor->setVisible (true);
     auto& bar = editor->getTopBar();
@@ -226,5 +227,4 @@ TEST (PlayerNotices, NeverTakeAClickMeantForWhatLiesUnder)
     EXPECT_TRUE (dialog.isShowingMessage());
 
     editor->removeFromDesktop();
-    closeEditor (processor, editor);
 }
