@@ -1,6 +1,7 @@
 #include "standalone/ZeAudioDeviceWatch.h"
 
 #include <dlfcn.h>
+#include <utility>
 
 namespace
 {
@@ -26,7 +27,6 @@ bool namesADevice (const juce::XmlElement* setUp)
     return named.input.isNotEmpty() || named.output.isNotEmpty();
 }
 
-
 // As the device manager compares names.
 bool isListed (const juce::StringArray& names, const juce::String& name)
 {
@@ -41,20 +41,21 @@ bool isListed (const juce::StringArray& names, const juce::String& name)
 // server that is not there every second must not fill the terminal.
 void quietenJack()
 {
-    static const bool done = []
+    // Message thread only, like the scans it comes before. The framework has loaded the library
+    // by its first scan at start, if the system has it.
+    static bool quiet = false;
+    if (quiet)
+        return;
+
+    using SetFunction = void (*) (void (*) (const char*));
+    if (auto* library = ::dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NOLOAD))
     {
-        using SetFunction = void (*) (void (*) (const char*));
-        if (auto* library = ::dlopen ("libjack.so.0", RTLD_LAZY | RTLD_NOLOAD))
-        {
-            for (const char* name : { "jack_set_error_function", "jack_set_info_function" })
-                if (auto set = reinterpret_cast<SetFunction> (::dlsym (library, name)))
-                    set ([] (const char*) {});
-            ::dlclose (library);
-            return true;
-        }
-        return false;
-    }();
-    juce::ignoreUnused (done);
+        for (const char* name : { "jack_set_error_function", "jack_set_info_function" })
+            if (auto set = reinterpret_cast<SetFunction> (::dlsym (library, name)))
+                set ([] (const char*) {});
+        ::dlclose (library);
+        quiet = true;
+    }
 }
 } // namespace
 

@@ -7,26 +7,25 @@
 
 // Keeps the standalone program's audio device playing: notices at once when the device that
 // played stops or goes away (a JACK server that quits or restarts, an interface unplugged), and
-// opens the stored set-up again as soon as its device is listed once more.
+// opens it again as soon as it is listed once more.
 //
 // The framework leaves a JACK device whose server quit in place, closed, with no rate and no
 // buffer size: the device manager goes on naming it, reopens nothing, and takes choosing the same
 // device again for no change. Nothing plays until another device is chosen in between.
 //
 // What counts: a device plays, or none does. None playing is a device lost (or never found at
-// start), unless the stored set-up names no device: that is the player's choice.
-// The watch learns of changes from the device manager's change messages (a device stopping sends
-// one, from whatever thread stopped it), from reportError (the holder's audioDeviceError, any
-// thread) and from its timer, which also catches a device that stops without a word.
+// start), unless the stored set-up names no device: that is the player's choice. The watch learns
+// of changes from the device manager's change messages (a device stopping sends one, from
+// whatever thread stopped it), from reportError (the holder's audioDeviceError, any thread) and
+// from its timer, which also catches a device that stops without a word.
 //
-// A device lost is closed (the device manager would go on holding it); the page of Audio
-// Settings shows its name as stopped. While it is away, the timer scans its device
-// type; once it is listed again it opens as it
-// last played (devices, channels, rate, buffer size; the device manager's stored choice and the
-// MIDI inputs stay as they are). When nothing has played yet (the stored device was missing at
-// start), the stored set-up opens once its device is listed. A listing that does not open is not
-// tried again until the listing changes, so a device that stays unusable does not reopen (and
-// rebuild the open device page) every second.
+// A device lost is closed (the device manager would go on holding it); the page of Audio Settings
+// shows its name as stopped. While it is away, each look scans its device type; once it is listed
+// again it opens as it last played (devices, channels, rate, buffer size; the device manager's
+// stored choice and the MIDI inputs stay as they are). When nothing has played yet (the stored
+// device was missing at start), the stored set-up opens once its device is listed. A listing that
+// does not open is not tried again until the listing changes, so a device that stays unusable does
+// not reopen (and rebuild the open device page) every second.
 //
 // Message thread only, but reportError.
 class ZeAudioDeviceWatch : private juce::ChangeListener,
