@@ -162,8 +162,23 @@ bool ZeAudioDeviceWatch::isWorthReopening (const juce::String& typeName, const j
     return true;
 }
 
+bool ZeAudioDeviceWatch::isSettled()
+{
+    if (manager.getCurrentAudioDevice() == nullptr)
+        return true;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    if (stoppedSince == 0)
+        stoppedSince = juce::jmax (1u, now);
+    return now - stoppedSince >= settleMs;
+}
+
 void ZeAudioDeviceWatch::recover()
 {
+    if (! isSettled())
+        return;
+    stoppedSince = 0;
+
     const auto stored = storedSetUp != nullptr ? storedSetUp() : nullptr;
     if (isChoiceOfNoDevice (stored.get()))
         lastPlayed.reset();
@@ -184,12 +199,11 @@ void ZeAudioDeviceWatch::recover()
         output = named.output;
     }
 
-    // The device list is read before the stopped device goes, and both happen in this one call.
-    // JACK stops its device from its own threads when the server ends, and may go on in it for a
-    // moment; the first JACK client opened after that (this scan) makes libjack wait for those
-    // threads and then free what the stopped device's pending port update would read (libjack
-    // ends the program on an assertion then). So the device is deleted only after the scan, and
-    // before that update can run.
+    // The device list is read before the stopped device goes, and both happen in this one call:
+    // the first JACK client opened after the server's end (this scan) makes libjack clear away
+    // the stopped device's client, and free what a port update the device may still have pending
+    // reads (libjack ends the program on an assertion then). So the device is deleted after the
+    // scan, before that update can run.
     const bool worthReopening = typeName.isNotEmpty() && isWorthReopening (typeName, input, output);
     if (manager.getCurrentAudioDevice() != nullptr)
         manager.closeAudioDevice();
@@ -216,6 +230,8 @@ void ZeAudioDeviceWatch::check()
 
     if (! isPlaying())
         recover();
+    else
+        stoppedSince = 0;
 
     const bool playing = isPlaying();
     if (playing)

@@ -19,8 +19,8 @@
 // whatever thread stopped it), from reportError (the holder's audioDeviceError, any thread) and
 // from its timer, which also catches a device that stops without a word.
 //
-// A device lost is closed (the device manager would go on holding it); the page of Audio Settings
-// shows its name as stopped. While it is away, each look scans its device type; once it is listed
+// A device lost is closed a moment later (the device manager would go on holding it); the page of
+// Audio Settings shows its name as stopped. While it is away, each look scans its device type; once it is listed
 // again it opens as it last played (devices, channels, rate, buffer size; the device manager's
 // stored choice and the MIDI inputs stay as they are). When nothing has played yet (the stored
 // device was missing at start), the stored set-up opens once its device is listed. A listing that
@@ -34,6 +34,14 @@ class ZeAudioDeviceWatch : private juce::ChangeListener,
 {
 public:
     static constexpr int pollIntervalMs = 1000;
+
+    // How long a device that stopped is left alone before JACK is asked for its devices again.
+    // When the server ends, libjack's threads of the stopped device's client run the framework's
+    // shutdown handling; the first JACK client opened after that clears the old client away and
+    // cancels those threads, and one cancelled in the middle leaves a lock of libjack's held for
+    // good: every later JACK call hangs. Three quarters of a second is far more than they take,
+    // and the next look of the timer comes after it. Tests set 0.
+    juce::uint32 settleMs = 750;
 
     // The callbacks are set before the first check; checking starts with start().
     explicit ZeAudioDeviceWatch (juce::AudioDeviceManager& manager);
@@ -71,6 +79,8 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
+    // Whether a device that stopped has been left alone long enough; true when none is held.
+    bool isSettled();
     // Lets a stopped device go, and opens again what played last, or else the stored set-up, when
     // its devices are listed.
     void recover();
@@ -84,6 +94,8 @@ private:
     bool wasPlaying = false;
     juce::String lastDevice;
     juce::StringArray failedListing;
+    // When the held device was first seen not playing; 0 while it plays or none is held.
+    juce::uint32 stoppedSince = 0;
     // What played last, to open again: empty before anything played, and once the player chose
     // no device.
     std::unique_ptr<juce::AudioDeviceManager::AudioDeviceSetup> lastPlayed;

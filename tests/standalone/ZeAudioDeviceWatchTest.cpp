@@ -16,6 +16,8 @@ struct WatchRig
     WatchRig()
     {
         devices->listsWhatWasScanned = true;
+        // Its devices stop on the message thread: nothing to wait for before letting them go.
+        watch.settleMs = 0;
         manager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, devices));
         manager.getAvailableDeviceTypes().getFirst()->scanForDevices();
 
