@@ -1,5 +1,6 @@
 #include "editor/BottomBarComponent.h"
 
+#include "editor/ZeFittedText.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZePluginAudioProcessor.h"
 
@@ -108,6 +109,12 @@ BottomBarComponent::~BottomBarComponent()
 //==================================================================================================
 void BottomBarComponent::timerCallback()
 {
+    if (const bool offline = audioProcessor.isAudioDeviceOffline(); offline != showingOffline)
+    {
+        showingOffline = offline;
+        repaint();
+    }
+
     for (auto* meter : meterPointers)
         meter->repaint();
 }
@@ -186,6 +193,20 @@ void BottomBarComponent::paint (juce::Graphics&)
     lowCutSlider.setColour (juce::Slider::trackColourId, trackColour ("isLowCutOn"));
     highCutSlider.setColour (juce::Slider::trackColourId, trackColour ("isHighCutOn"));
     versionLabel.setText ("1.3.4", juce::dontSendNotification);
+}
+
+void BottomBarComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (! audioProcessor.isAudioDeviceOffline())
+        return;
+
+    // Across both meters of a pair, as large as their height allows.
+    g.setColour (accentColour);
+    for (size_t i = 0; i < meters.size(); i += 2)
+    {
+        const auto area = meters[i].getBounds().getUnion (meters[i + 1].getBounds()).toFloat();
+        ZeFittedText::draw (g, offlineText, juce::Font (area.getHeight()), area, juce::Justification::centred);
+    }
 }
 
 void BottomBarComponent::resized()

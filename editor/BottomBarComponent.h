@@ -10,7 +10,8 @@ class ZePluginAudioProcessor;
 // The strip along the bottom of the editor: input and output gain knobs with their labels, the
 // four level meters, the noise gate's threshold and switch, the low- and high-cut sliders and
 // switches, the maker label (Ctrl+click saves a screenshot of the editor to the Desktop) and the
-// version. The meters repaint every 41 ms.
+// version. The meters repaint every 41 ms. While the standalone program has no audio device
+// playing, the meters show no level and say "NO AUDIO DEVICE" across each pair.
 class BottomBarComponent : public juce::Component,
                            public juce::Timer,
                            public juce::Button::Listener
@@ -20,6 +21,7 @@ public:
     ~BottomBarComponent() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void timerCallback() override;
@@ -52,6 +54,8 @@ public:
     juce::Label& getVersionLabel() noexcept { return versionLabel; }
     juce::TextButton& getScreenshotButton() noexcept { return screenshotButton; }
     bool isCtrlHeld() const noexcept { return ctrlHeld; }
+    // What the meters say while no audio device plays.
+    static constexpr const char* offlineText = "NO AUDIO DEVICE";
 
 private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
@@ -88,6 +92,7 @@ private:
 
     juce::TextButton screenshotButton;
     bool ctrlHeld = false;
+    bool showingOffline = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomBarComponent)
 };

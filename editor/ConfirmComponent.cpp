@@ -20,6 +20,8 @@ ConfirmComponent::ConfirmComponent()
         addAndMakeVisible (button);
     }
     okButton.setVisible (false);
+    // Only for Escape: the buttons take no focus, so the dialog has it whenever it was given it.
+    setWantsKeyboardFocus (true);
 
     deleteButton.onClick = [this]
     {
@@ -39,7 +41,13 @@ ConfirmComponent::ConfirmComponent()
         if (back != nullptr)
             back();
     };
-    okButton.onClick = [this] { setVisible (false); };
+    okButton.onClick = [this]
+    {
+        const auto read = std::exchange (pendingRead, nullptr);
+        setVisible (false);
+        if (read != nullptr)
+            read();
+    };
 }
 
 ConfirmComponent::~ConfirmComponent()
@@ -68,6 +76,7 @@ void ConfirmComponent::showQuestion (const juce::String& question, std::function
                                      std::function<void()> onBack)
 {
     auto replaced = std::exchange (pendingBack, std::move (onBack));
+    pendingRead = nullptr;
     message = question;
     detail.clear();
     pendingAction = std::move (action);
@@ -79,10 +88,12 @@ void ConfirmComponent::showQuestion (const juce::String& question, std::function
         replaced();
 }
 
-void ConfirmComponent::showMessage (const juce::String& heading, const juce::String& messageDetail)
+void ConfirmComponent::showMessage (const juce::String& heading, const juce::String& messageDetail,
+                                    std::function<void()> onRead)
 {
     auto replaced = std::exchange (pendingBack, nullptr);
     pendingAction = nullptr;
+    pendingRead = std::move (onRead);
     message = heading;
     detail = messageDetail;
     show (false);
@@ -100,6 +111,71 @@ void ConfirmComponent::show (bool question)
     setVisible (true);
     // Above the save-as dialog, which may stay open beneath a question about its name.
     toFront (false);
+
+    if (question)
+    {
+        takeClicks();
+    }
+    else
+    {
+        setInterceptsMouseClicks (false, false);
+        startTimer (inputGuardMs);
+    }
+
+    takeFocusIfFree();
+}
+
+void ConfirmComponent::timerCallback()
+{
+    takeClicks();
+}
+
+void ConfirmComponent::takeClicks()
+{
+    stopTimer();
+    setInterceptsMouseClicks (true, true);
+    if (isVisible() && onTakingClicks != nullptr)
+        onTakingClicks();
+    updateHover();
+}
+
+void ConfirmComponent::visibilityChanged()
+{
+    if (! isVisible())
+        updateHover();
+}
+
+void ConfirmComponent::updateHover()
+{
+    // The pointer may rest over a control the dialog now covers, or uncovers: what it hovers (and
+    // the tooltip it shows) follows at once, not at its next move.
+    juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+}
+
+void ConfirmComponent::takeFocusIfFree()
+{
+    // Taking the focus in a window without the system's focus would take that from the host.
+    auto* peer = getPeer();
+    if (! isShowing() || peer == nullptr || ! peer->isFocused())
+        return;
+
+    // A field elsewhere in the window keeps the keys typed into it; one the dialog covers (the
+    // save-as name under a question about it) gives them up.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused != nullptr && focused->isShowing() && focused->getTopLevelComponent() == getTopLevelComponent()
+        && ! getScreenBounds().contains (focused->getScreenBounds()))
+        return;
+
+    grabKeyboardFocus();
+}
+
+bool ConfirmComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || ! isVisible())
+        return false;
+
+    (isShowingMessage() ? okButton : backButton).triggerClick();
+    return true;
 }
 
 void ConfirmComponent::paint (juce::Graphics& g)

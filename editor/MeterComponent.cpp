@@ -49,6 +49,10 @@ void MeterComponent::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     g.fillAll (backgroundColour);
 
+    // No level to show: the bottom bar says why across the pair.
+    if (audioProcessor.isAudioDeviceOffline())
+        return;
+
     const auto db = toMeterDb (audioProcessor.meterLevels[(size_t) meterIndex].load (std::memory_order_relaxed));
     const juce::Rectangle<int> bar (0, 0, barWidth (db, w), h);
 

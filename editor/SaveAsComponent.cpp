@@ -17,11 +17,7 @@ SaveAsComponent::SaveAsComponent()
         addAndMakeVisible (button);
     }
     saveButton.onClick = [this] { save(); };
-    backButton.onClick = [this]
-    {
-        refusal.clear();
-        setVisible (false);
-    };
+    backButton.onClick = [this] { back(); };
 
     nameEditor.setLookAndFeel (&lookAndFeel);
     nameEditor.setJustification (juce::Justification::centred);
@@ -33,6 +29,7 @@ SaveAsComponent::SaveAsComponent()
     nameEditor.setTextToShowWhenEmpty ("Type preset name ...", juce::Colours::transparentBlack);
     nameEditor.setWantsKeyboardFocus (true);
     nameEditor.onReturnKey = [this] { save(); };
+    nameEditor.onEscapeKey = [this] { back(); };
     nameEditor.onTextChange = [this]
     {
         refusal.clear();
@@ -89,6 +86,12 @@ juce::String SaveAsComponent::findNameProblem (const juce::String& name)
         return "NAME TOO LONG";
 
     return {};
+}
+
+void SaveAsComponent::back()
+{
+    refusal.clear();
+    setVisible (false);
 }
 
 void SaveAsComponent::save()
@@ -153,7 +156,9 @@ void SaveAsComponent::startEditing()
     if (! editing)
     {
         editing = true;
+        pressWatcher.lastPressed = nullptr;
         juce::Desktop::getInstance().addFocusChangeListener (this);
+        juce::Desktop::getInstance().addGlobalMouseListener (&pressWatcher);
     }
 
     nameEditor.grabKeyboardFocus();
@@ -165,15 +170,40 @@ void SaveAsComponent::stopEditing()
         return;
 
     editing = false;
+    pressWatcher.lastPressed = nullptr;
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressWatcher);
+}
+
+bool SaveAsComponent::wasPressedLast (const juce::Component& component) const
+{
+    // A click gives the focus to the pressed component, to a part of it (a label's text editor
+    // opens inside the label) or to the nearest of its parents that takes the focus.
+    const auto* pressed = pressWatcher.lastPressed.getComponent();
+    return pressed != nullptr && (pressed == &component || pressed->isParentOf (&component) || component.isParentOf (pressed));
+}
+
+bool SaveAsComponent::isCovered() const
+{
+    const auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return false;
+
+    for (int i = parent->getIndexOfChildComponent (this) + 1; i < parent->getNumChildComponents(); ++i)
+        if (const auto* above = parent->getChildComponent (i); above->isVisible() && above->getBounds().intersects (getBounds()))
+            return true;
+    return false;
 }
 
 void SaveAsComponent::globalFocusChanged (juce::Component* focusedComponent)
 {
-    // Another component of this window took the keyboard focus: the field takes it back. A focus
-    // that left the window (the player went to another one) stays where it went.
+    // Another component of this window took the keyboard focus, not by the player's click: the
+    // field takes it back. The framework reports a change of focus after the press that caused it
+    // has been handled, so the press is known by then. A focus that left the window (the player
+    // went to another one) stays where it went.
     if (editing && isShowing() && focusedComponent != nullptr && focusedComponent != &nameEditor
-        && ! nameEditor.isParentOf (focusedComponent) && focusedComponent->getTopLevelComponent() == getTopLevelComponent())
+        && ! nameEditor.isParentOf (focusedComponent) && focusedComponent->getTopLevelComponent() == getTopLevelComponent()
+        && ! wasPressedLast (*focusedComponent) && ! isCovered())
         nameEditor.grabKeyboardFocus();
 }
 

@@ -14,10 +14,14 @@
 // of only dots or spaces, more than 128 characters (or more than a file name's 255 bytes). The
 // dialog then stays open and says why, and `onSave` is not run.
 //
-// While the dialog shows, the name field keeps the keyboard focus within its window. When a host
-// hands the window the input focus only after the dialog opened (Ardour 7.3 does, when its plug-in
-// window was shown again), the framework gives the keyboard focus to the component of the window
-// that had it before, and the keys typed into the field would go there.
+// Escape closes it as BACK does.
+//
+// While the dialog shows, the name field takes the keyboard focus back from another component of
+// its window that the player did not click. When a host hands the window the input focus only
+// after the dialog opened (Ardour 7.3 does, when its plug-in window was shown again), the
+// framework gives the keyboard focus to the component of the window that had it before, and the
+// keys typed into the field would go there. A field the player clicks (the delay's tempo) keeps
+// the keyboard, and so does a question shown above the dialog.
 class SaveAsComponent : public juce::Component,
                         private juce::FocusChangeListener
 {
@@ -55,7 +59,11 @@ private:
     void updateCaret();
     void startEditing();
     void stopEditing();
+    void back();
     void globalFocusChanged (juce::Component* focusedComponent) override;
+    bool wasPressedLast (const juce::Component& component) const;
+    // A component of the same parent shows above the dialog.
+    bool isCovered() const;
 
     ZeLookAndFeel lookAndFeel;
     juce::Font editorFont;
@@ -66,6 +74,15 @@ private:
     juce::String refusal;
     const juce::Colour hintColour;
     bool editing = false;
+
+    // Hears every press in the program's windows while the dialog is open: the component the
+    // player pressed last.
+    struct PressWatcher : juce::MouseListener
+    {
+        void mouseDown (const juce::MouseEvent& event) override { lastPressed = event.eventComponent; }
+        juce::Component::SafePointer<juce::Component> lastPressed;
+    };
+    PressWatcher pressWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaveAsComponent)
 };

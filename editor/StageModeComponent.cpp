@@ -351,10 +351,13 @@ void StageModeComponent::resized()
     closeButton.setBounds (e, e, s, s);
     settingsButton.setBounds (w - e - s, e, s, s);
 
+    // The scene buttons sit just inside Close and Settings, as far out as they go: the name
+    // between them has the whole line, and a long one is drawn smaller, and cut only when even
+    // that does not fit. They stay put whatever the name, so Next is where it was for the next
+    // scene too.
     const int sceneHeight = (int) (0.3 * h);
-    const int m = (int) (0.18 * w);
-    previousButton.setBounds (m, 0, sceneHeight, sceneHeight);
-    nextButton.setBounds (w - m - sceneHeight, 0, sceneHeight, sceneHeight);
+    previousButton.setBounds (closeButton.getRight() + e, 0, sceneHeight, sceneHeight);
+    nextButton.setBounds (settingsButton.getX() - e - sceneHeight, 0, sceneHeight, sceneHeight);
 
     // The scene name lies between the two scene buttons, so however long it is it never runs
     // over them or over Close and Settings beyond them.

@@ -277,9 +277,14 @@ void TopBarComponent::showActivePreset()
         showModifiedMarker();
 }
 
+void TopBarComponent::tell (const juce::String& heading, const juce::String& detail)
+{
+    processor.playerNotices.post ({ heading, detail });
+}
+
 void TopBarComponent::showUnreadablePreset (const juce::File& file)
 {
-    confirmDialog.showMessage ("PRESET \"" + ZeCapitals::of (zeFileDisplayName (file.getFullPathName())) + "\" CANNOT BE READ",
+    tell ("PRESET \"" + ZeCapitals::of (zeFileDisplayName (file.getFullPathName())) + "\" CANNOT BE READ",
                                file.getFullPathName());
     showActivePreset();
 }
@@ -360,7 +365,7 @@ void TopBarComponent::writePresetAs (const juce::File& target)
 
 void TopBarComponent::showFailedSave (const juce::File& file, const juce::String& reason)
 {
-    confirmDialog.showMessage ("PRESET \"" + ZeCapitals::of (zeFileDisplayName (file.getFullPathName())) + "\" NOT SAVED: " + reason,
+    tell ("PRESET \"" + ZeCapitals::of (zeFileDisplayName (file.getFullPathName())) + "\" NOT SAVED: " + reason,
                                file.getFullPathName());
 }
 
@@ -387,8 +392,12 @@ void TopBarComponent::deleteActivePreset()
 void TopBarComponent::openSearchDialog()
 {
     searchChooser = std::make_unique<juce::FileChooser> ("Search Preset ...", userFolder, "*.xml");
-    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::canSelectMultipleItems;
+    auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    // JUCE's own dialog (Linux without zenity or kdialog) makes its file field read-only, caret
+    // and all, whenever several files can be chosen: there it offers one file, whose name can be
+    // typed, as the impulse-response import's does.
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        chooserFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
     searchChooser->launchAsync (chooserFlags, [this] (const juce::FileChooser& chooser) { loadPresetFile (chooser.getResults()); });
 }
 
@@ -456,14 +465,14 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
         showFailedSave (unwritten, unwrittenReason);
     else if (refused.size() == 1)
     {
-        confirmDialog.showMessage ("NOT IMPORTED: THIS FILE HOLDS NO READABLE PRESET", refused.getFirst().getFullPathName());
+        tell ("NOT IMPORTED: THIS FILE HOLDS NO READABLE PRESET", refused.getFirst().getFullPathName());
     }
     else if (! refused.isEmpty())
     {
         juce::StringArray names;
         for (const auto& file : refused)
             names.add (file.getFileName());
-        confirmDialog.showMessage ("NOT IMPORTED: " + juce::String (refused.size()) + " FILES HOLD NO READABLE PRESET",
+        tell ("NOT IMPORTED: " + juce::String (refused.size()) + " FILES HOLD NO READABLE PRESET",
                                    names.joinIntoString (", "));
     }
 }
@@ -479,7 +488,7 @@ void TopBarComponent::openUserGuide()
     if (! page.existsAsFile())
     {
         userGuideLink = {};
-        confirmDialog.showMessage ("THE USER MANUAL COULD NOT BE WRITTEN TO THE USER FOLDER",
+        tell ("THE USER MANUAL COULD NOT BE WRITTEN TO THE USER FOLDER",
                                    page != juce::File() ? page.getFullPathName() : juce::String ("There is no Documents folder"));
         return;
     }
@@ -492,7 +501,7 @@ void TopBarComponent::openUserGuide()
     openInBrowser (userGuideLink, [safe = juce::Component::SafePointer<TopBarComponent> (this), page]
     {
         if (safe != nullptr)
-            safe->confirmDialog.showMessage ("NO PROGRAM COULD OPEN THE USER MANUAL. IT IS HERE:", page.getFullPathName());
+            safe->tell ("NO PROGRAM COULD OPEN THE USER MANUAL. IT IS HERE:", page.getFullPathName());
     });
 }
 

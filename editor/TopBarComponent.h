@@ -20,6 +20,9 @@
 // presets. While the preset differs from its file, the list shows "*" before the name and reports
 // no selection; stepping then starts from the item that was marked.
 //
+// What the bar has to tell waits its turn with every other notice of the editor (ZePlayerNotices,
+// shown by the editor in the bar's confirm dialog).
+//
 // A preset that cannot be read (chosen, stepped to, named by a stage slot) loads nothing: the bar
 // says so in its confirm dialog and goes on showing the preset that plays; the next step starts
 // from the refused item, so stepping can pass it.
@@ -104,6 +107,8 @@ private:
     juce::File getFileOfItem (int itemId) const;
     // Writes the preset under the save-as name, once any question about it is answered.
     void writePresetAs (const juce::File& target);
+    // Queues a message for the player (ZePlayerNotices).
+    void tell (const juce::String& heading, const juce::String& detail);
 
     ZePluginAudioProcessor& processor;
     juce::Label productLabel;

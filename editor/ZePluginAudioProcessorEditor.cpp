@@ -37,6 +37,7 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
       stageMode (p),
       dynControl (p),
       topBar (p),
+      noticeViewer (p.playerNotices, topBar.getConfirmDialog(), topBar.getSaveAsDialog()),
       amp (p),
       bottomBar (p),
       comp (p),
@@ -122,11 +123,17 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
         repaint();
     };
 
-    // Deleting impulse responses asks through the same dialog as deleting a preset.
+    // Deleting impulse responses asks through the same dialog as deleting a preset; what the
+    // panel has to tell waits its turn with every other notice.
     cab.askToConfirm = [this] (const juce::String& question, std::function<void()> action)
     { topBar.getConfirmDialog().showQuestion (question, std::move (action)); };
     cab.tellPlayer = [this] (const juce::String& heading, const juce::String& detail)
-    { topBar.getConfirmDialog().showMessage (heading, detail); };
+    { audioProcessor.playerNotices.post ({ heading, detail }); };
+
+    // What the top bar's dialog says must be seen over an open overlay too (a stage slot that
+    // cannot be loaded): the bar comes to the front once the dialog takes clicks, so that a click
+    // let through while a message appears reaches the overlay the player aimed at.
+    topBar.getConfirmDialog().onTakingClicks = [this] { topBar.toFront (false); };
 
     for (size_t i = 0; i < pageButtons.size(); ++i)
     {
@@ -148,15 +155,14 @@ ZePluginAudioProcessorEditor::ZePluginAudioProcessorEditor (ZePluginAudioProcess
 
     startTimer (1000);
 
-    // What the processor or the standalone program had to tell while no editor was open shows
-    // now; later notices as they come.
-    audioProcessor.playerNotices.onPosted = [this] { showNextNotice(); };
-    showNextNotice();
+    // What the processor or the standalone program had to tell while no editor was open (or was
+    // showing as the last editor closed) shows now; later notices as they come.
+    noticeViewer.showNext();
 }
 
 ZePluginAudioProcessorEditor::~ZePluginAudioProcessorEditor()
 {
-    audioProcessor.playerNotices.onPosted = nullptr;
+    topBar.getConfirmDialog().onTakingClicks = nullptr;
     stopTimer();
     stageMode.removeComponentListener (this);
     dynControl.removeComponentListener (this);
@@ -260,41 +266,15 @@ void ZePluginAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void ZePluginAudioProcessorEditor::componentVisibilityChanged (juce::Component& component)
 {
-    // What the top bar's dialog says must be seen over an open overlay too (a stage slot that
-    // cannot be loaded): the bar comes to the front while it shows, and goes back under the
-    // overlays, to its place before the amplifier panel, when it closes.
+    // Back under the overlays, to its place before the amplifier panel, once the dialog closes.
     if (&component == &topBar.getConfirmDialog())
     {
-        if (component.isVisible())
-        {
-            topBar.toFront (false);
-        }
-        else
-        {
+        if (! component.isVisible())
             topBar.toBehind (&amp);
-            // The next notice waits until the closing button has done its part, which may have
-            // something of its own to say in the dialog.
-            juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<ZePluginAudioProcessorEditor> (this)]
-            {
-                if (editor != nullptr)
-                    editor->showNextNotice();
-            });
-        }
         return;
     }
 
     topBar.getProductLabel().setVisible (! stageMode.isVisible() && ! dynControl.isVisible());
-}
-
-void ZePluginAudioProcessorEditor::showNextNotice()
-{
-    // One at a time, and never over a question or a message that is still open.
-    auto& dialog = topBar.getConfirmDialog();
-    if (dialog.isVisible())
-        return;
-
-    if (const auto notice = audioProcessor.playerNotices.takeNext())
-        dialog.showMessage (notice->heading, notice->detail);
 }
 
 void ZePluginAudioProcessorEditor::updatePageVisibility()

@@ -17,6 +17,7 @@
 #include "editor/TopBarComponent.h"
 #include "editor/TunerComponent.h"
 #include "editor/ZeLookAndFeel.h"
+#include "editor/ZeNoticeViewer.h"
 
 #include <functional>
 #include <optional>
@@ -95,12 +96,10 @@ private:
     };
 
     // The stage-mode and dynamic-control overlays cover the top bar inside the editor's margin;
-    // the product name, wider than its column at the edge, would show beside them. When the top
-    // bar's dialog closes, the next notice takes its place.
+    // the product name, wider than its column at the edge, would show beside them. The top bar
+    // goes back under the overlays when its dialog closes.
     void componentVisibilityChanged (juce::Component& component) override;
 
-    // Shows the oldest of the processor's notices in the top bar's dialog, once that is closed.
-    void showNextNotice();
     int currentPage() const;
     bool isParameterOn (const juce::String& parameterId) const;
     void useNativeTitleBar();
@@ -115,6 +114,8 @@ private:
     StageModeComponent stageMode;
     DynControlComponent dynControl;
     TopBarComponent topBar;
+    // After the top bar, whose dialogs it shows notices in: it goes before them.
+    ZeNoticeViewer noticeViewer;
     AmpComponent amp;
     juce::Rectangle<int> ampLeftArea, ampRightArea;
     juce::Rectangle<float> channelDiscArea, powerDiscArea;

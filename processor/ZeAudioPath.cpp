@@ -309,6 +309,15 @@ void ZePluginAudioProcessor::followHostTempo()
             setParameterValueWithGesture ("delayBpm", parameter->convertTo0to1 (followedTempo()));
 }
 
+void ZePluginAudioProcessor::setAudioDeviceOffline (bool offline) noexcept
+{
+    // No block runs while no device plays, so nothing writes the levels meanwhile.
+    if (offline)
+        for (auto& level : meterLevels)
+            level.store (0.0f, std::memory_order_relaxed);
+    audioDeviceOffline.store (offline, std::memory_order_relaxed);
+}
+
 void ZePluginAudioProcessor::updateMeterLevel (const float* samples, int count, int meterIndex) noexcept
 {
     auto& meter = meterLevels[(size_t) meterIndex];

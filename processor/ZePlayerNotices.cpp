@@ -9,6 +9,12 @@ void ZePlayerNotices::post (Notice notice)
         onPosted();
 }
 
+void ZePlayerNotices::dismissNext()
+{
+    if (! pending.empty())
+        pending.pop_front();
+}
+
 std::optional<ZePlayerNotices::Notice> ZePlayerNotices::takeNext()
 {
     if (pending.empty())

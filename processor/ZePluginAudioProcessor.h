@@ -96,6 +96,11 @@ public:
     void requestDspReset() noexcept { dspResetRequest.request(); }
     void updateMeterLevel (const float* samples, int count, int meterIndex) noexcept;
     float getMeterLevel (int index) const noexcept { return meterLevels[(size_t) index].load (std::memory_order_relaxed); }
+    // Set by the standalone program while no audio device plays (none could be opened, or the one
+    // that played stopped or went away): the meters say so instead of holding the last levels,
+    // which are cleared. Never set in the plug-ins, where the host runs the audio.
+    void setAudioDeviceOffline (bool offline) noexcept;
+    bool isAudioDeviceOffline() const noexcept { return audioDeviceOffline.load (std::memory_order_relaxed); }
     int getHostBpm() const noexcept { return hostBpm.load (std::memory_order_relaxed); }
     // True while the delay's tempo follows the host: Sync is on and the host has reported a tempo
     // (plug-ins only). Meanwhile "delayBpm" is the host's and never marks the preset modified.
@@ -221,6 +226,7 @@ public:
     ZeReverb_I reverb;
 
     std::array<std::atomic<float>, 4> meterLevels {};
+    std::atomic<bool> audioDeviceOffline { false };
 
     double lastSampleRate = 48000.0;
     int lastBlockSize = 1;

@@ -107,6 +107,7 @@ StandalonePluginHolder::StandalonePluginHolder (PropertySet* settingsToUse, bool
     setupAudioDevices (wantsInput, preferredDefaultDeviceName, options.get());
     reloadPluginState();
     startPlaying();
+    watchAudioDevice();
 
     if (settings != nullptr)
     {
@@ -305,6 +306,8 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, cons
 
     unopenedAudioSetup.reset();
     audioDeviceStarted = false;
+    audioInputsNeeded = inputs;
+    audioOutputsNeeded = outputs;
     deviceManager.initialise (inputs, outputs, stored.get(), true, preferredDefaultDeviceName, preferredSetupOptions);
 
     if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isOpen())
@@ -316,15 +319,55 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, cons
 
     // A stored set-up that names no device is the player's own choice of silence; anything else
     // is said where the player looks, with the way to another device.
-    const bool choseNoDevice = stored != nullptr && stored->getStringAttribute ("audioDeviceName").isEmpty()
-                               && stored->getStringAttribute ("audioInputDeviceName").isEmpty()
-                               && stored->getStringAttribute ("audioOutputDeviceName").isEmpty();
+    const bool choseNoDevice = ZeAudioDeviceWatch::isChoiceOfNoDevice (stored.get());
     unopenedAudioSetup = std::move (stored);
 
+    // The notice covers the top bar, Audio Settings' gear included: it says to close it first.
     if (! choseNoDevice)
         if (auto* vardo = dynamic_cast<ZePluginAudioProcessor*> (processor.get()))
             vardo->tellPlayer ("NO AUDIO DEVICE COULD BE OPENED",
-                               "Choose one in Audio Settings, the gear at the top right. The device chosen before stays stored for the next start.");
+                               "The device chosen before opens by itself when it appears. Or press OK, then choose one in "
+                               "Audio Settings (the gear at the top right).");
+}
+
+void StandalonePluginHolder::watchAudioDevice()
+{
+    deviceWatch.storedSetUp = [this]() -> std::unique_ptr<XmlElement>
+    {
+        if (unopenedAudioSetup != nullptr && ! audioDeviceStarted.load())
+            return std::make_unique<XmlElement> (*unopenedAudioSetup);
+        return deviceManager.createStateXml();
+    };
+    deviceWatch.reopen = [this] (const XmlElement& setUp) { reopenAudioDevice (setUp); };
+    deviceWatch.onDeviceLost = [this] (const String& device)
+    {
+        if (auto* vardo = dynamic_cast<ZePluginAudioProcessor*> (processor.get()))
+            vardo->tellPlayer ("THE AUDIO DEVICE STOPPED: NO SOUND",
+                               device + ". It plays again by itself when it is back. Or press OK, then choose a "
+                               "device in Audio Settings (the gear at the top right).");
+    };
+    deviceWatch.onPlayingChanged = [this] (bool playing)
+    {
+        if (auto* vardo = dynamic_cast<ZePluginAudioProcessor*> (processor.get()))
+            vardo->setAudioDeviceOffline (! playing);
+    };
+    deviceWatch.start();
+}
+
+void StandalonePluginHolder::reopenAudioDevice (const XmlElement& setUp)
+{
+    // The device manager reads the set-up's MIDI inputs too, and opens those alone: the ones on
+    // now are what the player wants.
+    Array<MidiDeviceInfo> midiInputsOn;
+    const auto midiInputs = MidiInput::getAvailableDevices();
+    for (const auto& input : midiInputs)
+        if (deviceManager.isMidiInputDeviceEnabled (input.identifier))
+            midiInputsOn.add (input);
+
+    deviceManager.initialise (audioInputsNeeded, audioOutputsNeeded, &setUp, false);
+
+    for (const auto& input : midiInputs)
+        deviceManager.setMidiInputDeviceEnabled (input.identifier, midiInputsOn.contains (input));
 }
 
 void StandalonePluginHolder::savePluginState()
@@ -409,6 +452,11 @@ void StandalonePluginHolder::audioDeviceStopped()
     player.audioDeviceStopped();
     silentInput.setSize (0, 0);
     maximumBlockSize = 0;
+}
+
+void StandalonePluginHolder::audioDeviceError (const String&)
+{
+    deviceWatch.reportError();
 }
 
 void StandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,

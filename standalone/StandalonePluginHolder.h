@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "standalone/ZeAudioDeviceWatch.h"
 #include "standalone/ZeFilterStateAutosave.h"
 
 #include <atomic>
@@ -16,6 +17,9 @@ namespace juce
 // The processor's state is stored on a quit, and also a few seconds after each change while the
 // program runs (ZeFilterStateAutosave), so that a killed program does not lose it. When no audio
 // device opens at start, the player is told in the editor's dialog and the stored set-up stays.
+// When the device that played stops or goes away (a JACK server that quits), the player is told
+// at once and the meters show it; the stored set-up opens again by itself as soon as its device
+// is back (ZeAudioDeviceWatch), and also at start when it could not be opened then.
 //
 // Threads: everything runs on the message thread except the audio callback, which reads the mute
 // switch through an atomic and never allocates.
@@ -94,6 +98,7 @@ private:
                                            int numSamples, const AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (AudioIODevice* device) override;
     void audioDeviceStopped() override;
+    void audioDeviceError (const String& errorMessage) override;
 
     void valueChanged (Value& value) override;
     void timerCallback() override;
@@ -101,6 +106,9 @@ private:
     void setupAudioDevices (bool enableAudioInput, const String& preferredDefaultDeviceName,
                             const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
     void shutDownAudioDevices();
+    void watchAudioDevice();
+    // Opens a stored set-up again with the channels of the start; the MIDI inputs stay as they are.
+    void reopenAudioDevice (const XmlElement& setUp);
 
     // Audio-thread storage, sized when the device starts. The player never sees a block longer
     // than the device announced, so a device that delivers more is cut into such blocks.
@@ -118,6 +126,10 @@ private:
     // reopens from the stored set-up is enough to make it do so.
     std::unique_ptr<XmlElement> unopenedAudioSetup;
     std::atomic<bool> audioDeviceStarted { false };
+    int audioInputsNeeded = 0, audioOutputsNeeded = 0;
+
+    // Made before the devices open (the audio thread may report an error at once), started after.
+    ZeAudioDeviceWatch deviceWatch { deviceManager };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandalonePluginHolder)
 };

@@ -1,6 +1,7 @@
 #include "standalone/ZeAudioDeviceSelectorComponent.h"
 
 #include "processor/ZeConstants.h"
+#include "standalone/ZeAudioDeviceWatch.h"
 
 namespace
 {
@@ -85,15 +86,31 @@ void ZeAudioDeviceSelectorComponent::updateAllControls()
         currentType = types.getFirst()->getTypeName();
 
     if (deviceTypeDropDown != nullptr)
-        deviceTypeDropDown->setText (currentType, juce::dontSendNotification);
+    {
+        // While no device of the driver plays, its name shows dimmed with no item chosen: choosing
+        // it (JACK, started after the program) is then a change, which opens its devices.
+        if (ZeAudioDeviceWatch::plays (deviceManager.getCurrentAudioDevice()))
+        {
+            deviceTypeDropDown->setText (currentType, juce::dontSendNotification);
+        }
+        else
+        {
+            deviceTypeDropDown->setTextWhenNothingSelected (currentType);
+            deviceTypeDropDown->setSelectedId (0, juce::dontSendNotification);
+        }
+    }
 
     if (audioDeviceSettingsComp == nullptr || audioDeviceSettingsCompType != currentType)
     {
         audioDeviceSettingsCompType = currentType;
         audioDeviceSettingsComp.reset();
 
-        const int index = deviceTypeDropDown != nullptr ? deviceTypeDropDown->getSelectedId() - 1 : 0;
-        if (auto* type = deviceManager.getAvailableDeviceTypes()[index])
+        juce::AudioIODeviceType* type = deviceTypeDropDown != nullptr ? nullptr : types.getFirst();
+        for (auto* candidate : types)
+            if (deviceTypeDropDown != nullptr && candidate->getTypeName() == currentType)
+                type = candidate;
+
+        if (type != nullptr)
         {
             const AudioDeviceSetupDetails details { &deviceManager, minInputChannels, maxInputChannels,
                                                     minOutputChannels, maxOutputChannels, showChannelsAsStereoPairs };
@@ -119,9 +136,44 @@ void ZeAudioDeviceSelectorComponent::updateDeviceType()
     if (auto* type = deviceManager.getAvailableDeviceTypes()[deviceTypeDropDown->getSelectedId() - 1])
     {
         audioDeviceSettingsComp.reset();
+
+        // Listed anew: a JACK server started after the program is there now. A device that
+        // stopped goes right after the scan, not before (ZeAudioDeviceWatch::recover).
+        type->scanForDevices();
+        if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && ! ZeAudioDeviceWatch::plays (device))
+            deviceManager.closeAudioDevice();
         deviceManager.setCurrentAudioDeviceType (type->getTypeName(), true);
+
+        // The same driver chosen again, or one whose last devices are gone, opens nothing by
+        // itself: its default devices open, as at a first start.
+        if (! ZeAudioDeviceWatch::plays (deviceManager.getCurrentAudioDevice()))
+            openDefaultDevices (*type);
+
         updateAllControls();
     }
+}
+
+void ZeAudioDeviceSelectorComponent::openDefaultDevices (juce::AudioIODeviceType& type)
+{
+    const auto defaultName = [&type] (bool input)
+    {
+        const auto names = type.getDeviceNames (input);
+        return names[juce::jlimit (0, juce::jmax (0, names.size() - 1), type.getDefaultDeviceIndex (input))];
+    };
+
+    auto config = deviceManager.getAudioDeviceSetup();
+    config.outputDeviceName = defaultName (false);
+    config.inputDeviceName = type.hasSeparateInputsAndOutputs() ? defaultName (true) : config.outputDeviceName;
+    if (config.outputDeviceName.isEmpty() && config.inputDeviceName.isEmpty())
+        return;
+
+    config.useDefaultInputChannels = config.useDefaultOutputChannels = true;
+    // One that cannot play would be taken for the same set-up and kept.
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        deviceManager.closeAudioDevice();
+
+    if (const auto error = deviceManager.setAudioDeviceSetup (config, true); error.isNotEmpty())
+        showAudioDeviceError (error);
 }
 
 void ZeAudioDeviceSelectorComponent::paint (juce::Graphics& g)

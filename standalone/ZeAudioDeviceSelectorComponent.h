@@ -14,6 +14,11 @@
 // running, no sound card), the page still lists the drivers, shows the first one, which the device
 // manager falls back on, and says on one line at its foot that no device was found.
 //
+// Choosing a driver lists its devices anew (a JACK server may have started since) and, unless a
+// device of it plays then, opens its default input and output, as a first start does. While no
+// device plays, the driver's name shows dimmed with no item chosen, so that choosing the same
+// driver again is a choice too.
+//
 // Message thread only; follows every change of the device manager.
 class ZeAudioDeviceSelectorComponent : public juce::Component,
                                        public juce::ChangeListener
@@ -71,6 +76,10 @@ public:
     const juce::Label& getNoDeviceLabel() const noexcept { return noDeviceLabel; }
 
 private:
+    // Opens the driver's default input and output, with the channels the program uses; an error
+    // is told in the device page's alert.
+    void openDefaultDevices (juce::AudioIODeviceType& type);
+
     juce::AudioDeviceManager& deviceManager;
     ZeLookAndFeel lookAndFeel;
     std::unique_ptr<juce::ComboBox> deviceTypeDropDown;

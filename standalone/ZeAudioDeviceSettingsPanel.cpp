@@ -1,12 +1,14 @@
 #include "standalone/ZeAudioDeviceSettingsPanel.h"
 
 #include "processor/ZeConstants.h"
+#include "standalone/ZeAudioDeviceWatch.h"
 
 #include <cmath>
 
 namespace
 {
 const juce::String noDeviceText { "<< NONE >>" };
+const juce::String stoppedText { " (stopped)" };
 
 bool isOfferedSampleRate (int rate)
 {
@@ -57,6 +59,16 @@ void drawSwitchRow (juce::Graphics& g, juce::ListBox& owner, const juce::String&
     owner.getLookAndFeel().drawTickBox (g, owner, (float) tickX - tick, ((float) height - tick) / 2.0f, tick, tick,
                                         enabled, true, true, false);
     drawTextLayout (g, owner, text, { tickX + 5, 0, width - tickX - 5, height }, enabled);
+}
+
+void showAudioDeviceError (const juce::String& error)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (TRANS ("Error when trying to open audio device!"))
+                                      .withMessage (error)
+                                      .withButton (TRANS ("OK")),
+                                  nullptr);
 }
 
 //==================================================================================================
@@ -127,7 +139,8 @@ void ZeAudioDeviceSettingsPanel::updateAllControls()
     updateControlPanelButton();
     updateResetButton();
 
-    if (auto* device = setup.manager->getCurrentAudioDevice())
+    // A device that stopped (a JACK server that quit) has no channels, rate or buffer to show.
+    if (auto* device = setup.manager->getCurrentAudioDevice(); ZeAudioDeviceWatch::plays (device))
     {
         // A list appears only when there is a choice: more channels than the minimum in use.
         if (setup.maxNumOutputChannels > 0 && setup.minNumOutputChannels < device->getOutputChannelNames().size())
@@ -170,10 +183,13 @@ void ZeAudioDeviceSettingsPanel::updateAllControls()
         sampleRateDropDown.reset();
         bufferSizeDropDown.reset();
 
-        if (outputDeviceDropDown != nullptr)
-            outputDeviceDropDown->setSelectedId (-1, juce::dontSendNotification);
-        if (inputDeviceDropDown != nullptr)
-            inputDeviceDropDown->setSelectedId (-1, juce::dontSendNotification);
+        if (! isStopped())
+        {
+            if (outputDeviceDropDown != nullptr)
+                outputDeviceDropDown->setSelectedId (-1, juce::dontSendNotification);
+            if (inputDeviceDropDown != nullptr)
+                inputDeviceDropDown->setSelectedId (-1, juce::dontSendNotification);
+        }
     }
 
     sendLookAndFeelChange();
@@ -230,8 +246,31 @@ void ZeAudioDeviceSettingsPanel::showCorrectDeviceName (juce::ComboBox* combo, b
     if (combo == nullptr)
         return;
 
-    const int index = type.getIndexOfDevice (setup.manager->getCurrentAudioDevice(), isInput);
+    auto* device = setup.manager->getCurrentAudioDevice();
+    if (isStopped())
+    {
+        // Shown with no item chosen, so that choosing the device again is a change, which opens it.
+        const auto current = setup.manager->getAudioDeviceSetup();
+        const auto name = isInput && type.hasSeparateInputsAndOutputs() ? current.inputDeviceName : current.outputDeviceName;
+        if (name.isEmpty())
+            combo->setSelectedId (-1, juce::dontSendNotification);
+        else
+            combo->setText (name + stoppedText, juce::dontSendNotification);
+        return;
+    }
+
+    const int index = type.getIndexOfDevice (device, isInput);
     combo->setSelectedId (index < 0 ? -1 : index + 1, juce::dontSendNotification);
+}
+
+bool ZeAudioDeviceSettingsPanel::isStopped() const
+{
+    if (auto* device = setup.manager->getCurrentAudioDevice())
+        return ! ZeAudioDeviceWatch::plays (device);
+
+    // Closed since (ZeAudioDeviceWatch): the device manager still names it.
+    const auto current = setup.manager->getAudioDeviceSetup();
+    return current.inputDeviceName.isNotEmpty() || current.outputDeviceName.isNotEmpty();
 }
 
 void ZeAudioDeviceSettingsPanel::updateControlPanelButton()
@@ -325,16 +364,22 @@ void ZeAudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool upd
 {
     auto& manager = *setup.manager;
     const auto lastWorking = manager.getAudioDeviceSetup();
-    const bool hadDevice = manager.getCurrentAudioDevice() != nullptr;
+    const bool hadDevice = ZeAudioDeviceWatch::plays (manager.getCurrentAudioDevice());
     auto config = lastWorking;
     juce::String error;
 
     if (updateOutputDevice || updateInputDevice)
     {
+        // An item chosen, "<< NONE >>", or (no item: a stopped device's name) the device as it is.
+        const auto chosenName = [] (const juce::ComboBox& combo, const juce::String& current)
+        {
+            const int id = combo.getSelectedId();
+            return id < 0 ? juce::String() : id == 0 ? current : combo.getText();
+        };
         if (outputDeviceDropDown != nullptr)
-            config.outputDeviceName = outputDeviceDropDown->getSelectedId() < 0 ? juce::String() : outputDeviceDropDown->getText();
+            config.outputDeviceName = chosenName (*outputDeviceDropDown, config.outputDeviceName);
         if (inputDeviceDropDown != nullptr)
-            config.inputDeviceName = inputDeviceDropDown->getSelectedId() < 0 ? juce::String() : inputDeviceDropDown->getText();
+            config.inputDeviceName = chosenName (*inputDeviceDropDown, config.inputDeviceName);
         if (! type.hasSeparateInputsAndOutputs())
             config.inputDeviceName = config.outputDeviceName;
 
@@ -342,6 +387,15 @@ void ZeAudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool upd
             config.useDefaultInputChannels = true;
         else
             config.useDefaultOutputChannels = true;
+
+        // A stopped device cannot start again, and the device manager takes the same set-up for no
+        // change: the devices are listed anew, and it goes right after (ZeAudioDeviceWatch::recover).
+        if (! hadDevice)
+        {
+            type.scanForDevices();
+            if (manager.getCurrentAudioDevice() != nullptr)
+                manager.closeAudioDevice();
+        }
 
         error = manager.setAudioDeviceSetup (config, true);
         if (error.isEmpty())
@@ -380,12 +434,7 @@ void ZeAudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool upd
     }
 
     if (error.isNotEmpty())
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle (TRANS ("Error when trying to open audio device!"))
-                                          .withMessage (error)
-                                          .withButton (TRANS ("OK")),
-                                      nullptr);
+        showAudioDeviceError (error);
 }
 
 juce::String ZeAudioDeviceSettingsPanel::findMissingChannels (const juce::AudioDeviceManager::AudioDeviceSetup& chosen) const

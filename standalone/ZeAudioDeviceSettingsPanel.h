@@ -36,9 +36,15 @@ void setUpSwitchList (juce::ListBox& list, juce::LookAndFeel& lookAndFeel);
 void drawSwitchRow (juce::Graphics& g, juce::ListBox& owner, const juce::String& text, int tickX,
                     int width, int height, bool enabled);
 
+// The alert that says a device, rate or buffer size could not be opened.
+void showAudioDeviceError (const juce::String& error);
+
 // The settings of one audio device type: devices, active channels, sample rate (44.1, 48 and
 // 96 kHz only), buffer size (powers of two from 32 to 1024) and, for devices that have one, the
 // device's own control panel and a reset. Laid over the whole device page, in its two-column grid.
+//
+// A device that stopped (a JACK server that quit) shows its name followed by "(stopped)" with no
+// item chosen, and no rate, buffer size or channels: choosing it again opens it anew.
 //
 // Message thread only. Every change of the device manager rebuilds the controls.
 class ZeAudioDeviceSettingsPanel : public juce::Component,
@@ -126,6 +132,8 @@ public:
     const juce::Label& getCaption (int index) const { return *captions[(size_t) index]; }
 
 private:
+    // No device plays, though the set-up names one: it stopped (and may have been closed since).
+    bool isStopped() const;
     // The error text for a chosen device that opened with none of its kind of channels; empty
     // when the device has what the set-up asks for.
     juce::String findMissingChannels (const juce::AudioDeviceManager::AudioDeviceSetup& chosen) const;

@@ -251,6 +251,43 @@ TEST (Meter, ZeroDecibelsLatchesTheClipBoxUntilAClick)
     EXPECT_EQ (argb (image, 299, 5), backgroundColour.getARGB());
 }
 
+// No audio device playing (standalone): the meters show no level, clip box included, and say so
+// across each pair in the accent colour; once a device plays they follow the levels again.
+TEST (Meter, WithoutAnAudioDeviceTheMetersSaySo)
+{
+    ScopedDisplay noDisplay { std::nullopt };
+    ZePluginAudioProcessor processor;
+    BottomBarComponent bar (processor);
+    bar.setSize (910, 122);
+    const auto accentPixels = [&]
+    {
+        const auto image = editortest::snapshot (bar);
+        int count = 0;
+        for (const int meter : { 0, 2 })
+        {
+            const auto pair = bar.getMeter (meter).getBounds().getUnion (bar.getMeter (meter + 1).getBounds());
+            for (int y = pair.getY(); y < pair.getBottom(); ++y)
+                for (int x = pair.getX(); x < pair.getRight(); ++x)
+                    count += image.getPixelAt (x, y) == accentColour ? 1 : 0;
+        }
+        return count;
+    };
+
+    processor.meterLevels[0].store (0.5f);
+    EXPECT_EQ (accentPixels(), 0);
+
+    processor.setAudioDeviceOffline (true);
+    for (auto& level : processor.meterLevels)
+        EXPECT_EQ (level.load(), 0.0f) << "the last levels are cleared";
+    processor.meterLevels[2].store (0.5f);
+    const auto output = editortest::paintOnly (bar.getMeter (2));
+    EXPECT_EQ (argb (output, 10, 3), backgroundColour.getARGB()) << "a level shows";
+    EXPECT_GT (accentPixels(), 40) << "the meters do not say it";
+
+    processor.setAudioDeviceOffline (false);
+    EXPECT_EQ (argb (editortest::paintOnly (bar.getMeter (2)), 10, 3), greenColour.getARGB());
+}
+
 //==================================================================================================
 namespace
 {

@@ -413,3 +413,159 @@ TEST (SaveAsDialog, TheNameFieldKeepsTheKeyboardWhileTheDialogShows)
     for (auto* w : { &window, &hostWindow })
         w->removeFromDesktop();
 }
+
+// Escape answers a dialog as its way back does: BACK for a question (its own way back runs, the
+// confirmation does not), OK for a message (read), BACK for the save-as dialog (nothing saved).
+TEST (Dialogs, EscapeClosesEveryDialogAsItsWayBackDoes)
+{
+    ConfirmComponent confirm;
+    confirm.setSize (910, 85);
+    int confirmed = 0, backs = 0, read = 0, saved = 0;
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+        std::function<bool()> isOpen;
+        std::function<void()> pressEscape;
+    } cases[] = {
+        { "question", [&] { confirm.showQuestion ("REPLACE PRESET \"LIVE\" ?", [&] { ++confirmed; }, "REPLACE", "NO", [&] { ++backs; }); },
+          [&] { return confirm.isVisible(); }, [&] { confirm.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "message", [&] { confirm.showMessage ("PRESET \"LIVE\" CANNOT BE READ", "/presets/Live.xml", [&] { ++read; }); },
+          [&] { return confirm.isVisible(); }, [&] { confirm.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.show();
+        ASSERT_TRUE (c.isOpen());
+        c.pressEscape();
+        EXPECT_TRUE (editortest::waitFor ([&] { return ! c.isOpen(); }));
+    }
+    EXPECT_EQ (confirmed, 0);
+    EXPECT_EQ (backs, 1);
+    EXPECT_EQ (read, 1);
+    EXPECT_FALSE (confirm.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "closed, it takes no key";
+
+    // The save-as dialog hears Escape in its name field, where its keyboard is.
+    SaveAsComponent saveAs;
+    saveAs.setSize (910, 85);
+    saveAs.onSave = [&] { ++saved; };
+    saveAs.setVisible (true);
+    saveAs.getNameEditor().setText ("Live", false);
+    saveAs.getNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (editortest::waitFor ([&] { return ! saveAs.isVisible(); }));
+    EXPECT_EQ (saved, 0);
+    EXPECT_EQ (saveAs.getNameEditor().getText(), "Live") << "the name is kept for the next showing";
+}
+
+namespace
+{
+// A plug-in's window with the top bar's two dialogs and a text field, on the display, with the
+// display's input focus.
+struct FocusWindow
+{
+    FocusWindow()
+    {
+        window.setBounds (100, 100, 910, 200);
+        for (auto* dialog : std::initializer_list<juce::Component*> { &saveAs, &confirm })
+        {
+            dialog->setBounds (0, 0, 910, 85);
+            window.addChildComponent (dialog);
+        }
+        field.setBounds (0, 100, 200, 40);
+        window.addAndMakeVisible (field);
+        tempo.setEditable (true, false, false);
+        tempo.setText ("120", juce::dontSendNotification);
+        tempo.setBounds (300, 100, 200, 40);
+        window.addAndMakeVisible (tempo);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~FocusWindow() { window.removeFromDesktop(); }
+
+    bool takeInputFocus()
+    {
+        auto* native = window.getPeer()->getNativeHandle();
+        if (! editortest::waitFor ([&] { return displayfocus::isShown (native); }))
+            return false;
+        displayfocus::moveTo (native);
+        return editortest::waitFor ([&] { return window.getPeer()->isFocused(); });
+    }
+
+    void click (juce::Component& c)
+    {
+        const auto at = window.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        for (const int mods : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+            window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (mods),
+                                                juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    juce::Component window;
+    SaveAsComponent saveAs;
+    ConfirmComponent confirm;
+    juce::TextEditor field;
+    juce::Label tempo;
+};
+} // namespace
+
+// The dialog takes the keyboard (for Escape) only when nothing of its window has it, or what has
+// it lies under the dialog: a player typing into a field elsewhere goes on typing there.
+TEST (Dialogs, TheConfirmDialogTakesTheKeyboardOnlyWhenNothingHasIt)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the keyboard focus needs a window on a display";
+
+    FocusWindow w;
+    ASSERT_TRUE (w.takeInputFocus()) << "the window got no input focus";
+
+    w.confirm.showQuestion ("DELETE PRESET \"LIVE\" ?", [] {});
+    EXPECT_TRUE (w.confirm.hasKeyboardFocus (false));
+    w.confirm.getBackButton().triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return ! w.confirm.isVisible(); }));
+
+    w.field.grabKeyboardFocus();
+    ASSERT_TRUE (editortest::waitFor ([&] { return w.field.hasKeyboardFocus (false); }));
+    w.confirm.showMessage ("STAGE MODE CANNOT BE SAVED: THE DISK IS FULL", "/home/me/StageMode.json");
+    harness::runMessageLoop (30);
+    EXPECT_TRUE (w.field.hasKeyboardFocus (false)) << "the message took the keyboard from the field";
+}
+
+// The player clicks another field while the save-as dialog shows (the delay's tempo): that field
+// keeps the keyboard and stays open, and what is typed goes there, not into the preset name. A
+// question shown above the dialog keeps the keyboard too. (A focus the player did not give, as a
+// host hands it back late, is taken back: TheNameFieldKeepsTheKeyboardWhileTheDialogShows.)
+TEST (SaveAsDialog, AFieldThePlayerClicksKeepsTheKeyboard)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the keyboard focus needs a window on a display";
+
+    FocusWindow w;
+    ASSERT_TRUE (w.takeInputFocus()) << "the window got no input focus";
+    auto& name = w.saveAs.getNameEditor();
+    name.setText ("Live", false);
+    w.saveAs.setVisible (true);
+    ASSERT_TRUE (editortest::waitFor ([&] { return name.hasKeyboardFocus (false); }));
+
+    w.click (w.tempo);
+    ASSERT_TRUE (editortest::waitFor ([&] { return w.tempo.isBeingEdited(); })) << "the tempo field did not open";
+    harness::runMessageLoop (50);
+    ASSERT_TRUE (w.tempo.isBeingEdited()) << "the tempo field closed at once";
+    auto* tempoEditor = w.tempo.getCurrentTextEditor();
+    ASSERT_NE (tempoEditor, nullptr);
+    EXPECT_TRUE (tempoEditor->hasKeyboardFocus (false));
+    tempoEditor->insertTextAtCaret ("96");
+    EXPECT_EQ (name.getText(), "Live");
+    EXPECT_TRUE (tempoEditor->getText().contains ("96"));
+    EXPECT_TRUE (w.saveAs.isVisible());
+
+    // Back to the name, then a question about it above the dialog.
+    w.click (name);
+    ASSERT_TRUE (editortest::waitFor ([&] { return name.hasKeyboardFocus (false); }));
+    w.confirm.showQuestion ("REPLACE PRESET \"LIVE\" ?", [] {}, "REPLACE", "NO", nullptr);
+    EXPECT_TRUE (w.confirm.hasKeyboardFocus (false)) << "the question left the keyboard in the field it covers";
+    harness::runMessageLoop (50);
+    EXPECT_TRUE (w.confirm.hasKeyboardFocus (false)) << "the covered name field took the keyboard from the question";
+}

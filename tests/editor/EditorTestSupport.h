@@ -165,4 +165,23 @@ bool waitFor (Condition condition, int timeoutMs = 5000)
     }
     return true;
 }
+
+// The player reads the message the dialog shows and closes it with OK; true once it has closed
+// (the next message may show at once).
+inline bool readMessage (ConfirmComponent& dialog)
+{
+    struct Closing : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component& c) override { closed = closed || ! c.isVisible(); }
+        bool closed = false;
+    } closing;
+
+    if (! dialog.isVisible() || ! dialog.isShowingMessage())
+        return false;
+    dialog.addComponentListener (&closing);
+    dialog.getOkButton().triggerClick();
+    const bool closed = waitFor ([&] { return closing.closed; });
+    dialog.removeComponentListener (&closing);
+    return closed;
+}
 } // namespace editortest

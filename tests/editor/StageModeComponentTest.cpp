@@ -4,6 +4,7 @@
 
 #include "PanelTestSupport.h"
 #include "editor/StageModeComponent.h"
+#include "editor/ZeFittedText.h"
 #include "processor/StageTestFiles.h"
 #include "processor/ZeConstants.h"
 #include "support/ProcessorHarness.h"
@@ -548,6 +549,40 @@ TEST_F (StagePanel, LaysOutTheSlotGrid)
     }
     EXPECT_FLOAT_EQ (panel->slotAreas[3].getX(), panel->slotAreas[0].getX());
     EXPECT_LT (panel->slotAreas[0].getBottom(), panel->slotAreas[3].getY());
+}
+
+// The scene line between Close and Settings belongs to the name: a long one is drawn whole, made
+// smaller, where the scene buttons once left it cut short ("SWEET CHILD OF MI..."). The buttons
+// stay where they are whatever the name, so Next is where it was for the next scene too.
+TEST_F (StagePanel, ALongSceneNameUsesTheWholeLineBeforeItIsCut)
+{
+    const paneltest::ScopedEditorTypeface typeface (textTypeface());
+    auto& label = panel->sceneLabel;
+    const auto previous = panel->previousButton.getBounds(), next = panel->nextButton.getBounds();
+    EXPECT_LT (previous.getX() - panel->closeButton.getRight(), panel->closeButton.getWidth());
+    EXPECT_LT (panel->settingsButton.getX() - next.getRight(), panel->settingsButton.getWidth());
+
+    const auto layOut = [&] (const juce::String& name)
+    {
+        const auto area = panel->lookAndFeel.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+        return ZeFittedText::layOut (name, label.getFont(), area, label.getJustificationType());
+    };
+
+    for (const auto* name : { "SWEET CHILD OF MINE", "STAIRWAY TO HEAVEN (LIVE)", "SCENE 1" })
+    {
+        SCOPED_TRACE (name);
+        label.setText (name, juce::dontSendNotification);
+        panel->resized();
+        EXPECT_EQ (layOut (name).text, name) << "cut";
+        EXPECT_EQ (panel->previousButton.getBounds(), previous);
+        EXPECT_EQ (panel->nextButton.getBounds(), next);
+    }
+
+    // Far longer, it is cut at last, at the smallest readable size, over the whole line.
+    const juce::String longest ("SWEET CHILD OF MINE, LIVE AT THE RITZ, SECOND ENCORE");
+    const auto cut = layOut (longest);
+    EXPECT_TRUE (cut.text.endsWith (juce::String::charToString ((juce::juce_wchar) 0x2026)));
+    EXPECT_GT (cut.line.getWidth(), 0.9f * (float) (next.getX() - previous.getRight() - 10));
 }
 
 TEST (StagePanelLifetime, UnregistersFromTheProcessor)

@@ -6,6 +6,7 @@
 #include "processor/ZeConstants.h"
 #include "processor/ZeFileWrite.h"
 #include "processor/ZeUserManual.h"
+#include "standalone/FakeAudioDeviceType.h"
 
 #include <cerrno>
 #include <csignal>
@@ -289,7 +290,7 @@ TEST_F (TopBar, AnUnreadablePresetIsToldAndChangesNothing)
         EXPECT_TRUE (processor.isPresetModified());
         EXPECT_TRUE (processor.isPresetReady());
         EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("gain_1")->load(), 0.77f);
-        dialog.setVisible (false);
+        EXPECT_TRUE (editortest::readMessage (dialog));
     };
 
     box.setSelectedId (firstId + 2, juce::sendNotificationSync);
@@ -364,6 +365,10 @@ TEST_F (TopBar, ASlotNamingAnUnreadablePresetIsToldInTheTopBar)
         auto* hit = editor->getComponentAt (inTopBar);
         return hit == &c || c.isParentOf (hit);
     };
+    // Just come up, it lets a click on its way reach the overlay; then it comes to the front.
+    EXPECT_FALSE (dialog.isTakingClicks());
+    EXPECT_TRUE (shownAt (editor->getStageMode()));
+    ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isTakingClicks(); }));
     EXPECT_TRUE (shownAt (dialog));
 
     EXPECT_EQ (dialog.getMessage(), "PRESET \"BROKEN\" CANNOT BE READ");
@@ -744,7 +749,8 @@ TEST_F (TopBar, WithoutAProgramToOpenTheManualTheButtonSaysWhereItIs)
         ScopedOpener opener (c.opener);
         for (int click = 0; click < 5; ++click)
         {
-            dialog.setVisible (false);
+            if (dialog.isVisible())
+                ASSERT_TRUE (editortest::readMessage (dialog));
             bar.findButton ("User Manual")->triggerClick();
             ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isVisible(); }, 20000));
             EXPECT_TRUE (dialog.isShowingMessage());
@@ -911,7 +917,7 @@ TEST_F (TopBar, ImportRefusesFilesWithoutAReadablePresetAndNamesThem)
     good.replaceWithData (factoryPresetData[0], (size_t) factoryPresetSizes[0]);
     const auto empty = outside.getChildFile ("empty.xml");
     empty.create();
-    dialog.setVisible (false);
+    ASSERT_TRUE (editortest::readMessage (dialog));
     bar.loadPresetFile ({ text, good, empty });
 
     EXPECT_TRUE (userFolder.getChildFile ("good.xml").hasIdenticalContentTo (good));
@@ -924,7 +930,7 @@ TEST_F (TopBar, ImportRefusesFilesWithoutAReadablePresetAndNamesThem)
     // Chosen inside the preset folders it is not imported but loaded, or refused like any choice.
     const auto inside = userFolder.getChildFile ("inside.xml");
     text.copyFileTo (inside);
-    dialog.setVisible (false);
+    ASSERT_TRUE (editortest::readMessage (dialog));
     bar.loadPresetFile ({ inside });
     EXPECT_EQ (processor.getActivePresetFile(), before);
     EXPECT_TRUE (dialog.isVisible());
@@ -964,6 +970,65 @@ TEST_F (TopBar, ChoosingAPresetInsideThePresetFoldersLoadsItWithoutCopying)
     EXPECT_EQ (processor.getActivePresetFile(), mine);
     EXPECT_EQ (processor.currentSlot.load(), -1);
     EXPECT_EQ (bar.getUserPresets().size(), 1);
+    EXPECT_EQ (bar.getPresetBox().getText(), "Mine");
+}
+
+namespace
+{
+// The first component of a class on the desktop, or inside a component, depth first.
+template <typename Type>
+Type* findOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = dynamic_cast<Type*> (desktop.getComponent (i)))
+            return found;
+    return nullptr;
+}
+
+template <typename Type>
+Type* findInside (juce::Component& parent, std::function<bool (Type&)> matches)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && matches (*found))
+            return found;
+        if (auto* found = findInside<Type> (*child, matches))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The Search dialog, where it is the framework's own (no zenity or kdialog): its file field takes
+// typing, as the impulse-response import's does, and the typed name is the preset that loads.
+TEST_F (TopBar, TheSearchDialogsFileFieldTakesTheTypedName)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the dialog needs a display";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the system's own dialog is used here";
+
+    const auto mine = addUserPreset ("Mine.xml");
+    auto& bar = openTopBar();
+    bar.openSearchDialog();
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE (editortest::waitFor ([&] { return (box = findOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }));
+
+    auto* field = findInside<juce::TextEditor> (*box, [] (juce::TextEditor& e)
+                                                { return dynamic_cast<juce::FileBrowserComponent*> (e.getParentComponent()) != nullptr; });
+    ASSERT_NE (field, nullptr);
+    EXPECT_FALSE (field->isReadOnly());
+    EXPECT_TRUE (field->isCaretVisible());
+    field->grabKeyboardFocus();
+    field->setText ({});
+    field->insertTextAtCaret ("Mine.xml");
+    EXPECT_EQ (field->getText(), "Mine.xml");
+
+    auto* open = findInside<juce::TextButton> (*box, [] (juce::TextButton& b) { return b.getButtonText() == "Open"; });
+    ASSERT_NE (open, nullptr);
+    open->triggerClick();
+    ASSERT_TRUE (editortest::waitFor ([&] { return processor.getActivePresetFile() == mine; }));
     EXPECT_EQ (bar.getPresetBox().getText(), "Mine");
 }
 

@@ -380,7 +380,11 @@ TEST (OddFiles, APipeNamedLikeAPresetIsNeitherListedNorOpened)
 
         bar.loadPresetFile ({ outside.getChildFile ("Pipe.xml") });
         EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFiles), 1) << "only the pipe";
-        EXPECT_EQ (bar.getConfirmDialog().getMessage(), "NOT IMPORTED: THIS FILE HOLDS NO READABLE PRESET");
+        // Told through the editor's notices, after what the bar had to say as it opened.
+        juce::StringArray headings;
+        while (const auto notice = processor.playerNotices.takeNext())
+            headings.add (notice->heading);
+        EXPECT_EQ (headings[headings.size() - 1], "NOT IMPORTED: THIS FILE HOLDS NO READABLE PRESET") << headings.joinIntoString ("; ");
     }
 
     // A host state whose active preset is the pipe: the comparison with it reads nothing.

@@ -2,7 +2,8 @@
 
 // A device type that opens no hardware: it reports fixed names, channels, rates and buffer sizes,
 // can refuse to open, and counts what the device pages ask of it. Its devices call no audio
-// callbacks; starting one only announces the start.
+// callbacks; starting one only announces the start. A device can go away as a JACK client does
+// when its server quits, and the type can list only what its last scan found, as JACK's does.
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,6 +31,8 @@ struct DeviceSetup
     // is gone does, and devices whose open fails with an error.
     juce::StringArray unreachableDevices;
     juce::StringArray refusedDevices;
+    // The type lists the names above as its last scan found them, not as they are now.
+    bool listsWhatWasScanned = false;
 
     // What happened, for the tests to look at.
     int opens = 0;
@@ -58,6 +61,8 @@ public:
     juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int bufferSize) override
     {
         close();
+        if (gone)
+            return "No JACK client running";
         if (setup->refusedDevices.contains (outName) || setup->refusedDevices.contains (inName))
             return "Device refused";
         if (setup->refuseOpen != nullptr)
@@ -100,7 +105,20 @@ public:
             callback->audioDeviceStopped();
     }
 
-    bool isPlaying() override { return running != nullptr; }
+    bool isPlaying() override { return running != nullptr && ! failed; }
+
+    // As an ALSA device whose card goes: it stops playing and tells no one.
+    void failSilently() { failed = true; }
+
+    // As a JACK client whose server quits: the callback hears that the device stopped, the device
+    // closes, and it can never open again; it stays the device manager's current device.
+    void goAway()
+    {
+        gone = true;
+        close();
+        currentRate = 0.0;
+        currentBufferSize = 0;
+    }
 
     // Delivers one block to the running callback, as the device's audio thread would.
     void runBlock (const float* const* ins, int numIns, float* const* outs, int numOuts, int numSamples)
@@ -135,7 +153,7 @@ private:
     juce::BigInteger activeIns, activeOuts;
     double currentRate = 0.0;
     int currentBufferSize = 0;
-    bool opened = false;
+    bool opened = false, gone = false, failed = false;
     juce::AudioIODeviceCallback* running = nullptr;
 };
 
@@ -148,10 +166,17 @@ public:
     {
     }
 
-    void scanForDevices() override { ++setup->scans; }
+    void scanForDevices() override
+    {
+        ++setup->scans;
+        scannedInputs = setup->inputDevices;
+        scannedOutputs = setup->outputDevices;
+    }
 
     juce::StringArray getDeviceNames (bool wantInputNames) const override
     {
+        if (setup->listsWhatWasScanned)
+            return wantInputNames && separate ? scannedInputs : scannedOutputs;
         return wantInputNames && separate ? setup->inputDevices : setup->outputDevices;
     }
 
@@ -176,6 +201,7 @@ public:
 private:
     bool separate;
     std::shared_ptr<DeviceSetup> setup;
+    juce::StringArray scannedInputs, scannedOutputs;
 };
 
 // True when there is a display to put windows on (tests run under Xvfb in CI).

@@ -4,11 +4,35 @@
 #include "processor/ZePluginAudioProcessor.h"
 #include "standalone/FakeAudioDeviceType.h"
 #include "standalone/StandaloneTestWindow.h"
+#include "standalone/ZeAudioDeviceWatch.h"
+#include "editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using standalone_test::WindowRig;
 using Strip = juce::StandaloneFilterWindow::MainContentComponent::NotificationArea;
+
+namespace
+{
+// The player chooses a fake device with one input and two outputs in the holder's device manager.
+fake::Device* chooseFakeDevice (juce::AudioDeviceManager& manager, std::shared_ptr<fake::DeviceSetup> devices,
+                                const juce::String& input, const juce::String& output, int bufferSize)
+{
+    devices->inputChannels = { "In" };
+    devices->outputChannels = { "L", "R" };
+    manager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, devices));
+    manager.getAvailableDeviceTypes().getLast()->scanForDevices();
+    manager.setCurrentAudioDeviceType ("Fake Driver", true);
+    auto config = manager.getAudioDeviceSetup();
+    config.inputDeviceName = input;
+    config.outputDeviceName = output;
+    config.sampleRate = 48000.0;
+    config.bufferSize = bufferSize;
+    if (manager.setAudioDeviceSetup (config, true).isNotEmpty())
+        return nullptr;
+    return dynamic_cast<fake::Device*> (manager.getCurrentAudioDevice());
+}
+} // namespace
 
 TEST (StandaloneFilterWindow, MutedInputShowsTheStripAboveTheEditor)
 {
@@ -235,18 +259,8 @@ TEST (StandaloneFilterWindow, MutedHolderFeedsTheProcessorSilence)
     ASSERT_NE (processor, nullptr);
 
     auto setup = std::make_shared<fake::DeviceSetup>();
-    setup->inputChannels = { "In" };
-    setup->outputChannels = { "L", "R" };
     setup->defaultBufferSize = 256;
-    holder.deviceManager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, setup));
-    holder.deviceManager.setCurrentAudioDeviceType ("Fake Driver", true);
-    auto config = holder.deviceManager.getAudioDeviceSetup();
-    config.inputDeviceName = "Fake In A";
-    config.outputDeviceName = "Fake Out A";
-    config.sampleRate = 48000.0;
-    config.bufferSize = 256;
-    ASSERT_TRUE (holder.deviceManager.setAudioDeviceSetup (config, true).isEmpty());
-    auto* device = dynamic_cast<fake::Device*> (holder.deviceManager.getCurrentAudioDevice());
+    auto* device = chooseFakeDevice (holder.deviceManager, setup, "Fake In A", "Fake Out A", 256);
     ASSERT_NE (device, nullptr);
 
     // Longer than the announced buffer: the holder hands it over in pieces.
@@ -301,7 +315,8 @@ TEST (StandaloneFilterWindow, NoAudioDeviceAtStartIsToldAndTheStoredSetUpStays)
     EXPECT_EQ (holder.deviceManager.getCurrentAudioDevice(), nullptr);
     ASSERT_TRUE (dialog.isShowingMessage());
     EXPECT_EQ (dialog.getMessage(), "NO AUDIO DEVICE COULD BE OPENED");
-    EXPECT_TRUE (dialog.getDetail().contains ("Audio Settings"));
+    // The message covers the gear it names: it says to close it first.
+    EXPECT_TRUE (dialog.getDetail().contains ("press OK, then choose one in Audio Settings"));
 
     // A MIDI input switched on (by the player, or from the stored set-up) makes the device manager
     // write its set-up anew from what it has open: nothing. The stored one is what stays.
@@ -320,4 +335,71 @@ TEST (StandaloneFilterWindow, NoAudioDeviceAtStartIsToldAndTheStoredSetUpStays)
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getName(), "Fake Out B");
     EXPECT_FALSE (dialog.isVisible());
+}
+
+// A device that stops as the program plays (a JACK server that quits): the editor says so at once
+// and the meters show no level; once the device is back it plays again by itself, with the
+// stored set-up, and the meters follow the sound again.
+TEST (StandaloneFilterWindow, AStoppedDeviceIsToldAtOnceAndPlaysAgainWhenItIsBack)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig (false);
+    auto& holder = *rig.window->pluginHolder;
+    auto* processor = dynamic_cast<ZePluginAudioProcessor*> (holder.processor.get());
+    auto* editor = dynamic_cast<ZePluginAudioProcessorEditor*> (rig.content().getEditor());
+    ASSERT_NE (processor, nullptr);
+    ASSERT_NE (editor, nullptr);
+    auto& dialog = editor->getTopBar().getConfirmDialog();
+    EXPECT_TRUE (processor->isAudioDeviceOffline()) << "the rig's set-up names no device";
+
+    auto devices = std::make_shared<fake::DeviceSetup>();
+    devices->listsWhatWasScanned = true;
+    ASSERT_NE (chooseFakeDevice (holder.deviceManager, devices, "Fake In B", "Fake Out B", 64), nullptr);
+    ASSERT_TRUE (editortest::waitFor ([&] { return ! processor->isAudioDeviceOffline(); }));
+    EXPECT_FALSE (dialog.isVisible());
+
+    juce::AudioBuffer<float> input (1, 64), output (2, 64);
+    for (int i = 0; i < 64; ++i)
+        input.setSample (0, i, 0.5f);
+    const auto play = [&]
+    {
+        auto* device = dynamic_cast<fake::Device*> (holder.deviceManager.getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr);
+        for (int block = 0; block < 8; ++block)
+            device->runBlock (input.getArrayOfReadPointers(), 1, output.getArrayOfWritePointers(), 2, 64);
+    };
+    play();
+    ASSERT_GT (processor->getMeterLevel (0), 0.1f);
+
+    // The server quits.
+    devices->inputDevices.clear();
+    devices->outputDevices.clear();
+    dynamic_cast<fake::Device*> (holder.deviceManager.getCurrentAudioDevice())->goAway();
+    harness::runMessageLoop (30);
+    ASSERT_TRUE (dialog.isShowingMessage());
+    EXPECT_EQ (dialog.getMessage(), "THE AUDIO DEVICE STOPPED: NO SOUND");
+    EXPECT_TRUE (dialog.getDetail().startsWith ("Fake Driver: Fake Out B. It plays again by itself")) << dialog.getDetail();
+    EXPECT_TRUE (dialog.getDetail().contains ("press OK, then choose a device in Audio Settings"));
+    EXPECT_TRUE (processor->isAudioDeviceOffline());
+    EXPECT_EQ (processor->getMeterLevel (0), 0.0f);
+
+    // It starts again: the program opens the stored set-up at its next look, within a second.
+    devices->inputDevices = { "Fake In A", "Fake In B" };
+    devices->outputDevices = { "Fake Out A", "Fake Out B" };
+    ASSERT_TRUE (editortest::waitFor ([&] { return ZeAudioDeviceWatch::plays (holder.deviceManager.getCurrentAudioDevice()); }));
+    auto* back = dynamic_cast<fake::Device*> (holder.deviceManager.getCurrentAudioDevice());
+    EXPECT_EQ (back->getInputName(), "Fake In B");
+    EXPECT_EQ (back->getOutputName(), "Fake Out B");
+    EXPECT_EQ (back->getCurrentBufferSizeSamples(), 64);
+    ASSERT_TRUE (editortest::waitFor ([&] { return ! processor->isAudioDeviceOffline(); }));
+    play();
+    EXPECT_GT (processor->getMeterLevel (0), 0.1f);
+
+    // The notice stays until read; the stored set-up is still the player's.
+    EXPECT_TRUE (dialog.isShowingMessage());
+    const auto stored = holder.deviceManager.createStateXml();
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), "Fake Out B");
 }

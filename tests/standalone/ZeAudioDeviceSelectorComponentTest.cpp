@@ -86,7 +86,9 @@ TEST (ZeAudioDeviceSelectorComponent, NoDeviceOnAnyDriverListsTheDriversAndSaysS
     auto* combo = selector.getDeviceTypeDropDown();
     ASSERT_NE (combo, nullptr);
     EXPECT_EQ (combo->getNumItems(), 2);
-    EXPECT_EQ (combo->getText(), "Fake ALSA");
+    // Shown dimmed, with no item chosen, while none of its devices plays.
+    EXPECT_EQ (combo->getSelectedId(), 0);
+    EXPECT_EQ (combo->getTextWhenNothingSelected(), "Fake ALSA");
     ASSERT_NE (selector.getSettingsPanel(), nullptr);
     EXPECT_EQ (selector.getSettingsPanel()->getOutputDeviceDropDown()->getText(), "<< NONE >>");
 
@@ -105,6 +107,66 @@ TEST (ZeAudioDeviceSelectorComponent, NoDeviceOnAnyDriverListsTheDriversAndSaysS
     nothing->outputDevices = { "Fake Out A" };
     selector.updateAllControls();
     EXPECT_FALSE (selector.getNoDeviceLabel().isVisible());
+}
+
+// Choosing a driver opens its default input and output, as a first start does: the driver that is
+// already current but has no device open (JACK chosen after the program started without it), and
+// a driver whose devices appeared after the program started, listed anew as it is chosen.
+TEST (ZeAudioDeviceSelectorComponent, ChoosingADriverOpensItsDefaultDevices)
+{
+    const struct
+    {
+        const char* name;
+        int driverChosen;
+    } cases[] = { { "the current driver again", 1 }, { "another driver", 2 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Two drivers whose lists were empty when the program started.
+        std::vector<std::shared_ptr<fake::DeviceSetup>> setups;
+        juce::AudioDeviceManager manager;
+        for (const auto* type : { "Fake JACK", "Fake ALSA" })
+        {
+            auto setup = std::make_shared<fake::DeviceSetup>();
+            setup->listsWhatWasScanned = true;
+            setup->inputDevices.clear();
+            setup->outputDevices.clear();
+            setups.push_back (setup);
+            manager.addAudioDeviceType (std::make_unique<fake::DeviceType> (type, true, setup));
+        }
+        juce::XmlElement stored ("DEVICESETUP");
+        stored.setAttribute ("deviceType", "Fake JACK");
+        stored.setAttribute ("audioOutputDeviceName", "system");
+        stored.setAttribute ("audioInputDeviceName", "system");
+        manager.initialise (1, 2, &stored, false);
+        ASSERT_EQ (manager.getCurrentAudioDevice(), nullptr);
+        ASSERT_EQ (manager.getCurrentAudioDeviceType(), "Fake JACK");
+
+        ZeAudioDeviceSelectorComponent selector (manager);
+        selector.setSize (1000, 700);
+
+        // The server starts; the player chooses the driver.
+        for (auto& setup : setups)
+        {
+            setup->inputDevices = { "system", "other" };
+            setup->outputDevices = { "system", "other" };
+        }
+        selector.getDeviceTypeDropDown()->setSelectedId (c.driverChosen, juce::sendNotificationSync);
+
+        auto* device = dynamic_cast<fake::Device*> (manager.getCurrentAudioDevice());
+        ASSERT_NE (device, nullptr);
+        EXPECT_TRUE (device->isPlaying());
+        EXPECT_EQ (device->getTypeName(), c.driverChosen == 1 ? "Fake JACK" : "Fake ALSA");
+        EXPECT_EQ (device->getInputName(), "system");
+        EXPECT_EQ (device->getOutputName(), "system");
+        EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 1);
+        EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+        auto* panel = selector.getSettingsPanel();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getOutputDeviceDropDown()->getText(), "system");
+        EXPECT_EQ (panel->getInputDeviceDropDown()->getText(), "system");
+    }
 }
 
 TEST (ZeAudioDeviceSelectorComponent, GridOfTheMidiColumn)

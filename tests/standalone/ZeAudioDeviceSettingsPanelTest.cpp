@@ -334,6 +334,58 @@ TEST (ZeAudioDeviceSettingsPanel, NoDeviceLeavesOnlyCaptionsAndNone)
     EXPECT_TRUE (rig.panel->getCaption (0).isVisible());
 }
 
+// A device that stopped (a JACK server that quit, and started again): the page says so with its
+// name and shows no rate, buffer size or channels, where it once showed "0 Hz"; choosing the same
+// device again opens it anew, with the stored rate and buffer size.
+TEST (ZeAudioDeviceSettingsPanel, AStoppedDeviceSaysSoAndChoosingItAgainOpensIt)
+{
+    PanelRig rig;
+    auto config = rig.manager.getAudioDeviceSetup();
+    config.inputDeviceName = "Fake In B";
+    config.sampleRate = 48000.0;
+    config.bufferSize = 64;
+    ASSERT_TRUE (rig.manager.setAudioDeviceSetup (config, true).isEmpty());
+    rig.panel->updateAllControls();
+    auto* stopped = dynamic_cast<fake::Device*> (rig.manager.getCurrentAudioDevice());
+    ASSERT_NE (stopped, nullptr);
+
+    auto& output = *rig.panel->getOutputDeviceDropDown();
+    auto& input = *rig.panel->getInputDeviceDropDown();
+    stopped->goAway();
+
+    // Stopped and still held by the device manager, then closed (as the program's watch does).
+    for (const bool closed : { false, true })
+    {
+        SCOPED_TRACE (closed ? "closed" : "held");
+        if (closed)
+            rig.manager.closeAudioDevice();
+        rig.panel->updateAllControls();
+        EXPECT_EQ (output.getText(), "Fake Out A (stopped)");
+        EXPECT_EQ (input.getText(), "Fake In B (stopped)");
+        EXPECT_EQ (output.getSelectedId(), 0);
+        EXPECT_EQ (input.getSelectedId(), 0);
+        EXPECT_EQ (rig.panel->getSampleRateDropDown(), nullptr);
+        EXPECT_EQ (rig.panel->getBufferSizeDropDown(), nullptr);
+        EXPECT_EQ (rig.panel->getInputChanList(), nullptr);
+    }
+
+    const int opens = rig.setup->opens;
+    output.setSelectedId (1, juce::sendNotificationSync);
+    auto* device = dynamic_cast<fake::Device*> (rig.manager.getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (rig.setup->opens, opens + 1);
+    EXPECT_TRUE (device->isPlaying());
+    EXPECT_EQ (device->getOutputName(), "Fake Out A");
+    EXPECT_EQ (device->getInputName(), "Fake In B") << "the input stays the one chosen";
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 64);
+    rig.panel->updateAllControls();
+    EXPECT_EQ (output.getText(), "Fake Out A");
+    EXPECT_EQ (input.getText(), "Fake In B");
+    ASSERT_NE (rig.panel->getSampleRateDropDown(), nullptr);
+    EXPECT_EQ (rig.panel->getSampleRateDropDown()->getText(), "48000 Hz");
+}
+
 struct FailedChoice
 {
     const char* what;

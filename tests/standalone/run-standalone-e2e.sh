@@ -13,7 +13,8 @@
 # signal through the program and records it, compares the recording with an offline render of the
 # same state, sends an OSC stage action and closes the window; the settings file is read back; a
 # second start is ended with Ctrl-C; a third, after a change, is killed with SIGKILL once the
-# settings file holds the change, and the fourth start must play it. Under the window manager: a
+# settings file holds the change, and the fourth start must play it; with a fifth, the JACK server
+# is stopped and started again, which the meters must show and the program must play through. Under the window manager: a
 # first start and a restart in the same place and size, ended with SIGTERM and SIGHUP. Each end
 # must save the state. Then a start with a settings file nested too deep to parse, which must be
 # set aside whole. Last, a writer of the program's settings file is killed during its saves, which
@@ -145,6 +146,12 @@ shows_not() { ! "$x11_tool" find-colour VARDO "$1"; }
 # lit controls, which show while the overdrive is on.
 strip_colour=ac5d49
 overdrive_on_colour=fa9500
+# The meters' "NO AUDIO DEVICE", in the accent colour, while no audio device plays.
+offline_colour=e07a5f
+
+# True while the program's outputs are connected to the JACK server's playback ports, as the
+# program connects them when it opens JACK's "system" device.
+plays_through_jack() { jack_lsp -c 2>/dev/null | grep -A2 '^VARDO:out_1' | grep -q 'system:playback_1'; }
 
 # Starts the program, its output in $work/$1, and waits for its window. On a bare server the
 # window waiter goes first: it makes the window-manager atoms the program looks up at start.
@@ -295,7 +302,8 @@ kill "$synchronous_jackd"
 wait_exit "$synchronous_jackd" 60 || fail "the synchronous JACK server did not end"
 export JACK_DEFAULT_SERVER="vardo-e2e-async-$$"
 jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 > "$work/jackd-async.log" 2>&1 &
-pids+=($!)
+async_jackd=$!
+pids+=("$async_jackd")
 wait_for 60 jack_lsp || fail "the asynchronous JACK server did not start"
 
 start_vardo vardo-killed.log || fail "no VARDO window on the start before the kill"
@@ -315,6 +323,22 @@ wait_for 60 shows "$overdrive_on_colour" || fail "the change stored before SIGKI
 switch_overdrive off
 end_with INT
 stored_overdrive_is 0 "Ctrl-C after a restart from a killed program did not store the processor state"
+
+#---------------------------------------------------------------------------------------------------
+echo "== the JACK server stops and starts again: said at once, and the program plays again by itself"
+start_vardo vardo-jack-restart.log || fail "no VARDO window before the JACK restart"
+wait_for 60 plays_through_jack || fail "the program does not play through JACK"
+shows_not "$offline_colour" || fail "the meters say there is no audio device while one plays"
+kill "$async_jackd"
+wait_exit "$async_jackd" 60 || fail "the JACK server did not end"
+wait_for 30 shows "$offline_colour" || fail "the meters do not say that the audio device stopped"
+screenshot standalone-jack-stopped.png
+jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 > "$work/jackd-restarted.log" 2>&1 &
+pids+=($!)
+wait_for 60 jack_lsp || fail "the JACK server did not start again"
+wait_for 30 plays_through_jack || fail "the program did not play again once JACK was back"
+wait_for 30 shows_not "$offline_colour" || fail "the meters still say there is no audio device"
+end_with INT
 
 #---------------------------------------------------------------------------------------------------
 echo "== compare with the offline render"
