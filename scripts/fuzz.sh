@@ -11,9 +11,12 @@
 # Prints how many inputs each target ran, libFuzzer's own count of executions a second (its final
 # stats, by the wall clock) and the same count per second of processor time the search used.
 # Exits non-zero when any target crashed, leaked, hung, ran out of memory, or searched slower than
-# VARDO_FUZZ_MIN_RATE executions per processor second (1000; 0 turns every floor off), or than its
+# VARDO_FUZZ_MIN_RATE executions per processor second (500; 0 turns every floor off), or than its
 # own floor at the bounds: judged on processor time, so that a machine busy with other work does
-# not fail a target whose readers are as fast as ever. The input that did it is kept in
+# not fail a target whose readers are as fast as ever. The slowest targets, which save and read back
+# what they take (stage_mode) or perform every stage message of every block (midi), run 1,100 to
+# 2,300 a processor second here; a reader whose time grows with the square of its input falls to
+# tens. The input that did it is kept in
 # <build-dir>/fuzz-artifacts/<target>/, the logs beside it.
 #
 # Usage: scripts/fuzz.sh <build-dir> <seconds-per-target> [target...]
@@ -30,7 +33,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets=(preset_state stage_mode amp_model osc midi filter_state settings_file impulse_response)
 fi
 parallel="${VARDO_FUZZ_PARALLEL:-2}"
-min_rate="${VARDO_FUZZ_MIN_RATE:-1000}"
+min_rate="${VARDO_FUZZ_MIN_RATE:-500}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vardo-fuzz-run-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
