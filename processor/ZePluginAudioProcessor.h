@@ -327,6 +327,10 @@ private:
     juce::File findSlotPresetFile (const juce::String& name) const;
     // The impulse response a preset names (cab_IRid), where it is found on this machine.
     juce::File presetImpulseResponse (const juce::XmlElement& preset) const;
+    // After the cabinet was given `named`, the response that a preset or a host state names by
+    // `storedPath`: true when it plays the default instead. The player is then told which file,
+    // once, unless the data named none.
+    bool tellImpulseResponseFallBack (const juce::String& storedPath, const juce::File& named);
     // The preset block of a file; none when it cannot be read.
     static std::unique_ptr<juce::XmlElement> readPreset (const juce::File& file);
     void reportUnreadablePreset (const juce::File& file);
