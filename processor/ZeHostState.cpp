@@ -106,10 +106,13 @@ void ZePluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
             publishRestoredValues();
             hasLoadedState.store (true);
 
-            // Likewise only an impulse response in the IRs folder; anything else gives the default.
-            const auto impulseResponse = ZeUserFolder::findImpulseResponse (irFolder, state->getStringAttribute ("cab_IRid"),
+            // Likewise only an impulse response in the IRs folder; anything else gives the default,
+            // and the player hears which file the session named.
+            const auto storedImpulseResponse = state->getStringAttribute ("cab_IRid");
+            const auto impulseResponse = ZeUserFolder::findImpulseResponse (irFolder, storedImpulseResponse,
                                                                             ZeUserFolder::StoredAs::fullPath);
             cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
+            tellImpulseResponseFallBack (storedImpulseResponse, impulseResponse);
 
             presetModified.store (! isStateEqualToActivePreset());
             followRestoredPage();

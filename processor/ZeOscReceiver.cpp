@@ -1,6 +1,7 @@
 #include "processor/ZeOscReceiver.h"
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -86,10 +87,49 @@ bool isPlainAddress (const std::uint8_t* text, std::size_t length) noexcept
 
     return true;
 }
+
+// The address bytes of a datagram readMessageAddress takes, without a copy.
+std::optional<std::pair<const std::uint8_t*, std::size_t>> readAddress (const void* data, std::size_t size) noexcept
+{
+    if (data == nullptr || size < 4)
+        return std::nullopt;
+
+    PacketReader reader (static_cast<const std::uint8_t*> (data), size);
+
+    const auto address = reader.string();
+    if (! address.has_value() || ! isPlainAddress (address->first, address->second))
+        return std::nullopt;
+
+    const auto tags = reader.string();
+    if (! tags.has_value() || tags->second == 0 || tags->first[0] != ',')
+        return std::nullopt;
+
+    for (std::size_t i = 1; i < tags->second; ++i)
+    {
+        bool ok = false;
+        switch (tags->first[i])
+        {
+            case 'i': case 'f': case 'r': case 'c': case 'm': ok = reader.skipWord(); break;
+            case 'h': case 'd': case 't': ok = reader.skipWord() && reader.skipWord(); break;
+            case 's': ok = reader.string().has_value(); break;
+            case 'b': ok = reader.skipBlob(); break;
+            case 'T': case 'F': case 'N': case 'I': ok = true; break;
+            default: break;
+        }
+
+        if (! ok)
+            return std::nullopt;
+    }
+
+    if (! reader.isAtEnd())
+        return std::nullopt;
+
+    return address;
+}
 } // namespace
 
-ZeOscReceiver::ZeOscReceiver (AddressCallback onMessageAddress)
-    : juce::Thread ("VARDO OSC"), onAddress (std::move (onMessageAddress))
+ZeOscReceiver::ZeOscReceiver (ActionCallback onMessageAction)
+    : juce::Thread ("VARDO OSC"), onAction (std::move (onMessageAction))
 {
 }
 
@@ -173,46 +213,50 @@ void ZeOscReceiver::run()
         if (received <= 0)
             continue;
 
-        if (const auto address = readMessageAddress (buffer.get(), static_cast<std::size_t> (received)))
-            if (onAddress != nullptr)
-                onAddress (*address);
+        const int action = findAction (buffer.get(), static_cast<std::size_t> (received));
+        if (action >= 0 && onAction != nullptr)
+            onAction (action);
     }
 }
 
 std::optional<juce::String> ZeOscReceiver::readMessageAddress (const void* data, std::size_t size)
 {
-    if (data == nullptr || size < 4)
-        return std::nullopt;
-
-    PacketReader reader (static_cast<const std::uint8_t*> (data), size);
-
-    const auto address = reader.string();
-    if (! address.has_value() || ! isPlainAddress (address->first, address->second))
-        return std::nullopt;
-
-    const auto tags = reader.string();
-    if (! tags.has_value() || tags->second == 0 || tags->first[0] != ',')
-        return std::nullopt;
-
-    for (std::size_t i = 1; i < tags->second; ++i)
-    {
-        bool ok = false;
-        switch (tags->first[i])
-        {
-            case 'i': case 'f': case 'r': case 'c': case 'm': ok = reader.skipWord(); break;
-            case 'h': case 'd': case 't': ok = reader.skipWord() && reader.skipWord(); break;
-            case 's': ok = reader.string().has_value(); break;
-            case 'b': ok = reader.skipBlob(); break;
-            case 'T': case 'F': case 'N': case 'I': ok = true; break;
-            default: break;
-        }
-
-        if (! ok)
-            return std::nullopt;
-    }
-
-    if (! reader.isAtEnd())
+    const auto address = readAddress (data, size);
+    if (! address.has_value())
         return std::nullopt;
 
     return juce::String::fromUTF8 (reinterpret_cast<const char*> (address->first), static_cast<int> (address->second));
+}
+
+void ZeOscReceiver::setAddresses (const juce::StringArray& addresses)
+{
+    std::vector<std::string> table;
+    table.reserve ((size_t) addresses.size());
+    for (const auto& address : addresses)
+        table.push_back (address.toStdString());
+
+    // Swapped under the lock, freed outside it: the receiving thread waits for no allocation.
+    {
+        const std::lock_guard<std::mutex> lock (addressLock);
+        actionAddresses.swap (table);
+    }
+}
+
+int ZeOscReceiver::findAction (const void* data, std::size_t size) const
+{
+    const auto address = readAddress (data, size);
+    if (! address.has_value())
+        return -1;
+
+    // Compared as text, exactly: wildcard matching (whose cost grows exponentially with the
+    // asterisks of a pattern) is never run on what arrives from the network.
+    const std::lock_guard<std::mutex> lock (addressLock);
+    for (size_t i = 0; i < actionAddresses.size(); ++i)
+    {
+        const auto& candidate = actionAddresses[i];
+        if (candidate.size() == address->second && std::memcmp (candidate.data(), address->first, address->second) == 0)
+            return (int) i;
+    }
+
+    return -1;
 }

@@ -31,6 +31,7 @@ ZePluginAudioProcessor::ZePluginAudioProcessor()
 
     programNotification = messageThread.addNotification ([this] { handlePendingPrograms(); });
     midiNotification = messageThread.addNotification ([this] { handleAsyncUpdate(); });
+    oscNotification = messageThread.addNotification ([this] { handleRemoteActions(); });
     // The echo stages' switches may change on the audio thread under automation; their tails
     // are then followed on the message thread without a message posted from there.
     const int delayTail = messageThread.addNotification ([this] { delay.followSwitchChange(); });

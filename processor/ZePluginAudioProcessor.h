@@ -25,6 +25,7 @@
 #include "processor/StageMidiMap.h"
 #include "processor/ZeMessageThreadCaller.h"
 #include "processor/ZeMidiHandoff.h"
+#include "processor/ZeOscHandoff.h"
 #include "processor/ZeOscReceiver.h"
 #include "processor/ZePlayerNotices.h"
 #include "processor/ZeProgramQueue.h"
@@ -176,6 +177,9 @@ public:
     // Remote control (message thread). A message's address picks the action; its arguments are
     // never read.
     void oscAddressReceived (const juce::String& address);
+    // Performs what the receiving thread queued (pendingOsc), all of it, and tells the player
+    // once about actions dropped meanwhile.
+    void handleRemoteActions();
     // The UDP port this instance listens on, or waits for; 0 when remote control is off.
     int getRemoteControlPort() const noexcept { return oscPort; }
     // True while another program holds the port and this instance waits for it.
@@ -247,6 +251,8 @@ public:
     std::function<juce::uint32()> programClock { [] { return juce::Time::getMillisecondCounter(); } };
 
     ZeMidiHandoff pendingMidi;
+    // The actions OSC messages picked, on their way from the receiving thread.
+    ZeOscHandoff pendingOsc;
     std::atomic<int> midiLearnActionIndex { -1 };
 
     std::atomic<bool> presetReady { true };
@@ -269,10 +275,14 @@ public:
     // What the player is still to be told (message thread).
     ZePlayerNotices playerNotices;
 
-    // The remote-control port. Declared after messageThread, which its thread posts through: it
-    // stops first.
-    ZeOscReceiver oscReceiver { [this] (const juce::String& address)
-                                { messageThread.call ([this, address] { oscAddressReceived (address); }); } };
+    // The remote-control port. Declared after messageThread and pendingOsc, which its thread
+    // hands actions to: it stops first. Only a notification bit is set per datagram, never a
+    // message posted.
+    ZeOscReceiver oscReceiver { [this] (int action)
+                                {
+                                    if (pendingOsc.offer (action))
+                                        messageThread.notifyLater (oscNotification);
+                                } };
 
 private:
     static BusesProperties makeBusesProperties();
@@ -317,6 +327,10 @@ private:
     juce::File findSlotPresetFile (const juce::String& name) const;
     // The impulse response a preset names (cab_IRid), where it is found on this machine.
     juce::File presetImpulseResponse (const juce::XmlElement& preset) const;
+    // After the cabinet was given `named`, the response that a preset or a host state names by
+    // `storedPath`: true when it plays the default instead. The player is then told which file,
+    // once, unless the data named none.
+    bool tellImpulseResponseFallBack (const juce::String& storedPath, const juce::File& named);
     // The preset block of a file; none when it cannot be read.
     static std::unique_ptr<juce::XmlElement> readPreset (const juce::File& file);
     void reportUnreadablePreset (const juce::File& file);
@@ -347,6 +361,7 @@ private:
     ZeProgramQueue programQueue { [this] { return programClock(); } };
     int programNotification = -1;
     int midiNotification = -1;
+    int oscNotification = -1;
     int presetModifiedNotification = -1;
     int tempoNotification = -1;
     std::atomic<float>* rawDelaySyncOn = nullptr;
@@ -363,6 +378,12 @@ private:
     bool stageModeSaveFailing = false;
 
     int oscPort = 0;
+    // Copies of one action that came together, as many times as their number requires.
+    void performRemoteAction (int action, int copies);
+    // OSC actions dropped and not yet told, and when the last such notice went (message thread).
+    juce::uint32 oscDropsUntold = 0;
+    juce::uint32 lastOscDropNoticeMs = 0;
+    bool oscDropsTold = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZePluginAudioProcessor)
 };

@@ -1,6 +1,8 @@
 #include "processor/ZePluginAudioProcessor.h"
 
 #include "dsp/ZeRegularFile.h"
+#include "editor/ZeCapitals.h"
+#include "editor/ZeFileDisplayName.h"
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserFolder.h"
 
@@ -99,6 +101,27 @@ juce::File ZePluginAudioProcessor::presetImpulseResponse (const juce::XmlElement
     return ZeUserFolder::findImpulseResponse (irFolder, preset.getStringAttribute ("cab_IRid"), ZeUserFolder::StoredAs::relativePath);
 }
 
+bool ZePluginAudioProcessor::tellImpulseResponseFallBack (const juce::String& storedPath, const juce::File& named)
+{
+    // The cabinet reads and checks the file as it is given it: by now it plays the file, or the
+    // default in its place.
+    if (cabinet.getImpulseResponseFile() == named.getFullPathName())
+        return false;
+
+    // Data that names no response asks for the default.
+    if (storedPath.trim().isEmpty())
+        return true;
+
+    // A file that is there by where it is; one that is not (gone, on another machine, named
+    // outside the IRs folder, which is never read from) as the data names it.
+    const bool isThere = named.exists();
+    const auto shown = isThere ? named.getFullPathName() : storedPath;
+    tellPlayer ("IR \"" + ZeCapitals::of (zeFileDisplayName (shown)) + "\""
+                    + (isThere ? " CANNOT BE READ" : " IS NOT IN THE IRS FOLDER") + ": THE CABINET PLAYS THE DEFAULT IR",
+                shown);
+    return true;
+}
+
 bool ZePluginAudioProcessor::loadActivePreset()
 {
     const auto file = getActivePresetFile();
@@ -160,8 +183,9 @@ void ZePluginAudioProcessor::applyPreset (juce::XmlElement& state)
         cabinet.setImpulseResponseFile (impulseResponse.getFullPathName());
 
         // A response that cannot be found or read leaves the cabinet on its default: the sound
-        // is not what was saved, so the preset shows as modified at once and stays so.
-        fellBack = cabinet.getImpulseResponseFile() != impulseResponse.getFullPathName();
+        // is not what was saved, so the preset shows as modified at once and stays so, and the
+        // player hears which file it was.
+        fellBack = tellImpulseResponseFallBack (state.getStringAttribute ("cab_IRid"), impulseResponse);
         if (fellBack)
         {
             presetReady.store (true);

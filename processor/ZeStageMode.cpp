@@ -98,6 +98,9 @@ void ZePluginAudioProcessor::buildRemoteControlTables()
 
         midiMap.setFromText (i, StageModeFile::getText (midi, key));
     }
+
+    // The receiving thread matches against its own copy, replaced whole while it runs.
+    oscReceiver.setAddresses (oscAddresses);
 }
 
 bool ZePluginAudioProcessor::saveStageModeFile()

@@ -595,6 +595,12 @@ TEST_P (HostStatePath, OnlyPathsInsideTheUserFolderAreTaken)
     EXPECT_EQ (target.cabinet.getImpulseResponseFile(),
                c.irTaken != nullptr ? home.irs().getChildFile (c.irTaken).getFullPathName() : defaultIr);
 
+    // An impulse response not taken is told, once.
+    int irNotices = 0;
+    for (const auto& notice : harness::takeNotices (target))
+        irNotices += notice.heading.startsWith ("IR \"") && notice.heading.endsWith (": THE CABINET PLAYS THE DEFAULT IR") ? 1 : 0;
+    EXPECT_EQ (irNotices, c.irTaken != nullptr ? 0 : 1);
+
     if (c.presetTaken != nullptr)
     {
         EXPECT_EQ (target.getActivePresetFile(), home.presets().getChildFile (c.presetTaken));

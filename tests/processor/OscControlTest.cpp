@@ -4,6 +4,7 @@
 // VARDO or another test run on the machine never collides with these tests.
 
 #include "StageTestFiles.h"
+#include "processor/ZeOscHandoff.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,71 @@ TEST_F (OscControl, ArgumentsNeverReachAFile)
     EXPECT_EQ (processor->getActivePresetFile(), juce::File());
     EXPECT_FALSE (presetFolder().getChildFile ("User/Evil.xml").exists());
     EXPECT_EQ (bytesOf (stageModeFile()), before);
+}
+
+namespace
+{
+struct StageChangeCounter : ZePluginAudioProcessor::StageModeListener
+{
+    void stageModeChanged() override { ++calls; }
+    int calls = 0;
+};
+} // namespace
+
+// A flood while the message thread is busy elsewhere (a host loading, a dialog): what waits is
+// the queue of actions, no larger than it is, and one message-thread call takes all of it: the
+// slot actions of six senders taking turns load each slot once, not once per datagram. What did
+// not fit is told once, with its number, after the flood.
+TEST_F (OscControl, AFloodWaitsInABoundedQueueThatOneCallTakes)
+{
+    StageChangeCounter changes;
+    processor->addStageModeListener (&changes);
+
+    juce::DatagramSocket sender;
+    const juce::MemoryBlock flood[] = { message ("/VARDO/slot_1"), message ("/VARDO/slot_2"), message ("/VARDO/none"),
+                                        OscBytes().text ("/VARDO/slot_2").text (",i").get() };
+    int sent = 0;
+    const auto sendSome = [&]
+    {
+        for (int i = 0; i < 100; ++i, ++sent)
+        {
+            const auto& packet = flood[sent % 4];
+            sender.write ("127.0.0.1", port, packet.getData(), (int) packet.getSize());
+        }
+        juce::Thread::sleep (1);
+    };
+
+    // The message loop does not run meanwhile. Datagrams the system's socket buffer drops never
+    // reach the receiver, so it sends until the queue is full and more were counted as dropped.
+    while (processor->pendingOsc.getNumDropped() < 1000 && sent < 10000000)
+    {
+        sendSome();
+        ASSERT_LE (processor->pendingOsc.getNumPending(), ZeOscHandoff::capacity);
+    }
+    EXPECT_EQ (changes.calls, 0);
+
+    // Closing the port ends the receiving thread: the counts are final.
+    processor->oscReceiver.disconnect();
+    EXPECT_EQ (processor->pendingOsc.getNumPending(), ZeOscHandoff::capacity);
+    const auto dropped = processor->pendingOsc.getNumDropped();
+
+    processor->messageThread.flush();
+    EXPECT_EQ (processor->pendingOsc.getNumPending(), 0) << "one call takes the whole queue";
+    EXPECT_EQ (changes.calls, 2) << "slot 1 and slot 2 once each";
+
+    // Told at the next look, which finds no new drops.
+    ASSERT_TRUE (waitUntil ([&] { return ! processor->playerNotices.isEmpty(); }));
+    const auto notices = harness::takeNotices (*processor);
+    ASSERT_EQ (notices.size(), 1u);
+    EXPECT_EQ (notices[0].heading, "OSC MESSAGES WERE MISSED");
+    EXPECT_TRUE (notices[0].detail.startsWith (juce::String (dropped) + " OSC messages came")) << notices[0].detail;
+
+    // Remote control goes on; nothing more is told.
+    ASSERT_TRUE (processor->oscReceiver.connect (port));
+    sync();
+    harness::runMessageLoop (50);
+    EXPECT_TRUE (harness::takeNotices (*processor).empty());
+    processor->removeStageModeListener (&changes);
 }
 
 class OscControlEditedFile : public OscControl

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 
 using namespace testhome;
@@ -449,11 +450,61 @@ TEST (PresetFiles, OnlyTheFirstParamOfAParameterCounts)
 }
 
 //==================================================================================================
+// Every load that gives the cabinet a response from stored data tells the player when it cannot
+// be read: a preset chosen, chosen again, called up by a stage slot, the Default preset the first
+// window loads, a host state (the standalone program's stored state is one). Once per load.
+TEST (PresetFiles, AnImpulseResponseThatCannotBeReadIsToldAtEveryLoadNamingIt)
+{
+    ScopedHome home;
+    std::optional<ZePluginAudioProcessor> processor (std::in_place);
+    const auto broken = home.irs().getChildFile ("Broken.wav");
+    broken.replaceWithText ("RIFF, but no sound");
+    const auto named = [] (juce::XmlElement& xml) { xml.setAttribute ("cab_IRid", "Broken.wav"); };
+    const auto preset = writePresetWith (home.presets().getChildFile ("User/Broken.xml"), 2, named);
+
+    const auto expectToldOnce = [&] (const char* load)
+    {
+        const auto notices = harness::takeNotices (*processor);
+        ASSERT_EQ (notices.size(), 1u) << load;
+        EXPECT_EQ (notices[0].heading, "IR \"BROKEN\" CANNOT BE READ: THE CABINET PLAYS THE DEFAULT IR") << load;
+        EXPECT_EQ (notices[0].detail, broken.getFullPathName()) << load;
+        EXPECT_EQ (processor->cabinet.getImpulseResponseFile(), processor->cabinet.getDefaultImpulseResponseFile()) << load;
+    };
+
+    processor->setActivePresetFile (preset, true, true);
+    expectToldOnce ("chosen");
+    processor->setActivePresetFile (preset, true, true);
+    expectToldOnce ("chosen again");
+
+    ASSERT_TRUE (processor->setSlotPreset ("Broken", 0));
+    processor->performStageAction (2);
+    expectToldOnce ("a stage slot");
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    xml->setAttribute ("cab_IRid", broken.getFullPathName());
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    expectToldOnce ("a host state");
+
+    writePresetWith (home.presets().getChildFile ("Default.xml"), 2, named);
+    processor.emplace();
+    {
+        ScopedEditor editor (*processor);
+        ASSERT_EQ (processor->getActivePresetFile(), home.presets().getChildFile ("Default.xml"));
+        expectToldOnce ("the first window");
+    }
+}
+
+//==================================================================================================
 struct IrPathCase
 {
     const char* name;
     const char* stored;  // cab_IRid as the preset holds it; "@" stands for the test's HOME
     const char* loaded;  // path below IRs the cabinet gets; null: the default
+    const char* told = nullptr; // what the player is told with the default: the IR's name, and
+                                // "?" when it is there but cannot be read, "!" when it is not
 };
 
 void PrintTo (const IrPathCase& c, std::ostream* out) { *out << c.name; }
@@ -469,6 +520,7 @@ TEST_P (PresetImpulseResponse, OnlyFilesNamedInsideTheIrFolderAreLoaded)
     writeWav (home.folder().getChildFile ("Elsewhere/outside.wav"));
     writeWav (home.root().getChildFile ("beside.wav"));
     writeWav (home.irs().getChildFile ("Sub/Mine.wav"));
+    home.irs().getChildFile ("Broken.wav").replaceWithText ("RIFF, but no sound");
     outside.createSymbolicLink (home.irs().getChildFile ("link.wav"), true);
     home.folder().getChildFile ("Elsewhere").createSymbolicLink (home.irs().getChildFile ("linkedFolder"), true);
 
@@ -507,6 +559,22 @@ TEST_P (PresetImpulseResponse, OnlyFilesNamedInsideTheIrFolderAreLoaded)
         ASSERT_TRUE (waitUntilReady (processor));
         EXPECT_TRUE (processor.isPresetModified());
     }
+
+    // Told once, with the file's name and, when it is there, where; data naming no file asks
+    // for the default.
+    const auto notices = harness::takeNotices (processor);
+    if (c.told == nullptr)
+    {
+        EXPECT_TRUE (notices.empty()) << notices.front().heading;
+        return;
+    }
+
+    ASSERT_EQ (notices.size(), 1u);
+    const juce::String told (c.told);
+    const bool isThere = told.endsWith ("?");
+    EXPECT_EQ (notices[0].heading, "IR \"" + told.dropLastCharacters (1) + "\""
+                                       + (isThere ? " CANNOT BE READ" : " IS NOT IN THE IRS FOLDER") + ": THE CABINET PLAYS THE DEFAULT IR");
+    EXPECT_EQ (notices[0].detail, isThere ? home.irs().getChildFile (stored).getFullPathName() : stored);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -515,29 +583,30 @@ INSTANTIATE_TEST_SUITE_P (
                      IrPathCase { "subfolder", "Sub/Mine.wav", "Sub/Mine.wav" },
                      IrPathCase { "subfolderWithBackslash", "Sub\\Mine.wav", "Sub/Mine.wav" },
                      IrPathCase { "dotDotStayingInside", "Sub/../TKS_BritClassic.wav", "TKS_BritClassic.wav" },
-                     IrPathCase { "missing", "Nope.wav", nullptr },
+                     IrPathCase { "missing", "Nope.wav", nullptr, "NOPE!" },
+                     IrPathCase { "damaged", "Broken.wav", nullptr, "BROKEN?" },
                      IrPathCase { "empty", "", nullptr },
-                     IrPathCase { "folder", "Sub", nullptr },
-                     IrPathCase { "dotDotToTheVardoFolder", "../beside.wav", nullptr },
-                     IrPathCase { "dotDotOut", "../../../outside.wav", nullptr },
-                     IrPathCase { "backslashDotDotOut", "Sub\\..\\..\\beside.wav", nullptr },
-                     IrPathCase { "absolute", "@/outside.wav", nullptr },
-                     IrPathCase { "homeRelative", "~/outside.wav", nullptr },
+                     IrPathCase { "folder", "Sub", nullptr, "SUB?" },
+                     IrPathCase { "dotDotToTheVardoFolder", "../beside.wav", nullptr, "BESIDE!" },
+                     IrPathCase { "dotDotOut", "../../../outside.wav", nullptr, "OUTSIDE!" },
+                     IrPathCase { "backslashDotDotOut", "Sub\\..\\..\\beside.wav", nullptr, "BESIDE!" },
+                     IrPathCase { "absolute", "@/outside.wav", nullptr, "OUTSIDE!" },
+                     IrPathCase { "homeRelative", "~/outside.wav", nullptr, "OUTSIDE!" },
                      // Links below the IRs folder are followed: the path is judged as named.
                      IrPathCase { "linkToAFileElsewhere", "link.wav", "link.wav" },
                      IrPathCase { "throughALinkedFolder", "linkedFolder/outside.wav", "linkedFolder/outside.wav" },
                      IrPathCase { "throughALinkedFolderWithBackslash", "linkedFolder\\outside.wav", "linkedFolder/outside.wav" },
                      IrPathCase { "dotDotAfterALinkedFolder", "linkedFolder/../TKS_BritClassic.wav", "TKS_BritClassic.wav" },
-                     IrPathCase { "dotDotOutThroughALinkedFolder", "linkedFolder/../../beside.wav", nullptr },
-                     IrPathCase { "linkedFolderItself", "linkedFolder", nullptr },
+                     IrPathCase { "dotDotOutThroughALinkedFolder", "linkedFolder/../../beside.wav", nullptr, "BESIDE!" },
+                     IrPathCase { "linkedFolderItself", "linkedFolder", nullptr, "LINKEDFOLDER?" },
                      // A path from another user folder is found again below this one.
                      IrPathCase { "absoluteIntoTheFolder", "@/Documents/VARDO/IRs/TKS_BritClassic.wav", "TKS_BritClassic.wav" },
                      IrPathCase { "anotherUsersFolder", "/home/bob/Documents/VARDO/IRs/Sub/Mine.wav", "Sub/Mine.wav" },
                      IrPathCase { "anotherMachine", "C:\\Users\\bob\\Documents\\VARDO\\IRs\\Sub\\Mine.wav", "Sub/Mine.wav" },
-                     IrPathCase { "anotherMachineButMissingHere", "C:\\Users\\bob\\Documents\\VARDO\\IRs\\Gone.wav", nullptr },
-                     IrPathCase { "anotherMachineClimbingOut", "C:\\Users\\bob\\Documents\\VARDO\\IRs\\..\\beside.wav", nullptr },
-                     IrPathCase { "notTheProductsFolder", "/home/bob/Documents/MYVARDO/IRs/TKS_BritClassic.wav", nullptr },
-                     IrPathCase { "absoluteOutsideAnyUserFolder", "/usr/share/sounds/TKS_BritClassic.wav", nullptr }),
+                     IrPathCase { "anotherMachineButMissingHere", "C:\\Users\\bob\\Documents\\VARDO\\IRs\\Gone.wav", nullptr, "GONE!" },
+                     IrPathCase { "anotherMachineClimbingOut", "C:\\Users\\bob\\Documents\\VARDO\\IRs\\..\\beside.wav", nullptr, "BESIDE!" },
+                     IrPathCase { "notTheProductsFolder", "/home/bob/Documents/MYVARDO/IRs/TKS_BritClassic.wav", nullptr, "TKS_BRITCLASSIC!" },
+                     IrPathCase { "absoluteOutsideAnyUserFolder", "/usr/share/sounds/TKS_BritClassic.wav", nullptr, "TKS_BRITCLASSIC!" }),
     [] (const testing::TestParamInfo<IrPathCase>& info) { return std::string (info.param.name); });
 
 //==================================================================================================

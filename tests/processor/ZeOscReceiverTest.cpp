@@ -1,13 +1,16 @@
-// The product's own reading of OSC datagrams: which packets count as one message, and what
-// address they give.
+// The product's own reading of OSC datagrams: which packets count as one message, what address
+// they give, and which action that address names.
 
 #include "processor/ZeOscReceiver.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -95,31 +98,120 @@ TEST_P (ReadMessageAddress, GivesTheAddressOfExactlyOneWellFormedMessage)
         EXPECT_EQ (address->toStdString(), *c.address);
 }
 
-TEST (ZeOscReceiver, DeliversTheAddressesOfDatagramsItReceives)
+namespace
 {
+// The address of a well-formed message against the table, as the receiving thread matches it.
+struct MatchCase
+{
+    const char* name;
+    std::string bytes;
+    int action;
+};
+
+std::ostream& operator<< (std::ostream& out, const MatchCase& c) { return out << c.name; }
+
+class FindAction : public testing::TestWithParam<MatchCase> {};
+
+const MatchCase matchCases[] = {
+    { "First", Packet().text ("/VARDO/next_scene").text (",").bytes, 0 },
+    { "WithArguments", Packet().text ("/VARDO/delay").text (",is").word (1).text ("x").bytes, 2 },
+    { "TheFirstOfTwoEqualAddresses", Packet().text ("/VARDO").text (",").bytes, 3 },
+    { "OtherCase", Packet().text ("/VARDO/DELAY").text (",").bytes, -1 },
+    { "APrefixOfOne", Packet().text ("/VARDO/del").text (",").bytes, -1 },
+    { "OneAsPrefix", Packet().text ("/VARDO/delay/x").text (",").bytes, -1 },
+    { "Wildcard", Packet().text ("/VARDO/*").text (",").bytes, -1 },
+    { "ArgumentMissing", Packet().text ("/VARDO/delay").text (",i").bytes, -1 },
+    { "Bundle", Packet().text ("#bundle").word (0).word (1).word (20).text ("/VARDO/delay").text (",").bytes, -1 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Packets, FindAction, testing::ValuesIn (matchCases),
+                          [] (const testing::TestParamInfo<MatchCase>& info) { return std::string (info.param.name); });
+} // namespace
+
+TEST_P (FindAction, GivesTheFirstActionWhoseAddressIsExactlyTheMessages)
+{
+    ZeOscReceiver receiver ([] (int) {});
+    receiver.setAddresses ({ "/VARDO/next_scene", "/VARDO/tuner", "/VARDO/delay", "/VARDO", "/VARDO" });
+    const auto& c = GetParam();
+    EXPECT_EQ (receiver.findAction (c.bytes.data(), c.bytes.size()), c.action);
+}
+
+TEST (ZeOscReceiver, DeliversTheActionsOfDatagramsItReceives)
+{
+    std::mutex lock;
+    std::vector<int> received;
     juce::WaitableEvent arrived;
-    juce::String received;
-    ZeOscReceiver receiver ([&] (const juce::String& address)
+    ZeOscReceiver receiver ([&] (int action)
     {
-        received = address;
-        arrived.signal();
+        const std::lock_guard<std::mutex> guard (lock);
+        received.push_back (action);
+        if (received.size() == 2)
+            arrived.signal();
     });
+    receiver.setAddresses ({ "/VARDO/tuner", "/VARDO/delay" });
 
     // Any free port: the processor's own may be in use by another program.
     const int port = harness::freeUdpPort();
     ASSERT_TRUE (receiver.connect (port));
 
     juce::DatagramSocket sender;
-    const auto junk = Packet().text ("/VARD\xaf/tuner").text (",").bytes;
-    const auto good = Packet().text ("/VARDO/delay").text (",i").word (1).bytes;
-    ASSERT_EQ (sender.write ("127.0.0.1", port, junk.data(), (int) junk.size()), (int) junk.size());
-    ASSERT_EQ (sender.write ("127.0.0.1", port, good.data(), (int) good.size()), (int) good.size());
+    for (const auto& packet : { Packet().text ("/VARD\xaf/tuner").text (",").bytes, Packet().text ("/VARDO/delay").text (",i").word (1).bytes,
+                                Packet().text ("/VARDO/reverb").text (",").bytes, Packet().text ("/VARDO/tuner").text (",").bytes })
+        ASSERT_EQ (sender.write ("127.0.0.1", port, packet.data(), (int) packet.size()), (int) packet.size());
 
     ASSERT_TRUE (arrived.wait (10000));
-    EXPECT_EQ (received, "/VARDO/delay");
-
     receiver.disconnect();
     EXPECT_FALSE (receiver.isConnected());
+    EXPECT_EQ (received, (std::vector<int> { 1, 0 })) << "junk and addresses of no action end on the receiving thread";
+}
+
+// The stage-mode file may be read again while the port receives: each datagram is matched against
+// one whole table, the old or the new, never a table half replaced.
+TEST (ZeOscReceiver, TheAddressesCanBeReplacedWhileItReceives)
+{
+    std::mutex lock;
+    std::vector<int> received;
+    ZeOscReceiver receiver ([&] (int action)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        received.push_back (action);
+    });
+    const auto count = [&] (int action)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::count (received.begin(), received.end(), action);
+    };
+
+    // The tuner is action 1 in both tables.
+    const juce::StringArray first { "/VARDO/a", "/VARDO/tuner" }, second { "/VARDO/b", "/VARDO/tuner", "/VARDO/c" };
+    receiver.setAddresses (first);
+    const int port = harness::freeUdpPort();
+    ASSERT_TRUE (receiver.connect (port));
+
+    juce::DatagramSocket sender;
+    const auto tuner = Packet().text ("/VARDO/tuner").text (",").bytes;
+    for (int i = 0; i < 2000; ++i)
+    {
+        receiver.setAddresses (i % 2 == 0 ? second : first);
+        sender.write ("127.0.0.1", port, tuner.data(), (int) tuner.size());
+    }
+
+    // Once replaced, the tuner's address names nothing; the socket keeps the datagrams in order.
+    receiver.setAddresses ({ "/VARDO/end" });
+    const auto end = Packet().text ("/VARDO/end").text (",").bytes;
+    for (int i = 0; i < 1000 && count (0) == 0; ++i)
+    {
+        sender.write ("127.0.0.1", port, end.data(), (int) end.size());
+        sender.write ("127.0.0.1", port, tuner.data(), (int) tuner.size());
+        juce::Thread::sleep (10);
+    }
+    receiver.disconnect();
+
+    ASSERT_GT (count (0), 0);
+    const auto firstEnd = std::find (received.begin(), received.end(), 0);
+    EXPECT_GT (firstEnd - received.begin(), 0) << "tuners sent while the tables changed were matched";
+    EXPECT_EQ (std::count (received.begin(), firstEnd, 1), firstEnd - received.begin()) << "only the tuner, by either table";
+    EXPECT_EQ (std::count (firstEnd, received.end(), 0), received.end() - firstEnd) << "the old address, no more";
 }
 
 // A port held by another socket is never taken from it, whether that socket allows address reuse
@@ -135,7 +227,8 @@ TEST (ZeOscReceiver, WaitsForAPortHeldElsewhereAndTakesItOnceFree)
         ASSERT_TRUE (holder->bindToPort (port));
 
         juce::WaitableEvent arrived;
-        ZeOscReceiver receiver ([&] (const juce::String&) { arrived.signal(); });
+        ZeOscReceiver receiver ([&] (int) { arrived.signal(); });
+        receiver.setAddresses ({ "/VARDO/delay" });
         EXPECT_FALSE (receiver.connect (port));
         receiver.connectOrWait (port);
         EXPECT_FALSE (receiver.isConnected());
@@ -153,7 +246,7 @@ TEST (ZeOscReceiver, WaitsForAPortHeldElsewhereAndTakesItOnceFree)
         EXPECT_TRUE (arrived.wait (10000));
 
         // Disconnecting ends a wait as well.
-        ZeOscReceiver later ([] (const juce::String&) {});
+        ZeOscReceiver later ([] (int) {});
         later.connectOrWait (port);
         EXPECT_TRUE (later.isWaitingForPort());
         later.disconnect();
