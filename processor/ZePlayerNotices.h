@@ -59,7 +59,7 @@ public:
     // The oldest notice not yet shown, taken out of the queue.
     std::optional<Notice> takeNext();
     bool isEmpty() const noexcept { return pending.empty(); }
-    size_t size() const noexcept { return pending.size(); }
+    std::size_t size() const noexcept { return pending.size(); }
 
     // Set by the viewer for as long as it lives; called after every post and every withdrawal.
     std::function<void()> onPosted;

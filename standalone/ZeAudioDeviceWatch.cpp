@@ -132,7 +132,13 @@ juce::String ZeAudioDeviceWatch::awaitedDevice() const
     if (lastPlayed != nullptr)
         return lastPlayedType + ": "
                + (lastPlayed->outputDeviceName.isNotEmpty() ? lastPlayed->outputDeviceName : lastPlayed->inputDeviceName);
-    return nameOf (stored.get());
+
+    // A stored device of a driver this computer lacks (a settings file from another system) never
+    // comes.
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (stored != nullptr && type->getTypeName() == stored->getStringAttribute ("deviceType"))
+            return nameOf (stored.get());
+    return {};
 }
 
 juce::String ZeAudioDeviceWatch::describeState (bool playing) const

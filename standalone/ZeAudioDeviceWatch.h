@@ -72,8 +72,8 @@ public:
     bool isPlaying() const;
 
     // The device that opens by itself once it is listed, as "JACK: system": what played last, or
-    // else the stored set-up's; empty when there is none (nothing stored, or the player chose no
-    // device).
+    // else the stored set-up's; empty when there is none (nothing stored, a driver this computer
+    // lacks, or the player chose no device).
     juce::String awaitedDevice() const;
 
     // A set-up's device as the player knows it, "JACK: system" (its type and its output, or its

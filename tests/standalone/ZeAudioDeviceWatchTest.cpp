@@ -284,3 +284,28 @@ TEST (ZeAudioDeviceWatch, NothingIsMissingOnceADevicePlaysAnotherPlaysOrNoneIsCh
     rig.serverStarts();
     EXPECT_EQ (look(), 3);
 }
+
+// Before anything has played, the device that opens by itself is the stored one, as the player
+// knows it, when its driver is on this computer; none when nothing is chosen.
+TEST (ZeAudioDeviceWatch, TheAwaitedDeviceIsTheStoredOneWhenItsDriverIsHere)
+{
+    const struct
+    {
+        const char *type, *input, *output, *awaited;
+    } cases[] = {
+        { "Fake Driver", "Fake In B", "Fake Out B", "Fake Driver: Fake Out B" },
+        { "Fake Driver", "Fake In B", "", "Fake Driver: Fake In B" },
+        { "ASIO", "", "Speakers", "" },
+        { "Fake Driver", "", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.awaited);
+        WatchRig rig;
+        auto stored = WatchRig::storedChoice (c.input, c.output);
+        stored.setAttribute ("deviceType", c.type);
+        rig.watch.storedSetUp = [&] { return std::make_unique<juce::XmlElement> (stored); };
+        EXPECT_EQ (rig.watch.awaitedDevice(), c.awaited);
+    }
+}
