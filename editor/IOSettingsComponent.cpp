@@ -60,7 +60,9 @@ void IOSettingsComponent::showAudioSettings()
     if (holder == nullptr)
         return;
 
-    deviceSelector = std::make_unique<ZeAudioDeviceSelectorComponent> (holder->deviceManager);
+    // The page works on the holder's device manager, so the holder outlives it.
+    deviceSelector = std::make_unique<ZeAudioDeviceSelectorComponent> (
+        holder->deviceManager, [holder] (const juce::String& error) { holder->tellAudioDeviceRefused (error); });
     addAndMakeVisible (*deviceSelector);
     deviceSelector->setBounds (deviceArea.toNearestInt());
     setVisible (true);

@@ -23,6 +23,18 @@ bool ZeNoticeViewer::mustWait() const
 
 void ZeNoticeViewer::showNext()
 {
+    if (shownId != 0 && ! notices.contains (shownId))
+    {
+        shownId = 0;
+        // What the dialog says was withdrawn or replaced while it showed: no longer true. The
+        // dialog closes unread, and says whatever is left as soon as it has closed.
+        if (dialog.isVisible() && dialog.isShowingMessage())
+        {
+            dialog.setVisible (false);
+            return;
+        }
+    }
+
     const auto* notice = notices.peekNext();
     if (notice == nullptr)
     {
@@ -39,11 +51,13 @@ void ZeNoticeViewer::showNext()
     }
 
     stopTimer();
-    dialog.showMessage (notice->heading, notice->detail, [viewer = juce::WeakReference<ZeNoticeViewer> (this)]
+    const auto id = notices.peekNextId();
+    dialog.showMessage (notice->heading, notice->detail, [viewer = juce::WeakReference<ZeNoticeViewer> (this), id]
     {
         if (viewer != nullptr)
-            viewer->notices.dismissNext();
+            viewer->notices.dismiss (id);
     });
+    shownId = id;
 }
 
 void ZeNoticeViewer::timerCallback()

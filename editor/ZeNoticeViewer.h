@@ -14,6 +14,9 @@
 // editor closes shows again in the next editor, and one that a question pushed aside (the player
 // asked to delete something meanwhile) comes back once the question is answered.
 //
+// A notice withdrawn or replaced while it shows (the audio device it spoke of plays again) leaves
+// the dialog at once, unread; the replacement, or the next notice, takes its turn.
+//
 // A notice waits while the dialog holds a question or another notice, while the save-as dialog is
 // open (the player is typing a name, and Return would save under the notice), and while a mouse
 // button is held down: appearing under a press, it would take the release meant for what the
@@ -42,6 +45,8 @@ private:
     ZePlayerNotices& notices;
     ConfirmComponent& dialog;
     juce::Component& saveAsDialog;
+    // The notice last put in the dialog; 0 once it is known to be gone from there.
+    ZePlayerNotices::Id shownId = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZeNoticeViewer)
     JUCE_DECLARE_NON_COPYABLE (ZeNoticeViewer)

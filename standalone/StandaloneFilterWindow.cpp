@@ -128,8 +128,12 @@ void StandaloneFilterWindow::menuCallback (int result, StandaloneFilterWindow* w
 void StandaloneFilterWindow::resized()
 {
     DocumentWindow::resized();
-    // With the native title bar the title-bar height is 0 and the button gets no height.
-    optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+    // With the native title bar the title-bar height is 0 and the button gets no height. It is
+    // hidden then: a button of no size still takes the keyboard's focus (Tab, then Space), and
+    // its menu leads to the framework's device dialog and file choosers, whose errors come up in
+    // boxes of the framework's own rather than in the editor's messages.
+    optionsButton.setBounds (8, 6, 60, jmax (0, getTitleBarHeight() - 8));
+    optionsButton.setVisible (optionsButton.getHeight() > 0);
     windowReported();
 }
 

@@ -15,6 +15,30 @@ String filePatternFor (const String& suffix)
         return {};
     return suffix.startsWithChar ('.') ? "*" + suffix : "*." + suffix;
 }
+
+// Every word to the player about the audio device is one notice: each replaces the one before,
+// and it goes once a device plays or the player chose none (ZePlayerNotices).
+const String audioDeviceNoticeKey { "audio device" };
+
+// The notice covers the top bar, Audio Settings' gear included: it says to close it first.
+const String gear { "Audio Settings (the gear at the top right)" };
+
+// The device manager's error text (which may run over several lines) as one sentence.
+String asSentence (const String& error)
+{
+    auto lines = StringArray::fromLines (error);
+    lines.trim();
+    lines.removeEmptyStrings();
+    auto sentence = lines.joinIntoString (" ");
+    if (! sentence.endsWithChar ('.') && ! sentence.endsWithChar ('!'))
+        sentence << '.';
+    return sentence;
+}
+
+String nameOf (const AudioIODevice& device)
+{
+    return device.getTypeName() + ": " + device.getName();
+}
 } // namespace
 
 //==================================================================================================
@@ -311,23 +335,63 @@ void StandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, cons
     deviceManager.initialise (inputs, outputs, stored.get(), true, preferredDefaultDeviceName, preferredSetupOptions);
 
     if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isOpen())
+    {
+        if (auto* notices = playerNotices())
+            notices->withdraw (audioDeviceNoticeKey);
         return;
+    }
 
     // What the device manager reads as a set-up; anything else it ignored, and so is it here.
     if (stored != nullptr && stored->getTagName() != "DEVICESETUP")
         stored.reset();
 
     // A stored set-up that names no device is the player's own choice of silence; anything else
-    // is said where the player looks, with the way to another device.
-    const bool choseNoDevice = ZeAudioDeviceWatch::isChoiceOfNoDevice (stored.get());
-    unopenedAudioSetup = std::move (stored);
+    // is said where the player looks, with the way to another device, in the words of its case:
+    // nothing chosen ever (a first start), the chosen device not there (yet), or there but shut.
+    if (! ZeAudioDeviceWatch::isChoiceOfNoDevice (stored.get()))
+    {
+        const auto device = ZeAudioDeviceWatch::nameOf (stored.get());
+        String detail;
+        if (device.isEmpty())
+            detail = "None was chosen before. Press OK, then choose one in " + gear + ".";
+        else if (ZeAudioDeviceWatch::mayAppear (deviceManager, *stored))
+            detail = device + " is not there. It opens by itself when it appears. Or press OK, then choose another in "
+                     + gear + ".";
+        else
+            detail = device + " did not open. Press OK, then choose a device in " + gear + ".";
+        tellAboutAudioDevice ("NO AUDIO DEVICE COULD BE OPENED", detail);
+    }
 
-    // The notice covers the top bar, Audio Settings' gear included: it says to close it first.
-    if (! choseNoDevice)
-        if (auto* vardo = dynamic_cast<ZePluginAudioProcessor*> (processor.get()))
-            vardo->tellPlayer ("NO AUDIO DEVICE COULD BE OPENED",
-                               "The device chosen before opens by itself when it appears. Or press OK, then choose one in "
-                               "Audio Settings (the gear at the top right).");
+    unopenedAudioSetup = std::move (stored);
+}
+
+ZePlayerNotices* StandalonePluginHolder::playerNotices() const
+{
+    auto* vardo = dynamic_cast<ZePluginAudioProcessor*> (processor.get());
+    return vardo != nullptr ? &vardo->playerNotices : nullptr;
+}
+
+void StandalonePluginHolder::tellAboutAudioDevice (const String& heading, const String& detail)
+{
+    if (auto* notices = playerNotices())
+        notices->post ({ heading, detail }, audioDeviceNoticeKey);
+}
+
+void StandalonePluginHolder::tellAudioDeviceRefused (const String& error)
+{
+    const auto reason = asSentence (error);
+
+    // The page keeps what played before when it can (ZeAudioDeviceSettingsPanel::updateConfig).
+    if (auto* device = deviceManager.getCurrentAudioDevice(); ZeAudioDeviceWatch::plays (device))
+    {
+        tellAboutAudioDevice ("THE AUDIO DEVICE COULD NOT BE CHANGED", reason + " " + nameOf (*device) + " plays on as before.");
+        return;
+    }
+
+    const auto awaited = deviceWatch.awaitedDevice();
+    tellAboutAudioDevice ("THE AUDIO DEVICE COULD NOT BE OPENED: NO SOUND",
+                          reason + (awaited.isEmpty() ? String() : " " + awaited + " plays again by itself when it is back. Or")
+                              + " choose another device.");
 }
 
 void StandalonePluginHolder::watchAudioDevice()
@@ -341,10 +405,14 @@ void StandalonePluginHolder::watchAudioDevice()
     deviceWatch.reopen = [this] (const XmlElement& setUp) { reopenAudioDevice (setUp); };
     deviceWatch.onDeviceLost = [this] (const String& device)
     {
-        if (auto* vardo = dynamic_cast<ZePluginAudioProcessor*> (processor.get()))
-            vardo->tellPlayer ("THE AUDIO DEVICE STOPPED: NO SOUND",
-                               device + ". It plays again by itself when it is back. Or press OK, then choose a "
-                               "device in Audio Settings (the gear at the top right).");
+        tellAboutAudioDevice ("THE AUDIO DEVICE STOPPED: NO SOUND",
+                              device + ". It plays again by itself when it is back. Or press OK, then choose a device in "
+                                  + gear + ".");
+    };
+    deviceWatch.onNothingMissing = [this]
+    {
+        if (auto* notices = playerNotices())
+            notices->withdraw (audioDeviceNoticeKey);
     };
     deviceWatch.onPlayingChanged = [this] (bool playing)
     {

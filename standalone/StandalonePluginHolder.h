@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "processor/ZePlayerNotices.h"
 #include "standalone/ZeAudioDeviceWatch.h"
 #include "standalone/ZeFilterStateAutosave.h"
 
@@ -19,7 +20,9 @@ namespace juce
 // device opens at start, the player is told in the editor's dialog and the stored set-up stays.
 // When the device that played stops or goes away (a JACK server that quits), the player is told
 // at once and the meters show it; the stored set-up opens again by itself as soon as its device
-// is back (ZeAudioDeviceWatch), and also at start when it could not be opened then.
+// is back (ZeAudioDeviceWatch), and also at start when it could not be opened then. What the
+// player is told about the device is one message, replaced as the device's state changes and
+// withdrawn once a device plays again or the player chose none: it is true when it is read.
 //
 // Threads: everything runs on the message thread except the audio callback, which reads the mute
 // switch through an atomic and never allocates.
@@ -72,6 +75,10 @@ public:
     void savePluginState();
     void reloadPluginState();
 
+    // Tells the player that a device, rate or buffer size chosen in Audio Settings could not be
+    // opened (the device manager's error text), and what plays now.
+    void tellAudioDeviceRefused (const String& error);
+
     //==============================================================================================
     OptionalScopedPointer<PropertySet> settings;
     std::unique_ptr<AudioProcessor> processor;
@@ -109,6 +116,10 @@ private:
     void watchAudioDevice();
     // Opens a stored set-up again with the channels of the start; the MIDI inputs stay as they are.
     void reopenAudioDevice (const XmlElement& setUp);
+    // The processor's queue of notices; null without the product's processor.
+    ZePlayerNotices* playerNotices() const;
+    // The one notice about the audio device, replacing whatever was said of it before.
+    void tellAboutAudioDevice (const String& heading, const String& detail);
 
     // Audio-thread storage, sized when the device starts. The player never sees a block longer
     // than the device announced, so a device that delivers more is cut into such blocks.

@@ -3,6 +3,8 @@
 #include "processor/ZeConstants.h"
 #include "standalone/ZeAudioDeviceWatch.h"
 
+#include <utility>
+
 namespace
 {
 bool anyDriverHasADevice (const juce::OwnedArray<juce::AudioIODeviceType>& types)
@@ -14,8 +16,9 @@ bool anyDriverHasADevice (const juce::OwnedArray<juce::AudioIODeviceType>& types
 }
 } // namespace
 
-ZeAudioDeviceSelectorComponent::ZeAudioDeviceSelectorComponent (juce::AudioDeviceManager& manager)
-    : deviceManager (manager)
+ZeAudioDeviceSelectorComponent::ZeAudioDeviceSelectorComponent (juce::AudioDeviceManager& manager,
+                                                                std::function<void (const juce::String& error)> tell)
+    : deviceManager (manager), tellError (std::move (tell))
 {
     lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, backgroundColour);
     lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, backgroundColour.brighter (0.1f));
@@ -113,7 +116,8 @@ void ZeAudioDeviceSelectorComponent::updateAllControls()
         if (type != nullptr)
         {
             const AudioDeviceSetupDetails details { &deviceManager, minInputChannels, maxInputChannels,
-                                                    minOutputChannels, maxOutputChannels, showChannelsAsStereoPairs };
+                                                    minOutputChannels, maxOutputChannels, showChannelsAsStereoPairs,
+                                                    tellError };
             audioDeviceSettingsComp = std::make_unique<ZeAudioDeviceSettingsPanel> (*type, details);
             addAndMakeVisible (*audioDeviceSettingsComp, 0);
         }
@@ -172,8 +176,8 @@ void ZeAudioDeviceSelectorComponent::openDefaultDevices (juce::AudioIODeviceType
     if (deviceManager.getCurrentAudioDevice() != nullptr)
         deviceManager.closeAudioDevice();
 
-    if (const auto error = deviceManager.setAudioDeviceSetup (config, true); error.isNotEmpty())
-        showAudioDeviceError (error);
+    if (const auto error = deviceManager.setAudioDeviceSetup (config, true); error.isNotEmpty() && tellError != nullptr)
+        tellError (error);
 }
 
 void ZeAudioDeviceSelectorComponent::paint (juce::Graphics& g)

@@ -6,6 +6,7 @@
 #include "standalone/ZeAudioDeviceSettingsPanel.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // The program's audio and MIDI device page: the audio driver, the settings panel of the current
@@ -24,7 +25,10 @@ class ZeAudioDeviceSelectorComponent : public juce::Component,
                                        public juce::ChangeListener
 {
 public:
-    explicit ZeAudioDeviceSelectorComponent (juce::AudioDeviceManager& deviceManager);
+    // A device, rate or buffer size that cannot be opened is handed to `tellError`, with the
+    // error text as the device manager gives it (AudioDeviceSetupDetails).
+    explicit ZeAudioDeviceSelectorComponent (juce::AudioDeviceManager& deviceManager,
+                                             std::function<void (const juce::String& error)> tellError = nullptr);
     ~ZeAudioDeviceSelectorComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -77,10 +81,11 @@ public:
 
 private:
     // Opens the driver's default input and output, with the channels the program uses; an error
-    // is told in the device page's alert.
+    // is told through `tellError`.
     void openDefaultDevices (juce::AudioIODeviceType& type);
 
     juce::AudioDeviceManager& deviceManager;
+    std::function<void (const juce::String& error)> tellError;
     ZeLookAndFeel lookAndFeel;
     std::unique_ptr<juce::ComboBox> deviceTypeDropDown;
     juce::Label audioDriverLabel { "AUDIO DRIVER", "AUDIO DRIVER" };

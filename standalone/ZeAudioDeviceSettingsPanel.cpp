@@ -61,16 +61,6 @@ void drawSwitchRow (juce::Graphics& g, juce::ListBox& owner, const juce::String&
     drawTextLayout (g, owner, text, { tickX + 5, 0, width - tickX - 5, height }, enabled);
 }
 
-void showAudioDeviceError (const juce::String& error)
-{
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (TRANS ("Error when trying to open audio device!"))
-                                      .withMessage (error)
-                                      .withButton (TRANS ("OK")),
-                                  nullptr);
-}
-
 //==================================================================================================
 ZeAudioDeviceSettingsPanel::ZeAudioDeviceSettingsPanel (juce::AudioIODeviceType& t, const AudioDeviceSetupDetails& s)
     : type (t), setup (s)
@@ -433,8 +423,8 @@ void ZeAudioDeviceSettingsPanel::updateConfig (bool updateOutputDevice, bool upd
         resized();
     }
 
-    if (error.isNotEmpty())
-        showAudioDeviceError (error);
+    if (error.isNotEmpty() && setup.tellError != nullptr)
+        setup.tellError (error);
 }
 
 juce::String ZeAudioDeviceSettingsPanel::findMissingChannels (const juce::AudioDeviceManager::AudioDeviceSetup& chosen) const

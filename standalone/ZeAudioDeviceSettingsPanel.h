@@ -5,9 +5,13 @@
 #include "editor/ZeLookAndFeel.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
-// The device manager a device page works on and the channel limits it enforces.
+// The device manager a device page works on, the channel limits it enforces, and who tells the
+// player that a device, rate or buffer size could not be opened (the error text as the device
+// manager gives it). The product tells it in its own message, never in a box of the framework's:
+// one that stays up after the device is back would say what is no longer true.
 struct AudioDeviceSetupDetails
 {
     juce::AudioDeviceManager* manager = nullptr;
@@ -16,6 +20,7 @@ struct AudioDeviceSetupDetails
     int minNumOutputChannels = 0;
     int maxNumOutputChannels = 0;
     bool useStereoPairs = false;
+    std::function<void (const juce::String& error)> tellError = nullptr;
 };
 
 // The column grid of the device pages (selector and settings panel): two columns of 0.45 of the
@@ -35,9 +40,6 @@ void setUpSwitchList (juce::ListBox& list, juce::LookAndFeel& lookAndFeel);
 // One row of such a list: its tick box ending at tickX, then the text.
 void drawSwitchRow (juce::Graphics& g, juce::ListBox& owner, const juce::String& text, int tickX,
                     int width, int height, bool enabled);
-
-// The alert that says a device, rate or buffer size could not be opened.
-void showAudioDeviceError (const juce::String& error);
 
 // The settings of one audio device type: devices, active channels, sample rate (44.1, 48 and
 // 96 kHz only), buffer size (powers of two from 32 to 1024) and, for devices that have one, the
@@ -68,7 +70,8 @@ public:
     void updateSampleRateComboBox (juce::AudioIODevice* currentDevice);
     void updateBufferSizeComboBox (juce::AudioIODevice* currentDevice);
     // Exactly one of the flags is set: which control changed. A change the device cannot take is
-    // reported in an alert, and the set-up that worked before stays (and is what gets stored).
+    // told (the set-up's tellError), and the set-up that worked before stays (and is what gets
+    // stored).
     void updateConfig (bool updateOutputDevice, bool updateInputDevice, bool updateSampleRate, bool updateBufferSize);
     bool showDeviceControlPanel();
     void showDeviceUIPanel();

@@ -82,6 +82,7 @@ void ZeAudioDeviceWatch::start()
     wasPlaying = isPlaying();
     if (wasPlaying)
         rememberWhatPlays();
+    lastState = describeState (wasPlaying);
     if (onPlayingChanged != nullptr)
         onPlayingChanged (wasPlaying);
     startTimer (pollIntervalMs);
@@ -100,6 +101,56 @@ bool ZeAudioDeviceWatch::plays (juce::AudioIODevice* device)
 bool ZeAudioDeviceWatch::isPlaying() const
 {
     return plays (manager.getCurrentAudioDevice());
+}
+
+juce::String ZeAudioDeviceWatch::nameOf (const juce::XmlElement* setUp)
+{
+    if (! namesADevice (setUp))
+        return {};
+    const auto named = namedDevices (*setUp);
+    return setUp->getStringAttribute ("deviceType") + ": " + (named.output.isNotEmpty() ? named.output : named.input);
+}
+
+bool ZeAudioDeviceWatch::mayAppear (juce::AudioDeviceManager& manager, const juce::XmlElement& setUp)
+{
+    if (! namesADevice (&setUp))
+        return false;
+
+    const auto named = namedDevices (setUp);
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (type->getTypeName() == setUp.getStringAttribute ("deviceType"))
+            return (named.input.isNotEmpty() && ! isListed (type->getDeviceNames (true), named.input))
+                   || (named.output.isNotEmpty() && ! isListed (type->getDeviceNames (false), named.output));
+    return false;
+}
+
+juce::String ZeAudioDeviceWatch::awaitedDevice() const
+{
+    const auto stored = storedSetUp != nullptr ? storedSetUp() : nullptr;
+    if (isChoiceOfNoDevice (stored.get()))
+        return {};
+    if (lastPlayed != nullptr)
+        return lastPlayedType + ": "
+               + (lastPlayed->outputDeviceName.isNotEmpty() ? lastPlayed->outputDeviceName : lastPlayed->inputDeviceName);
+
+    // A stored device of a driver this computer lacks (a settings file from another system) never
+    // comes.
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (stored != nullptr && type->getTypeName() == stored->getStringAttribute ("deviceType"))
+            return nameOf (stored.get());
+    return {};
+}
+
+juce::String ZeAudioDeviceWatch::describeState (bool playing) const
+{
+    if (playing)
+    {
+        const auto setUp = manager.getAudioDeviceSetup();
+        return "plays " + manager.getCurrentAudioDeviceType() + "|" + setUp.inputDeviceName + "|" + setUp.outputDeviceName;
+    }
+
+    const auto stored = storedSetUp != nullptr ? storedSetUp() : nullptr;
+    return isChoiceOfNoDevice (stored.get()) ? "none chosen" : "missing";
 }
 
 void ZeAudioDeviceWatch::reportError()
@@ -237,18 +288,21 @@ void ZeAudioDeviceWatch::check()
     if (playing)
         rememberWhatPlays();
 
-    if (playing == wasPlaying)
-        return;
+    const auto state = describeState (playing);
+    const bool nothingMissing = std::exchange (lastState, state) != state && state != "missing";
 
-    wasPlaying = playing;
-    if (onPlayingChanged != nullptr)
-        onPlayingChanged (playing);
-
-    if (! playing)
+    if (playing != wasPlaying)
     {
+        wasPlaying = playing;
+        if (onPlayingChanged != nullptr)
+            onPlayingChanged (playing);
+
         const auto stored = storedSetUp != nullptr ? storedSetUp() : nullptr;
         // The player's own choice of no device is not a loss.
-        if (! isChoiceOfNoDevice (stored.get()) && onDeviceLost != nullptr)
+        if (! playing && ! isChoiceOfNoDevice (stored.get()) && onDeviceLost != nullptr)
             onDeviceLost (lastDevice);
     }
+
+    if (nothingMissing && onNothingMissing != nullptr)
+        onNothingMissing();
 }

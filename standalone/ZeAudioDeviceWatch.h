@@ -14,7 +14,9 @@
 // device again for no change. Nothing plays until another device is chosen in between.
 //
 // What counts: a device plays, or none does. None playing is a device lost (or never found at
-// start), unless the stored set-up names no device: that is the player's choice. The watch learns
+// start), unless the stored set-up names no device: that is the player's choice. Whatever the
+// player was told of a device lost or refused holds until a device plays again, another device
+// plays than before, or the player chooses none: then nothing is missing. The watch learns
 // of changes from the device manager's change messages (a device stopping sends one, from
 // whatever thread stopped it), from reportError (the holder's audioDeviceError, any thread) and
 // from its timer, which also catches a device that stops without a word.
@@ -55,6 +57,9 @@ public:
     std::function<void (const juce::String& device)> onDeviceLost;
     // Whether a device plays, after every change of it (and once at start()).
     std::function<void (bool playing)> onPlayingChanged;
+    // No device is missing any more: one plays (again, or another than before), or the player
+    // chose none. Whatever the player was told of a device stopped, missing or refused is past.
+    std::function<void()> onNothingMissing;
 
     void start();
 
@@ -65,6 +70,19 @@ public:
     void reportError();
 
     bool isPlaying() const;
+
+    // The device that opens by itself once it is listed, as "JACK: system": what played last, or
+    // else the stored set-up's; empty when there is none (nothing stored, a driver this computer
+    // lacks, or the player chose no device).
+    juce::String awaitedDevice() const;
+
+    // A set-up's device as the player knows it, "JACK: system" (its type and its output, or its
+    // input when it has no output); empty when it names none.
+    static juce::String nameOf (const juce::XmlElement* setUp);
+
+    // Whether a stored set-up's devices are of a type the manager has but are not in its list (as
+    // last scanned): they may appear later, and then they open by themselves.
+    static bool mayAppear (juce::AudioDeviceManager& manager, const juce::XmlElement& setUp);
 
     // A stored set-up (the settings' "audioSetup") that names no device: the player chose silence.
     // None stored at all (a first start, on the default devices) is no such choice.
@@ -88,10 +106,13 @@ private:
     // the one a reopen last failed on.
     bool isWorthReopening (const juce::String& typeName, const juce::String& input, const juce::String& output);
     void rememberWhatPlays();
+    // What plays ("plays" and the devices), or whether the player chose none, or none is missing.
+    juce::String describeState (bool playing) const;
 
     juce::AudioDeviceManager& manager;
     bool started = false;
     bool wasPlaying = false;
+    juce::String lastState;
     juce::String lastDevice;
     juce::StringArray failedListing;
     // When the held device was first seen not playing; 0 while it plays or none is held.

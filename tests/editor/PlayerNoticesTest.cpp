@@ -2,9 +2,9 @@
 // shell's notices, the top bar's own messages and the cabinet panel's refusals, all through one
 // queue. At once when an editor is open, else as soon as one opens; one at a time in the order
 // told; gone only once read (OK), so one showing as its editor closes shows again in the next, and
-// one a question pushed aside comes back. Never over a question, a message or the save-as dialog,
-// never up under a pressed mouse button, and never taking a click that was on its way to what lies
-// under it.
+// one a question pushed aside comes back; only a word on a state that has passed goes unread.
+// Never over a question, a message or the save-as dialog, never up under a pressed mouse button,
+// and never taking a click that was on its way to what lies under it.
 
 #include "EditorTestSupport.h"
 
@@ -120,6 +120,41 @@ TEST_F (PlayerNotices, EveryMessageWaitsItsTurn)
     harness::runMessageLoop (20);
     EXPECT_FALSE (dialog.isVisible());
     notAPreset.deleteFile();
+}
+
+// A word on a state that passes by itself (the audio device stopped) carries a key: the next word
+// on it takes its place, also while it shows, and once the state has passed it goes, shown or not,
+// and what else waits shows in its turn. Notices of their own are never withdrawn.
+TEST_F (PlayerNotices, AWordOnAStateThatPassesIsReplacedAndWithdrawnEvenWhileItShows)
+{
+    auto& notices = processor.playerNotices;
+    notices.post ({ "STOPPED", "device" }, "device");
+    notices.post ({ "NOTICE", "/folder/file" });
+    notices.post ({ "STOPPED AGAIN", "device" }, "device");
+    auto& dialog = openDialog();
+    EXPECT_EQ (dialog.getMessage(), "STOPPED AGAIN") << "not in its predecessor's place";
+
+    notices.post ({ "REFUSED", "device" }, "device");
+    const auto shows = [&dialog] (const juce::String& heading)
+    { return dialog.isVisible() && dialog.isShowingMessage() && dialog.getMessage() == heading; };
+    ASSERT_TRUE (editortest::waitFor ([&] { return shows ("REFUSED"); }));
+    const auto shown = notices.peekNextId();
+    notices.post ({ "REFUSED", "device" }, "device");
+    EXPECT_EQ (notices.peekNextId(), shown) << "the same words again are no new notice";
+
+    notices.withdraw ("device");
+    ASSERT_TRUE (editortest::waitFor ([&] { return shows ("NOTICE"); }));
+
+    // Withdrawn unread behind the one that shows, and withdrawals of nothing: what shows stays.
+    notices.post ({ "STOPPED", "device" }, "device");
+    for (const auto* key : { "device", "device", "" })
+        notices.withdraw (key);
+    harness::runMessageLoop (20);
+    EXPECT_TRUE (shows ("NOTICE"));
+    ASSERT_TRUE (readMessage (dialog));
+    harness::runMessageLoop (20);
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_TRUE (notices.isEmpty());
 }
 
 // A question the player asks (deleting an impulse response) shows at once, over a message; the

@@ -32,6 +32,50 @@ fake::Device* chooseFakeDevice (juce::AudioDeviceManager& manager, std::shared_p
         return nullptr;
     return dynamic_cast<fake::Device*> (manager.getCurrentAudioDevice());
 }
+// A window whose holder plays a fake device chosen by the player, of a type that lists what its
+// last scan found, as JACK's does; its server quits and starts again.
+struct PlayingWindow
+{
+    PlayingWindow()
+    {
+        devices->listsWhatWasScanned = true;
+        chooseFakeDevice (holder().deviceManager, devices, "Fake In A", "Fake Out A", 64);
+    }
+
+    juce::StandalonePluginHolder& holder() { return *rig.window->pluginHolder; }
+    ZePluginAudioProcessor& processor() { return *dynamic_cast<ZePluginAudioProcessor*> (holder().processor.get()); }
+    ZePluginAudioProcessorEditor& editor() { return *dynamic_cast<ZePluginAudioProcessorEditor*> (rig.content().getEditor()); }
+    ConfirmComponent& dialog() { return editor().getTopBar().getConfirmDialog(); }
+    fake::Device* device() { return dynamic_cast<fake::Device*> (holder().deviceManager.getCurrentAudioDevice()); }
+    bool plays() { return ZeAudioDeviceWatch::plays (device()); }
+    // The device plays, and the program knows it.
+    bool isPlaying() { return plays() && ! processor().isAudioDeviceOffline(); }
+    bool shows (const juce::String& heading)
+    {
+        return dialog().isVisible() && dialog().isShowingMessage() && dialog().getMessage() == heading;
+    }
+
+    void serverQuits()
+    {
+        devices->inputDevices.clear();
+        devices->outputDevices.clear();
+        if (auto* d = device())
+            d->goAway();
+    }
+
+    void serverStarts()
+    {
+        devices->inputDevices = { "Fake In A", "Fake In B" };
+        devices->outputDevices = { "Fake Out A", "Fake Out B" };
+    }
+
+    WindowRig rig { false };
+    std::shared_ptr<fake::DeviceSetup> devices = std::make_shared<fake::DeviceSetup>();
+};
+
+// Long enough for the device watch's look after a stopped device has been let alone, on a busy
+// machine under the sanitizers.
+constexpr int deviceWaitMs = 30000;
 } // namespace
 
 TEST (StandaloneFilterWindow, MutedInputShowsTheStripAboveTheEditor)
@@ -316,7 +360,7 @@ TEST (StandaloneFilterWindow, NoAudioDeviceAtStartIsToldAndTheStoredSetUpStays)
     ASSERT_TRUE (dialog.isShowingMessage());
     EXPECT_EQ (dialog.getMessage(), "NO AUDIO DEVICE COULD BE OPENED");
     // The message covers the gear it names: it says to close it first.
-    EXPECT_TRUE (dialog.getDetail().contains ("press OK, then choose one in Audio Settings"));
+    EXPECT_TRUE (dialog.getDetail().contains ("Press OK, then choose a device in Audio Settings")) << dialog.getDetail();
 
     // A MIDI input switched on (by the player, or from the stored set-up) makes the device manager
     // write its set-up anew from what it has open: nothing. The stored one is what stays.
@@ -339,7 +383,7 @@ TEST (StandaloneFilterWindow, NoAudioDeviceAtStartIsToldAndTheStoredSetUpStays)
 
 // A device that stops as the program plays (a JACK server that quits): the editor says so at once
 // and the meters show no level; once the device is back it plays again by itself, with the
-// stored set-up, and the meters follow the sound again.
+// stored set-up, the meters follow the sound again and the message goes.
 TEST (StandaloneFilterWindow, AStoppedDeviceIsToldAtOnceAndPlaysAgainWhenItIsBack)
 {
     if (! fake::hasDisplay())
@@ -397,9 +441,179 @@ TEST (StandaloneFilterWindow, AStoppedDeviceIsToldAtOnceAndPlaysAgainWhenItIsBac
     play();
     EXPECT_GT (processor->getMeterLevel (0), 0.1f);
 
-    // The notice stays until read; the stored set-up is still the player's.
-    EXPECT_TRUE (dialog.isShowingMessage());
+    // What the message said is past: it goes unread. The stored set-up is still the player's.
+    EXPECT_TRUE (editortest::waitFor ([&] { return ! dialog.isVisible(); }));
+    EXPECT_TRUE (processor->playerNotices.isEmpty());
     const auto stored = holder.deviceManager.createStateXml();
     ASSERT_NE (stored, nullptr);
     EXPECT_EQ (stored->getStringAttribute ("audioOutputDeviceName"), "Fake Out B");
+}
+
+// A JACK server restarted five times: each stop is told, and each return takes the message away
+// again, so the rig that plays has nothing to click through; there is never more than one.
+TEST (StandaloneFilterWindow, AServerRestartedFiveTimesLeavesNothingToClickThrough)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    PlayingWindow w;
+    ASSERT_TRUE (editortest::waitFor ([&] { return w.isPlaying(); }));
+
+    for (int restart = 0; restart < 5; ++restart)
+    {
+        SCOPED_TRACE (restart);
+        w.serverQuits();
+        ASSERT_TRUE (editortest::waitFor ([&] { return w.shows ("THE AUDIO DEVICE STOPPED: NO SOUND"); }));
+        EXPECT_EQ (w.processor().playerNotices.size(), 1u);
+
+        w.serverStarts();
+        ASSERT_TRUE (editortest::waitFor ([&] { return w.isPlaying() && ! w.dialog().isVisible(); }, deviceWaitMs));
+        EXPECT_TRUE (w.processor().playerNotices.isEmpty());
+    }
+}
+
+// No device opened at start: the message's words fit the case. Nothing was ever chosen (a first
+// start without JACK): no word of a device opening by itself. The chosen device is not listed: it
+// opens by itself once it is. It is listed but did not open, or its driver is not here: the way
+// to another. The player's choice of no device: nothing to say.
+TEST (StandaloneFilterWindow, NoAudioDeviceAtStartIsToldInTheWordsOfItsCase)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    const auto storedSetUp = [] (const juce::String& type, const juce::String& input, const juce::String& output)
+    {
+        auto stored = std::make_shared<juce::XmlElement> ("DEVICESETUP");
+        stored->setAttribute ("deviceType", type);
+        stored->setAttribute ("audioInputDeviceName", input);
+        stored->setAttribute ("audioOutputDeviceName", output);
+        return stored;
+    };
+    const struct
+    {
+        const char* what;
+        std::shared_ptr<juce::XmlElement> stored;
+        juce::StringArray listedOutputs;
+        const char* detail;
+    } cases[] = {
+        { "nothing stored", nullptr, { "Fake Out A", "Fake Out B" },
+          "None was chosen before. Press OK, then choose one in Audio Settings (the gear at the top right)." },
+        { "stored device not listed", storedSetUp ("Fake Driver", "Fake In B", "Fake Out B"), { "Fake Out A" },
+          "Fake Driver: Fake Out B is not there. It opens by itself when it appears. Or press OK, then choose another in "
+          "Audio Settings (the gear at the top right)." },
+        { "stored device listed but shut", storedSetUp ("Fake Driver", "Fake In B", "Fake Out B"), { "Fake Out A", "Fake Out B" },
+          "Fake Driver: Fake Out B did not open. Press OK, then choose a device in Audio Settings (the gear at the top right)." },
+        { "stored driver not here", storedSetUp ("ASIO", "", "Speakers"), { "Fake Out A" },
+          "ASIO: Speakers did not open. Press OK, then choose a device in Audio Settings (the gear at the top right)." },
+        { "no device chosen", storedSetUp ("Fake Driver", "", ""), { "Fake Out A" }, nullptr },
+    };
+
+    WindowRig rig;
+    auto& holder = *rig.window->pluginHolder;
+    auto* processor = dynamic_cast<ZePluginAudioProcessor*> (holder.processor.get());
+    ASSERT_NE (processor, nullptr);
+    auto devices = std::make_shared<fake::DeviceSetup>();
+    holder.deviceManager.addAudioDeviceType (std::make_unique<fake::DeviceType> ("Fake Driver", true, devices));
+    // Whatever is listed does not open: no fallback plays either.
+    devices->refusedDevices = { "Fake Out A", "Fake Out B", "Fake In A", "Fake In B" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        devices->outputDevices = c.listedOutputs;
+        if (c.stored != nullptr)
+            rig.settings->setValue ("audioSetup", c.stored.get());
+        else
+            rig.settings->removeValue ("audioSetup");
+        harness::takeNotices (*processor);
+
+        holder.reloadAudioDeviceState (true, {}, nullptr);
+        ASSERT_EQ (holder.deviceManager.getCurrentAudioDevice(), nullptr);
+        const auto told = harness::takeNotices (*processor);
+        if (c.detail == nullptr)
+        {
+            EXPECT_TRUE (told.empty());
+            continue;
+        }
+        ASSERT_EQ (told.size(), 1u);
+        EXPECT_EQ (told[0].heading, "NO AUDIO DEVICE COULD BE OPENED");
+        EXPECT_EQ (told[0].detail, c.detail);
+    }
+}
+
+// With the device page open when the server stops, the player chooses a device of the list that
+// is no longer there: no box of the framework's comes up. The editor's message says why and what
+// comes next, in place of the one about the stop, and goes once the device plays again. Refused
+// while a device plays, the message says that it plays on, and goes once another device plays.
+TEST (StandaloneFilterWindow, ADeviceThatCannotOpenIsToldInTheEditorNeverInABoxOfTheFrameworks)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    PlayingWindow w;
+    ASSERT_TRUE (editortest::waitFor ([&] { return w.isPlaying(); }));
+    auto& page = w.editor().getIOSettings();
+    page.showAudioSettings();
+    ASSERT_NE (page.getDeviceSelector(), nullptr);
+    auto* panel = page.getDeviceSelector()->getSettingsPanel();
+    ASSERT_NE (panel, nullptr);
+    auto* outputs = panel->getOutputDeviceDropDown();
+    ASSERT_NE (outputs, nullptr);
+
+    const auto noBoxOfTheFrameworks = [&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)) != nullptr)
+                return false;
+        return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+    };
+
+    w.serverQuits();
+    ASSERT_TRUE (editortest::waitFor ([&] { return w.shows ("THE AUDIO DEVICE STOPPED: NO SOUND"); }));
+    // The list as it was when the server stopped.
+    ASSERT_EQ (outputs->getItemText (1), "Fake Out B");
+    outputs->setSelectedId (2, juce::sendNotificationSync);
+    harness::runMessageLoop (50);
+    EXPECT_TRUE (noBoxOfTheFrameworks());
+    ASSERT_TRUE (editortest::waitFor ([&] { return w.shows ("THE AUDIO DEVICE COULD NOT BE OPENED: NO SOUND"); }));
+    EXPECT_EQ (w.dialog().getDetail(), "No such device: Fake Out B. Fake Driver: Fake Out A plays again by itself when it is back. "
+                                       "Or choose another device.");
+    EXPECT_EQ (w.processor().playerNotices.size(), 1u);
+
+    w.serverStarts();
+    ASSERT_TRUE (editortest::waitFor ([&] { return w.isPlaying() && ! w.dialog().isVisible(); }, deviceWaitMs));
+    EXPECT_EQ (w.device()->getOutputName(), "Fake Out A");
+    EXPECT_TRUE (w.processor().playerNotices.isEmpty());
+
+    w.devices->refusedDevices = { "Fake Out B" };
+    outputs->setSelectedId (2, juce::sendNotificationSync);
+    harness::runMessageLoop (50);
+    EXPECT_TRUE (noBoxOfTheFrameworks());
+    ASSERT_TRUE (editortest::waitFor ([&] { return w.shows ("THE AUDIO DEVICE COULD NOT BE CHANGED"); }));
+    EXPECT_EQ (w.dialog().getDetail(), "Device refused. Fake Driver: Fake Out A plays on as before.");
+    ASSERT_TRUE (w.plays());
+
+    w.devices->refusedDevices.clear();
+    outputs->setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_TRUE (editortest::waitFor ([&] { return ! w.dialog().isVisible(); }));
+    EXPECT_EQ (w.device()->getOutputName(), "Fake Out B");
+    EXPECT_TRUE (noBoxOfTheFrameworks());
+}
+
+// The native title bar leaves the framework's Options button no room: it is hidden, so that
+// neither a click nor the keyboard reaches its menu and the framework's dialogs behind it.
+TEST (StandaloneFilterWindow, TheFrameworksOptionsMenuIsOutOfReach)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the window needs a display";
+
+    WindowRig rig;
+    ASSERT_TRUE (rig.window->isUsingNativeTitleBar());
+    juce::Button* options = nullptr;
+    for (auto* child : rig.window->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Options")
+            options = button;
+    ASSERT_NE (options, nullptr);
+    EXPECT_FALSE (options->isVisible());
 }

@@ -22,7 +22,8 @@ struct PanelRig
         type = owned.get();
         manager.addAudioDeviceType (std::move (owned));
         manager.initialise (1, 2, nullptr, true);
-        panel = std::make_unique<ZeAudioDeviceSettingsPanel> (*type, AudioDeviceSetupDetails { &manager, 1, 1, 2, 2, false });
+        const auto tell = [this] (const juce::String& error) { told.add (error); };
+        panel = std::make_unique<ZeAudioDeviceSettingsPanel> (*type, AudioDeviceSetupDetails { &manager, 1, 1, 2, 2, false, tell });
         panel->setSize (1000, 700);
     }
 
@@ -48,6 +49,8 @@ struct PanelRig
     fake::DeviceType* type = nullptr;
     juce::AudioDeviceManager manager;
     std::unique_ptr<ZeAudioDeviceSettingsPanel> panel;
+    // What the panel handed over to be told to the player.
+    juce::StringArray told;
 };
 
 juce::BigInteger bits (const std::vector<int>& set)
@@ -404,11 +407,8 @@ class DeviceThatCannotOpen : public ::testing::TestWithParam<FailedChoice>
 {
 };
 
-TEST_P (DeviceThatCannotOpen, ShowsTheAlertAndKeepsTheLastWorkingSetUp)
+TEST_P (DeviceThatCannotOpen, IsToldWithoutABoxOfTheFrameworksAndKeepsTheLastWorkingSetUp)
 {
-    if (! fake::hasDisplay())
-        GTEST_SKIP() << "the alert window needs a display";
-
     const auto& choice = GetParam();
     auto setup = std::make_shared<fake::DeviceSetup>();
     setup->inputDevices.add ("Gone In");
@@ -430,16 +430,9 @@ TEST_P (DeviceThatCannotOpen, ShowsTheAlertAndKeepsTheLastWorkingSetUp)
     ASSERT_NE (combo, nullptr);
     combo->setSelectedId (choice.itemId, juce::sendNotificationSync);
 
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    ASSERT_EQ (modal.getNumModalComponents(), 1);
-    auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0));
-    ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (alert->getName(), "Error when trying to open audio device!");
-    EXPECT_EQ (alert->getNumButtons(), 1);
-    EXPECT_TRUE (alert->getDescription().contains (choice.message)) << alert->getDescription();
-    alert->exitModalState (0);
     harness::runMessageLoop (50);
-    EXPECT_EQ (modal.getNumModalComponents(), 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (rig.told, juce::StringArray (choice.message));
 
     // The device that worked is open again, with its channels, and it is what the settings keep.
     auto* device = rig.manager.getCurrentAudioDevice();

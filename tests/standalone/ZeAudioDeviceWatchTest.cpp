@@ -30,6 +30,7 @@ struct WatchRig
         };
         watch.onDeviceLost = [this] (const juce::String& device) { lost.add (device); };
         watch.onPlayingChanged = [this] (bool playing) { states.push_back (playing); };
+        watch.onNothingMissing = [this] { ++nothingMissing; };
     }
 
     // The player chooses these devices (not the type's first ones), at 96 kHz and 1024 samples.
@@ -77,6 +78,7 @@ struct WatchRig
     juce::StringArray lost;
     std::vector<bool> states;
     int reopens = 0;
+    int nothingMissing = 0;
 };
 } // namespace
 
@@ -243,4 +245,67 @@ TEST (ZeAudioDeviceWatch, ADeviceThatStopsSilentlyIsFoundAtTheNextTick)
     EXPECT_TRUE (ZeAudioDeviceWatch::plays (rig.manager.getCurrentAudioDevice()));
     EXPECT_EQ (rig.lost.size(), 1);
     EXPECT_EQ (rig.states, (std::vector<bool> { true, false, true }));
+}
+
+// What was said of a device stopped, missing or refused is past once a device plays again, once
+// another plays than before, or once the player chooses none; never while the device stays away,
+// nor for looks that find the same device playing, nor for the same choice of none.
+TEST (ZeAudioDeviceWatch, NothingIsMissingOnceADevicePlaysAnotherPlaysOrNoneIsChosen)
+{
+    WatchRig rig;
+    rig.choose ("Fake In A", "Fake Out A");
+    rig.watch.start();
+    const auto look = [&rig]
+    {
+        harness::runMessageLoop (20);
+        for (int tick = 0; tick < 3; ++tick)
+            rig.watch.check();
+        return rig.nothingMissing;
+    };
+    EXPECT_EQ (look(), 0);
+    EXPECT_EQ (rig.watch.awaitedDevice(), "Fake Driver: Fake Out A");
+
+    rig.choose ("Fake In B", "Fake Out B");
+    EXPECT_EQ (look(), 1) << "another device plays";
+
+    rig.serverQuits();
+    EXPECT_EQ (look(), 1) << "the device is away";
+    EXPECT_EQ (rig.watch.awaitedDevice(), "Fake Driver: Fake Out B");
+    rig.serverStarts();
+    EXPECT_EQ (look(), 2) << "the device plays again";
+
+    rig.serverQuits();
+    EXPECT_EQ (look(), 2);
+    auto none = rig.manager.getAudioDeviceSetup();
+    none.inputDeviceName = none.outputDeviceName = {};
+    ASSERT_TRUE (rig.manager.setAudioDeviceSetup (none, true).isEmpty());
+    EXPECT_EQ (look(), 3) << "the player chose no device";
+    EXPECT_EQ (rig.watch.awaitedDevice(), "");
+    rig.serverStarts();
+    EXPECT_EQ (look(), 3);
+}
+
+// Before anything has played, the device that opens by itself is the stored one, as the player
+// knows it, when its driver is on this computer; none when nothing is chosen.
+TEST (ZeAudioDeviceWatch, TheAwaitedDeviceIsTheStoredOneWhenItsDriverIsHere)
+{
+    const struct
+    {
+        const char *type, *input, *output, *awaited;
+    } cases[] = {
+        { "Fake Driver", "Fake In B", "Fake Out B", "Fake Driver: Fake Out B" },
+        { "Fake Driver", "Fake In B", "", "Fake Driver: Fake In B" },
+        { "ASIO", "", "Speakers", "" },
+        { "Fake Driver", "", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.awaited);
+        WatchRig rig;
+        auto stored = WatchRig::storedChoice (c.input, c.output);
+        stored.setAttribute ("deviceType", c.type);
+        rig.watch.storedSetUp = [&] { return std::make_unique<juce::XmlElement> (stored); };
+        EXPECT_EQ (rig.watch.awaitedDevice(), c.awaited);
+    }
 }

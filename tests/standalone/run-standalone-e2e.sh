@@ -14,9 +14,10 @@
 # same state, sends an OSC stage action and closes the window; the settings file is read back; a
 # second start is ended with Ctrl-C; a third, after a change, is killed with SIGKILL once the
 # settings file holds the change, and the fourth start must play it; with a fifth, the JACK server
-# is stopped and started again, which the meters must show and the program must play through. Under the window manager: a
-# first start and a restart in the same place and size, ended with SIGTERM and SIGHUP. Each end
-# must save the state. Then a start with a settings file nested too deep to parse, which must be
+# is stopped and started again five times: the meters and the editor's message must say each stop,
+# the program must play through each return, and the message must go each time. Under the window
+# manager: a first start and a restart in the same place and size, ended with SIGTERM and SIGHUP.
+# Each end must save the state. Then a start with a settings file nested too deep to parse, which must be
 # set aside whole. Last, a writer of the program's settings file is killed during its saves, which
 # must leave the file whole, and a later start must remove what those kills left. Every effect is
 # waited for with a deadline, never for a fixed time. Screenshots land in OUTPUT_DIR. Needs no
@@ -325,19 +326,30 @@ end_with INT
 stored_overdrive_is 0 "Ctrl-C after a restart from a killed program did not store the processor state"
 
 #---------------------------------------------------------------------------------------------------
-echo "== the JACK server stops and starts again: said at once, and the program plays again by itself"
-start_vardo vardo-jack-restart.log || fail "no VARDO window before the JACK restart"
+echo "== the JACK server stops and starts again, five times: said at once, the program plays again by itself and the message goes"
+start_vardo vardo-jack-restart.log || fail "no VARDO window before the JACK restarts"
 wait_for 60 plays_through_jack || fail "the program does not play through JACK"
 shows_not "$offline_colour" || fail "the meters say there is no audio device while one plays"
-kill "$async_jackd"
-wait_exit "$async_jackd" 60 || fail "the JACK server did not end"
-wait_for 30 shows "$offline_colour" || fail "the meters do not say that the audio device stopped"
-screenshot standalone-jack-stopped.png
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 > "$work/jackd-restarted.log" 2>&1 &
-pids+=($!)
-wait_for 60 jack_lsp || fail "the JACK server did not start again"
-wait_for 30 plays_through_jack || fail "the program did not play again once JACK was back"
-wait_for 30 shows_not "$offline_colour" || fail "the meters still say there is no audio device"
+# A corner of the top bar, which the editor's message covers and nothing else changes.
+corner_playing="$("$x11_tool" pixel VARDO 3 3)" || fail "could not read the window's pixels"
+corner_is() { [ "$("$x11_tool" pixel VARDO 3 3)" = "$1" ]; }
+corner_covered() { local now; now="$("$x11_tool" pixel VARDO 3 3)" && [ "$now" != "$corner_playing" ]; }
+jackd_pid="$async_jackd"
+for restart in 1 2 3 4 5; do
+    kill "$jackd_pid"
+    wait_exit "$jackd_pid" 60 || fail "the JACK server did not end ($restart)"
+    wait_for 30 shows "$offline_colour" || fail "the meters do not say that the audio device stopped ($restart)"
+    wait_for 30 corner_covered || fail "no message says that the audio device stopped ($restart)"
+    [ "$restart" -gt 1 ] || screenshot standalone-jack-stopped.png
+    jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 > "$work/jackd-restarted-$restart.log" 2>&1 &
+    jackd_pid=$!
+    pids+=("$jackd_pid")
+    wait_for 60 jack_lsp || fail "the JACK server did not start again ($restart)"
+    wait_for 30 plays_through_jack || fail "the program did not play again once JACK was back ($restart)"
+    wait_for 30 shows_not "$offline_colour" || fail "the meters still say there is no audio device ($restart)"
+    wait_for 30 corner_is "$corner_playing" || fail "the message about the stopped device stays while the program plays ($restart)"
+done
+screenshot standalone-jack-back.png
 end_with INT
 
 #---------------------------------------------------------------------------------------------------

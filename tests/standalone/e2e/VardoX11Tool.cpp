@@ -10,6 +10,7 @@
 //                                             fails while none has announced itself
 //   vardo_x11_tool find-colour NAME RRGGBB    prints x y w h (window-relative) of the pixels of
 //                                             exactly that colour; fails when there are none
+//   vardo_x11_tool pixel NAME X Y             prints RRGGBB of the window's pixel at X, Y
 //   vardo_x11_tool click NAME X Y             clicks the left button at X, Y inside the window
 //   vardo_x11_tool close NAME                 asks the window to close, as a title bar's close
 //                                             button would (WM_DELETE_WINDOW)
@@ -140,6 +141,21 @@ int findColour (Display* display, Window window, unsigned long rgb)
     return 0;
 }
 
+int pixel (Display* display, Window window, int px, int py)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    if (! geometry (display, window, x, y, w, h) || px < 0 || py < 0 || px >= w || py >= h)
+        return 1;
+
+    XImage* image = XGetImage (display, window, px, py, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 1;
+
+    std::printf ("%06lx\n", XGetPixel (image, 0, 0) & 0xffffff);
+    XDestroyImage (image);
+    return 0;
+}
+
 int click (Display* display, Window window, int cx, int cy)
 {
     int x = 0, y = 0, w = 0, h = 0;
@@ -266,6 +282,10 @@ int main (int argc, char** argv)
     else if (command == "find-colour" && argc == 4)
     {
         result = findColour (display, window, std::strtoul (argv[3], nullptr, 16));
+    }
+    else if (command == "pixel" && argc == 5)
+    {
+        result = pixel (display, window, std::atoi (argv[3]), std::atoi (argv[4]));
     }
     else if (command == "click" && argc == 5)
     {
