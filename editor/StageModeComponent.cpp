@@ -120,7 +120,11 @@ StageModeComponent::StageModeComponent (ZePluginAudioProcessor& p)
         combo.setMouseClickGrabsKeyboardFocus (false);
         combo.setLookAndFeel (&lookAndFeel);
         combo.addListener (this);
-        combo.onOpening = [this] { refreshPresetLists(); };
+        combo.onOpening = [this]
+        {
+            followOtherInstances();
+            refreshPresetLists();
+        };
         addAndMakeVisible (combo);
     }
 
@@ -236,6 +240,31 @@ void StageModeComponent::stageModeChanged()
 
     updateSlotTextColours();
     repaint();
+}
+
+void StageModeComponent::visibilityChanged()
+{
+    if (isVisible())
+    {
+        followOtherInstances();
+        startTimer (followIntervalMs);
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+void StageModeComponent::followOtherInstances()
+{
+    if (sceneLabel.isBeingEdited())
+        return;
+    for (const auto& label : slotLabels)
+        if (label.isBeingEdited())
+            return;
+
+    if (audioProcessor.followStageModeFile())
+        stageModeChanged();
 }
 
 //==================================================================================================

@@ -16,11 +16,14 @@
 //
 // The panel reads scene and slot data straight from the processor and follows every scene or slot
 // change, whatever its source (its own buttons, MIDI, OSC, host programs), as a stage-mode
-// listener. Message thread only.
+// listener. What another instance (a second plug-in, the standalone program) saves in the shared
+// stage-mode file shows when the panel opens, when a slot's list opens, and within a second while
+// the panel is open. Message thread only.
 class StageModeComponent : public juce::Component,
                            public juce::Button::Listener,
                            public juce::ComboBox::Listener,
-                           public ZePluginAudioProcessor::StageModeListener
+                           public ZePluginAudioProcessor::StageModeListener,
+                           private juce::Timer
 {
 public:
     static constexpr int numSlots = 6;
@@ -30,6 +33,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
 
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* comboBox) override;
@@ -44,6 +48,13 @@ public:
 
     void refreshNames();
     void refreshPresetSelections();
+
+    // Takes up what other instances saved since and shows it. Not while a name is being typed,
+    // which would be dropped: that waits for the next look.
+    void followOtherInstances();
+
+    // How often the open panel looks at the stage-mode file: one look at its entry each time.
+    static constexpr int followIntervalMs = 1000;
 
     // The combo box item of a slot preset name: 1 for the default preset, 2 + position for a
     // factory file, 2 + factory count + position for a user file, 0 for none (exact names).
@@ -74,6 +85,7 @@ private:
                           const juce::String& componentId);
     void setUpNameLabel (juce::Label& label, std::function<void (const juce::String&)> store);
     void updateSlotTextColours();
+    void timerCallback() override { followOtherInstances(); }
 
     ZePluginAudioProcessor& audioProcessor;
 

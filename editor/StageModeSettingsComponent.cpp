@@ -77,6 +77,8 @@ StageModeSettingsComponent::~StageModeSettingsComponent()
 //==================================================================================================
 void StageModeSettingsComponent::showSettings()
 {
+    // What another instance learned meanwhile is in the table too.
+    audioProcessor.followStageModeFile();
     oscAddressLabel.setText (getAddressLine(), juce::dontSendNotification);
     repaint();
     setVisible (true);

@@ -27,7 +27,8 @@ public:
     void paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
     void cellClicked (int rowNumber, int columnId, const juce::MouseEvent& event) override;
 
-    // Writes the address line for the network as it is now, then shows the panel.
+    // Takes up what other instances saved in the stage-mode file, writes the address line for
+    // the network as it is now, then shows the panel.
     void showSettings();
 
     // "OSC Address: " with this machine's address, "::" and the port; or, while another program

@@ -517,6 +517,41 @@ bool StageModeFile::write (const juce::File& file, const void* bytes, size_t siz
     return ZeFileWrite::replace (file, bytes, size).wasOk();
 }
 
+namespace
+{
+juce::DynamicObject* objectEdited (const juce::var& data, const StageModeFile::Edit& edit)
+{
+    return edit.scene == StageModeFile::Edit::midiMap ? StageModeFile::getObject (data, midiId())
+                                                       : StageModeFile::getScene (data, edit.scene);
+}
+} // namespace
+
+bool StageModeFile::apply (juce::var& data, const Edit& edit, std::optional<juce::var>* previous)
+{
+    auto* object = objectEdited (data, edit);
+    if (object == nullptr)
+        return false;
+
+    if (previous != nullptr)
+    {
+        const auto* member = object->getProperties().getVarPointer (edit.key);
+        *previous = member != nullptr ? std::optional<juce::var> (*member) : std::nullopt;
+    }
+    object->setProperty (edit.key, edit.text);
+    return true;
+}
+
+void StageModeFile::undo (juce::var& data, const Edit& edit, const std::optional<juce::var>& previous)
+{
+    if (auto* object = objectEdited (data, edit))
+    {
+        if (previous.has_value())
+            object->setProperty (edit.key, *previous);
+        else
+            object->removeProperty (edit.key);
+    }
+}
+
 juce::DynamicObject* StageModeFile::getObject (const juce::var& parent, const juce::Identifier& key)
 {
     auto* object = parent.getDynamicObject();

@@ -4,6 +4,9 @@
 
 #include "processor/StageAction.h"
 
+#include <optional>
+#include <vector>
+
 // The content of StageMode.json: reading, checking, completing files of older versions and
 // writing it back in the product's own layout (multi-line JSON, two-space indentation, CR LF line
 // ends, nothing after the final brace). Every lookup checks that the objects on its way are
@@ -100,6 +103,28 @@ public:
     // Replaces the whole file with `bytes` (ZeFileWrite), creating the folder when missing. A file
     // or folder marked read-only is left alone. False when the old file is still in place.
     static bool write (const juce::File& file, const void* bytes, size_t size);
+
+    // One change of a set-up as the player makes it: a member of a scene (0 to 63), or the MIDI
+    // text of a stage action (scene midiMap). Changes are kept in this form rather than as whole
+    // set-ups, so that each can be made again on the file as another instance left it.
+    struct Edit
+    {
+        static constexpr int midiMap = -1;
+
+        int scene;
+        juce::Identifier key;
+        juce::String text;
+
+        bool isOfSameMember (const Edit& other) const noexcept { return scene == other.scene && key == other.key; }
+    };
+    using Edits = std::vector<Edit>;
+
+    // Makes the edit, appending the member when it is missing. False, and nothing changed, when
+    // the scene or the map is not an object. What the member held before goes to `previous` (none
+    // when there was no member), for undo.
+    static bool apply (juce::var& data, const Edit& edit, std::optional<juce::var>* previous = nullptr);
+    // Puts the member back as apply found it.
+    static void undo (juce::var& data, const Edit& edit, const std::optional<juce::var>& previous);
 
     // Lookups: null or empty when anything on the way is missing or not an object.
     static juce::DynamicObject* getObject (const juce::var& parent, const juce::Identifier& key);

@@ -3,8 +3,15 @@
 #include "processor/StageAction.h"
 #include "processor/StageModeFile.h"
 
+#include <optional>
+#include <utility>
+
 void ZePluginAudioProcessor::handleAsyncUpdate()
 {
+    // Messages act on the map as the file has it now: what another instance learned counts here too.
+    if (pendingMidi.getNumPending() > 0)
+        followStageModeFile();
+
     // Only messages an action can be mapped to get here: learning waits through a running clock.
     pendingMidi.handle ([this] (const juce::MidiMessage& message)
     {
@@ -34,19 +41,34 @@ void ZePluginAudioProcessor::assignLearnedMidi (const juce::MidiMessage& message
     if (index < 0 || index >= StageAction::count)
         return;
 
-    const int displaced = midiMap.learn (message, index);
-
-    if (auto* midi = StageModeFile::getObject (stageModeData, "MIDI"))
+    std::optional<std::pair<decltype (midiMap.numbers), decltype (midiMap.kinds)>> before;
+    const auto saved = changeStageMode ([&]
     {
+        // Learned on the map as the file has it now, so that a clash with a message another
+        // instance learned meanwhile is settled too.
+        before.emplace (midiMap.numbers, midiMap.kinds);
+        const int displaced = midiMap.learn (message, index);
+
         // An entry without a kind has no text of its own; the file keeps whatever it held.
-        for (const int changed : { index, displaced })
+        StageModeFile::Edits edits;
+        const auto addTextOf = [&] (int changed)
         {
             const auto text = midiMap.getMappingText (changed, true);
             if (text.isNotEmpty())
-                midi->setProperty (StageAction::keys[changed], text);
-        }
+                edits.push_back ({ StageModeFile::Edit::midiMap, StageAction::keys[changed], text });
+        };
+        addTextOf (index);
+        if (displaced != index)
+            addTextOf (displaced);
+        return edits;
+    });
+
+    // Refused as too large: the map stays as the file holds it.
+    if (saved == StageModeSave::tooLarge && before.has_value())
+    {
+        midiMap.numbers = before->first;
+        midiMap.kinds = before->second;
     }
 
-    saveStageModeFile();
     repaintEditor();
 }

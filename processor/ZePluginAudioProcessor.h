@@ -23,6 +23,8 @@
 #include "dsp/ZeReverb_I.h"
 #include "dsp/ZeTuner.h"
 #include "processor/StageMidiMap.h"
+#include "processor/StageModeFile.h"
+#include "processor/ZeFileStamp.h"
 #include "processor/ZeMessageThreadCaller.h"
 #include "processor/ZeMidiHandoff.h"
 #include "processor/ZeOscHandoff.h"
@@ -151,7 +153,17 @@ public:
     // and MIDI learn write StageMode.json at once. A save that fails leaves the file as it was
     // and tells the player, once until a save succeeds again. A save that would take the file
     // past the bounds it is read within (StageModeFile) writes nothing and is told each time.
+    //
+    // Other instances (plug-ins, the standalone program) share the file. Each edit and each
+    // learned message is made on the file as it is at that moment, under a lock all of them take
+    // (ZeFileLock), so no instance undoes what another saved; an edit that could not be saved is
+    // made again with the next one. Scene changes, slot selections and MIDI take up what others
+    // saved meanwhile, as does the stage-mode panel whenever the player looks.
     bool saveStageModeFile();
+    // Takes up what another instance saved since this one last read or wrote the file: true when
+    // the set-up (and with it the remote-control tables) was read anew. Costs one look at the
+    // file's entry when nothing changed. A file that cannot be read is left to the next edit.
+    bool followStageModeFile();
     // Reads StageMode.json (construction does it first) and rebuilds the OSC and MIDI tables.
     void loadStageModeFile();
     // The load's last step: the OSC addresses, command texts and MIDI map from stageModeData.
@@ -321,7 +333,16 @@ private:
         notWritten,
         tooLarge
     };
-    StageModeSave storeStageModeData();
+    // Writes the set-up whole; a failed `refusal` is told as the reason it was not written.
+    StageModeSave storeStageModeData (const juce::Result& refusal = juce::Result::ok());
+    // One edit of the set-up, made on the file as it is now (see saveStageModeFile). `makeEdits`
+    // runs once the file is read, on the set-up and tables as read.
+    StageModeSave changeStageMode (const std::function<StageModeFile::Edits()>& makeEdits);
+    // The set-up read from the file, with this session's unsaved edits on top, becomes the session's.
+    void adoptStageModeData (juce::var data);
+    // Moves a StageMode.json that cannot be read out of the way, where a link leads when it is one;
+    // none when it stays where it is.
+    juce::File setStageModeFileAside();
     bool setSceneMember (const juce::Identifier& key, const juce::String& text);
     void connectRemoteControl();
     juce::File findSlotPresetFile (const juce::String& name) const;
@@ -376,6 +397,10 @@ private:
     bool stageModeFileLocked = false;
     // Set while the saves of StageMode.json fail: the player has been told.
     bool stageModeSaveFailing = false;
+    // Edits not in the file yet (its saves failed), one per member, oldest first.
+    StageModeFile::Edits unsavedStageModeEdits;
+    // StageMode.json as this instance last read or wrote it.
+    ZeFileStamp stageModeFileStamp;
 
     int oscPort = 0;
     // Copies of one action that came together, as many times as their number requires.

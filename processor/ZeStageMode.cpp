@@ -2,14 +2,51 @@
 
 #include "processor/StageAction.h"
 #include "processor/StageModeFile.h"
+#include "processor/ZeFileLock.h"
 #include "processor/ZeFileWrite.h"
 #include "processor/ZeUserFolder.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <system_error>
+
+namespace
+{
+// How long an edit waits for another instance that holds StageMode.json: a holder reads the file
+// once and writes it once, which takes milliseconds, on a slow disk a second at worst.
+constexpr int stageModeLockWaitMilliseconds = 2000;
+
+// The texts the remote-control tables are built from: each action's OSC and MIDI text.
+juce::StringArray remoteControlTextsOf (const juce::var& data)
+{
+    auto* osc = StageModeFile::getObject (data, "OSC");
+    auto* midi = StageModeFile::getObject (data, "MIDI");
+
+    juce::StringArray texts;
+    for (const auto* key : StageAction::keys)
+    {
+        texts.add (StageModeFile::getText (osc, key));
+        texts.add (StageModeFile::getText (midi, key));
+    }
+    return texts;
+}
+
+// What a path leads to, links and linked folders followed; none when it leads nowhere.
+juce::File whereLinkLeads (const juce::File& file)
+{
+    std::error_code error;
+    const auto path = std::filesystem::canonical (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
+    if (error)
+        return {};
+    return juce::File (juce::String::fromUTF8 (path.u8string().c_str()));
+}
+} // namespace
 
 void ZePluginAudioProcessor::loadStageModeFile()
 {
+    unsavedStageModeEdits.clear();
     stageModeData = readStageModeFile();
     buildRemoteControlTables();
 }
@@ -23,9 +60,15 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
     if (! stageModeFile.exists())
     {
         StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
+        stageModeFileStamp = ZeFileStamp::of (stageModeFile);
         return StageModeFile::makeDefault();
     }
 
+    // A completion written back, or a file moved aside, must not undo what another instance
+    // saves meanwhile. Reading needs no lock (every writer renames a whole file into place), so
+    // when another instance keeps the file past the wait the start goes on without it.
+    const ZeFileLock lock (stageModeFile, stageModeLockWaitMilliseconds);
+    stageModeFileStamp = ZeFileStamp::of (stageModeFile);
     auto reading = StageModeFile::read (stageModeFile);
 
     // A file that is not JSON, or whose top level is not an object, may still hold a player's
@@ -34,12 +77,11 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
     // player hears where the file is kept, as of the settings file.
     if (! reading.usable)
     {
-        const auto folder = stageModeFile.getParentDirectory();
-        const auto backup = folder.getNonexistentChildFile (stageModeFile.getFileNameWithoutExtension() + "_unreadable",
-                                                            stageModeFile.getFileExtension(), true);
-        if (! ZeFileWrite::isMarkedReadOnly (folder) && stageModeFile.moveFileTo (backup))
+        const auto backup = setStageModeFileAside();
+        if (backup != juce::File())
         {
             StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
+            stageModeFileStamp = ZeFileStamp::of (stageModeFile);
             tellPlayer ("STAGE MODE UNREADABLE, DEFAULTS IN USE. THE FILE IS KEPT AS:", backup.getFullPathName());
         }
         else
@@ -60,13 +102,31 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
     if (reading.isCompleted())
     {
         stageModeData = reading.data;
-        saveStageModeFile();
+        storeStageModeData();
 
         for (int i = 0; i < reading.migrationSteps; ++i)
             std::cout << "--- UPDATE STAGE MODE JSON FILE DONE ---" << std::endl;
     }
 
     return reading.data;
+}
+
+juce::File ZePluginAudioProcessor::setStageModeFileAside()
+{
+    // Through a link the file is set aside where the link leads, and the link stays: the new file
+    // is written there too, in the player's synced folder rather than in place of the link. A link
+    // to a folder, or to nothing, is itself set aside, as anything else in the file's place.
+    auto file = stageModeFile;
+    if (file.isSymbolicLink())
+        if (const auto end = whereLinkLeads (file); end.existsAsFile())
+            file = end;
+
+    const auto folder = file.getParentDirectory();
+    const auto backup = folder.getNonexistentChildFile (file.getFileNameWithoutExtension() + "_unreadable",
+                                                        file.getFileExtension(), true);
+    if (ZeFileWrite::isMarkedReadOnly (folder) || ! file.moveFileTo (backup))
+        return {};
+    return backup;
 }
 
 void ZePluginAudioProcessor::buildRemoteControlTables()
@@ -105,10 +165,11 @@ void ZePluginAudioProcessor::buildRemoteControlTables()
 
 bool ZePluginAudioProcessor::saveStageModeFile()
 {
+    const ZeFileLock lock (stageModeFile, stageModeLockWaitMilliseconds);
     return storeStageModeData() == StageModeSave::saved;
 }
 
-ZePluginAudioProcessor::StageModeSave ZePluginAudioProcessor::storeStageModeData()
+ZePluginAudioProcessor::StageModeSave ZePluginAudioProcessor::storeStageModeData (const juce::Result& refusal)
 {
     if (! StageModeFile::hasValidShape (stageModeData))
         return StageModeSave::notWritten;
@@ -122,20 +183,129 @@ ZePluginAudioProcessor::StageModeSave ZePluginAudioProcessor::storeStageModeData
         return StageModeSave::tooLarge;
     }
 
-    const auto written = stageModeFileLocked
-                             ? juce::Result::fail ("THE FILE CANNOT BE READ OR MOVED")
-                             : ZeFileWrite::replace (stageModeFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto written = refusal.failed()       ? refusal
+                         : stageModeFileLocked ? juce::Result::fail ("THE FILE CANNOT BE READ OR MOVED")
+                                               : ZeFileWrite::replace (stageModeFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
 
     // Every edit after a failed save would fail the same way: the player hears it once, and again
     // only after a save has worked in between (space made, the folder writable again).
     if (written.failed() && ! stageModeSaveFailing)
         tellPlayer ("STAGE MODE CANNOT BE SAVED: " + written.getErrorMessage(), stageModeFile.getFullPathName());
     stageModeSaveFailing = written.failed();
-    return written.wasOk() ? StageModeSave::saved : StageModeSave::notWritten;
+    if (written.failed())
+        return StageModeSave::notWritten;
+
+    stageModeFileStamp = ZeFileStamp::of (stageModeFile);
+    return StageModeSave::saved;
+}
+
+ZePluginAudioProcessor::StageModeSave ZePluginAudioProcessor::changeStageMode (const std::function<StageModeFile::Edits()>& makeEdits)
+{
+    auto saved = StageModeSave::notWritten;
+    bool tookOthersChanges = false;
+    {
+        const ZeFileLock lock (stageModeFile, stageModeLockWaitMilliseconds);
+        auto refusal = juce::Result::ok();
+
+        // The file as it is now, as every other instance left it. A session that could not read its
+        // file at the start never reads or writes it (storeStageModeData refuses), and a missing
+        // file is written with the session's set-up.
+        if (lock.getOutcome() == ZeFileLock::Outcome::busy)
+        {
+            refusal = juce::Result::fail ("ANOTHER VARDO KEEPS THE FILE BUSY");
+        }
+        else if (! stageModeFileLocked && stageModeFile.exists())
+        {
+            const auto stamp = ZeFileStamp::of (stageModeFile);
+            auto reading = StageModeFile::read (stageModeFile);
+            if (reading.usable)
+            {
+                tookOthersChanges = stamp != stageModeFileStamp;
+                stageModeFileStamp = stamp;
+                adoptStageModeData (std::move (reading.data));
+            }
+            else if (const auto backup = setStageModeFileAside(); backup != juce::File())
+            {
+                // Damaged since this session read it (edited by hand, say): kept, as at a start,
+                // and the set-up the player sees is saved in its place.
+                tellPlayer ("STAGE MODE UNREADABLE, SET ASIDE. THE FILE IS KEPT AS:", backup.getFullPathName());
+            }
+            else
+            {
+                refusal = juce::Result::fail ("THE FILE CANNOT BE READ");
+            }
+        }
+
+        const auto edits = makeEdits();
+        std::vector<std::optional<juce::var>> previous (edits.size());
+        for (size_t i = 0; i < edits.size(); ++i)
+            StageModeFile::apply (stageModeData, edits[i], &previous[i]);
+
+        saved = storeStageModeData (refusal);
+
+        if (saved == StageModeSave::tooLarge)
+        {
+            // Refused: the set-up stays as the file holds it.
+            for (size_t i = edits.size(); i-- > 0;)
+                StageModeFile::undo (stageModeData, edits[i], previous[i]);
+        }
+        else if (saved == StageModeSave::saved)
+        {
+            unsavedStageModeEdits.clear();
+        }
+        else
+        {
+            // Kept in the session and made again, on the file as it will be then, with the next edit.
+            for (const auto& edit : edits)
+            {
+                auto& unsaved = unsavedStageModeEdits;
+                unsaved.erase (std::remove_if (unsaved.begin(), unsaved.end(), [&edit] (const StageModeFile::Edit& e) { return e.isOfSameMember (edit); }),
+                               unsaved.end());
+                unsaved.push_back (edit);
+            }
+        }
+    }
+
+    // Outside the lock: a listener may edit again.
+    if (tookOthersChanges)
+        notifyStageModeListeners();
+    return saved;
+}
+
+bool ZePluginAudioProcessor::followStageModeFile()
+{
+    if (stageModeFileLocked)
+        return false;
+
+    const auto stamp = ZeFileStamp::of (stageModeFile);
+    if (stamp == stageModeFileStamp)
+        return false;
+
+    // No lock: every writer renames a whole file into place, so a read gets one whole version.
+    // The stamp is taken first: a file replaced meanwhile is read again at the next look.
+    stageModeFileStamp = stamp;
+    auto reading = StageModeFile::read (stageModeFile);
+    if (! reading.usable)
+        return false;
+
+    adoptStageModeData (std::move (reading.data));
+    return true;
+}
+
+void ZePluginAudioProcessor::adoptStageModeData (juce::var data)
+{
+    for (const auto& edit : unsavedStageModeEdits)
+        StageModeFile::apply (data, edit);
+
+    const bool tablesChanged = remoteControlTextsOf (data) != remoteControlTextsOf (stageModeData);
+    stageModeData = std::move (data);
+    if (tablesChanged)
+        buildRemoteControlTables();
 }
 
 void ZePluginAudioProcessor::nextScene()
 {
+    followStageModeFile();
     currentScene.store ((currentScene.load() + 1) % StageModeFile::sceneCount);
     currentSlot.store (-1);
     notifyStageModeListeners();
@@ -143,6 +313,7 @@ void ZePluginAudioProcessor::nextScene()
 
 void ZePluginAudioProcessor::previousScene()
 {
+    followStageModeFile();
     const int scene = currentScene.load();
     currentScene.store (scene > 0 ? scene - 1 : StageModeFile::sceneCount - 1);
     currentSlot.store (-1);
@@ -151,6 +322,7 @@ void ZePluginAudioProcessor::previousScene()
 
 void ZePluginAudioProcessor::selectSlot (int slot)
 {
+    followStageModeFile();
     currentSlot.store (slot);
 
     auto* scene = StageModeFile::getScene (stageModeData, currentScene.load());
@@ -206,23 +378,11 @@ bool ZePluginAudioProcessor::setSlotName (const juce::String& name, int slot)
 
 bool ZePluginAudioProcessor::setSceneMember (const juce::Identifier& key, const juce::String& text)
 {
-    auto* scene = StageModeFile::getScene (stageModeData, currentScene.load());
-    if (scene == nullptr)
+    const int scene = currentScene.load();
+    if (StageModeFile::getScene (stageModeData, scene) == nullptr)
         return false;
 
-    const auto* member = scene->getProperties().getVarPointer (key);
-    const auto previous = member != nullptr ? std::optional<juce::var> (*member) : std::nullopt;
-
-    scene->setProperty (key, text);
-    if (storeStageModeData() != StageModeSave::tooLarge)
-        return true;
-
-    // Refused: the set-up stays as the file holds it.
-    if (previous.has_value())
-        scene->setProperty (key, *previous);
-    else
-        scene->removeProperty (key);
-    return false;
+    return changeStageMode ([&] { return StageModeFile::Edits { { scene, key, text } }; }) != StageModeSave::tooLarge;
 }
 
 void ZePluginAudioProcessor::notifyStageModeListeners()

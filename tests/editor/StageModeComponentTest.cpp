@@ -355,10 +355,12 @@ TEST_F (StagePanel, NamesAreTypedUpToTheLongestKeptAndARefusedOneShowsTheStoredN
 
     // Content of the player's own fills the file up to a few bytes below its bound.
     ASSERT_TRUE (processor->setSceneName ("A"));
-    auto* top = processor->stageModeData.getDynamicObject();
+    auto filled = processor->stageModeData.clone();
+    auto* top = filled.getDynamicObject();
     top->setProperty ("notes", "");
-    const auto size = (int) StageModeFile::toText (processor->stageModeData).getNumBytesAsUTF8();
+    const auto size = (int) StageModeFile::toText (filled).getNumBytesAsUTF8();
     top->setProperty ("notes", juce::String::repeatedString ("x", (int) StageModeFile::maximumFileSize - size - 2));
+    writeText (stageModeFile(), StageModeFile::toText (filled));
 
     label.showEditor();
     ASSERT_NE (label.getCurrentTextEditor(), nullptr);
@@ -449,6 +451,45 @@ TEST_F (StagePanel, ASceneChangeDropsANameBeingTyped)
     EXPECT_EQ (panel->slotLabels[2].getText(), "SLOT 3");
     EXPECT_EQ (storedInFile (0, "slot_3_name"), "SLOT 3");
     EXPECT_EQ (storedInFile (1, "slot_3_name"), "SLOT 3");
+}
+
+// A second instance (another plug-in, the standalone program) saves into the same file: the open
+// panel shows it at its next look, opening the panel shows it, and a name being typed meanwhile
+// is neither dropped nor made to undo the other's edit.
+TEST_F (StagePanel, ShowsWhatAnotherInstanceSavedWhenNextLookedAt)
+{
+    ZePluginAudioProcessor other;
+    ASSERT_TRUE (other.setSceneName ("FROM THE OTHER"));
+    ASSERT_TRUE (other.setSlotPreset ("U_Only", 0));
+    EXPECT_EQ (panel->sceneLabel.getText(), "SCENE 1") << "nothing is read before the panel looks";
+
+    // What the open panel's timer does.
+    panel->followOtherInstances();
+    EXPECT_EQ (panel->sceneLabel.getText(), "FROM THE OTHER");
+    EXPECT_EQ (panel->slotCombos[0].getText(), "U_Only");
+
+    panel->setVisible (false);
+    ASSERT_TRUE (other.setSlotName ("OTHER SLOT", 1));
+    panel->setVisible (true);
+    EXPECT_EQ (panel->slotLabels[1].getText(), "OTHER SLOT");
+
+    // Typing: the look waits; the typed name is stored on top of the other's later edit.
+    auto& label = panel->slotLabels[2];
+    label.showEditor();
+    ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+    label.getCurrentTextEditor()->setText ("typed");
+    ASSERT_TRUE (other.setSlotName ("LATER", 3));
+    panel->followOtherInstances();
+    ASSERT_NE (label.getCurrentTextEditor(), nullptr) << "the name being typed stays";
+    label.hideEditor (false);
+    EXPECT_EQ (storedInFile (0, "slot_3_name"), "TYPED");
+    EXPECT_EQ (storedInFile (0, "slot_4_name"), "LATER");
+    EXPECT_EQ (panel->slotLabels[3].getText(), "LATER");
+
+    // A message learned in the other instance shows in the settings table as it opens.
+    other.assignLearnedMidi (juce::MidiMessage::programChange (1, 42), 10);
+    panel->settingsPanel.showSettings();
+    EXPECT_EQ (panel->settingsPanel.getCellText (10, 3), "PC 42");
 }
 
 TEST_F (StagePanel, SettingsOpensOverTheWholePanelAndClosesBackToIt)

@@ -18,6 +18,13 @@ root="$(cd "$here/../.." && pwd)"
 bundle="$(realpath "${1:-$root/build/VARDO_artefacts/Release/VST3/VARDO.vst3}")"
 work="$(mktemp -d /tmp/vardo-ardour.XXXXXX)"
 export HOME="$work/home"
+# Ardour 7.3's AVX-512 mixing routines write 16 bytes past a 1024-sample export buffer on some
+# memory alignments (mended in Ardour 8.5): on a processor with AVX-512 it can abort at the end of
+# an export, or when it saves or closes the session, with or without any plug-in. Measured
+# headless on such a processor: 50 of 270 exports aborted with no plug-in, 9 of 270 with VARDO,
+# 0 of 366 with those routines off. 95 is every SIMD routine Ardour has but the AVX-512 ones; on a
+# processor without AVX-512 it changes nothing.
+export ARDOUR_FPU_FLAGS=95
 echo "bundle: $bundle"
 echo "work folder: $work"
 
