@@ -72,44 +72,64 @@ std::vector<float> resampled (const std::vector<float>& samples, double sourceRa
     resampler.getNextAudioBlock ({ &view, 0, length });
     return result;
 }
-} // namespace
 
-bool ZeImpulseResponse::readFile (const juce::String& path)
+// The file at a full path, when it is a regular one.
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::String& path)
 {
     // A relative path names nothing here: JUCE would resolve it against whatever the working
     // folder happens to be.
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && zeIsRegularFile (juce::File (path))
-           && read (juce::File (path).createInputStream());
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! zeIsRegularFile (juce::File (path)))
+        return {};
+    return juce::File (path).createInputStream();
 }
 
-bool ZeImpulseResponse::read (std::unique_ptr<juce::InputStream> stream)
+// Every check a response's headers must pass, made before anything the size of the response is
+// allocated or a byte of its data read: a reader of its format and samples when they pass, none
+// otherwise.
+std::unique_ptr<juce::AudioFormatReader> readerOfUsableHeaders (std::unique_ptr<juce::InputStream> stream)
 {
     if (stream == nullptr)
-        return false;
+        return {};
 
     // Judged by the size alone, before a byte is read.
     const auto totalBytes = stream->getTotalLength();
-    if (totalBytes < 0 || totalBytes > largestFileBytes)
-        return false;
+    if (totalBytes < 0 || totalBytes > ZeImpulseResponse::largestFileBytes)
+        return {};
 
     ZeWavEssentials essentials;
     if (! essentials.find (*stream) || ! isAcceptedFormat (essentials.getFormat()))
-        return false;
+        return {};
 
     juce::WavAudioFormat wav;
-    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (essentials.createStream (std::move (stream)).release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (essentials.createStream (std::move (stream)).release(), true));
     if (reader == nullptr)
-        return false;
+        return {};
 
     // No frame takes less than a byte, so more frames than bytes is a broken header; refusing it
     // keeps a damaged file from asking for more memory than it has bytes.
     const double rate = reader->sampleRate;
     const auto frames = reader->lengthInSamples;
-    if (reader->numChannels < 1 || reader->numChannels > (unsigned int) mostChannels || ! isAcceptedRate (rate) || frames <= 0
-        || frames > totalBytes || (double) frames > longestSeconds * rate)
+    if (reader->numChannels < 1 || reader->numChannels > (unsigned int) ZeImpulseResponse::mostChannels || ! isAcceptedRate (rate)
+        || frames <= 0 || frames > totalBytes || (double) frames > ZeImpulseResponse::longestSeconds * rate)
+        return {};
+
+    return reader;
+}
+} // namespace
+
+bool ZeImpulseResponse::readFile (const juce::String& path)
+{
+    return read (openRegularFile (path));
+}
+
+bool ZeImpulseResponse::read (std::unique_ptr<juce::InputStream> stream)
+{
+    const auto reader = readerOfUsableHeaders (std::move (stream));
+    if (reader == nullptr)
         return false;
 
     // The stage is mono: only the first channel is ever used.
+    const auto frames = reader->lengthInSamples;
     std::vector<float> decoded ((size_t) frames);
     float* channel = decoded.data();
     juce::AudioBuffer<float> view (&channel, 1, (int) frames);
@@ -124,8 +144,18 @@ bool ZeImpulseResponse::read (std::unique_ptr<juce::InputStream> stream)
         return false;
 
     samples.swap (decoded);
-    sampleRate = rate;
+    sampleRate = reader->sampleRate;
     return true;
+}
+
+bool ZeImpulseResponse::hasUsableHeaders (const juce::String& path)
+{
+    return hasUsableHeaders (openRegularFile (path));
+}
+
+bool ZeImpulseResponse::hasUsableHeaders (std::unique_ptr<juce::InputStream> stream)
+{
+    return readerOfUsableHeaders (std::move (stream)) != nullptr;
 }
 
 std::vector<float> ZeImpulseResponse::preparedFor (double rate) const

@@ -21,7 +21,12 @@
 // such a value over the whole response or divide by nothing, and the stage would fall silent
 // without a word.
 //
-// Message thread or the host's state thread; never the audio thread.
+// Whoever handles a file before the cabinet does (the panel's import) judges it by the same
+// checks of its headers (hasUsableHeaders), so that what the cabinet would refuse unread is never
+// read whole for it either.
+//
+// Any thread but the audio thread (the message thread, the host's state thread, the import's own);
+// an object is used by one thread at a time.
 class ZeImpulseResponse
 {
 public:
@@ -53,6 +58,15 @@ public:
     // Reads WAV data from the stream's start; false, leaving this response as it was, when it is
     // unreadable.
     bool read (std::unique_ptr<juce::InputStream> stream);
+
+    // Whether the file passes every check that readFile makes before it decodes a sample: its
+    // size, that it is a regular file, its container and chunks, its format, rate, channels and
+    // length. Only the headers are read, never the data: a long recording costs what its first
+    // chunk headers do. A file that fails would be refused by readFile; one that passes may still
+    // be refused there for what its samples hold.
+    static bool hasUsableHeaders (const juce::String& path);
+    // The same for WAV data from the stream's start.
+    static bool hasUsableHeaders (std::unique_ptr<juce::InputStream> stream);
 
     // The response at `rate`: resampled to it (a file at the stage's own rate is taken as it is),
     // at most longestSeconds of it and never more than longestLength samples, scaled to an energy

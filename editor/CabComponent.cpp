@@ -185,6 +185,29 @@ void CabComponent::paint (juce::Graphics& g)
     g.setColour (getGlyphColour());
     g.setFont (glyphFont.withHeight (0.9f * (float) glyphArea.getHeight()));
     g.drawText (cabGlyph, glyphArea, juce::Justification::centred, true);
+
+    if (runningImport != nullptr)
+        paintImportProgress (g);
+}
+
+// A ring round the glyph that fills clockwise from the top as the import goes on, drawn as the
+// knobs draw their arcs.
+void CabComponent::paintImportProgress (juce::Graphics& g)
+{
+    const auto area = glyphArea.toFloat();
+    const float thickness = 0.06f * area.getWidth();
+    const float radius = 0.5f * (area.getWidth() - thickness);
+    const auto centre = area.getCentre();
+    const float turn = juce::MathConstants<float>::twoPi;
+
+    juce::Path track, arc;
+    track.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, 0.0f, turn, true);
+    g.setColour (backgroundColour);
+    g.strokePath (track, juce::PathStrokeType (thickness));
+
+    arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, 0.0f, turn * runningImport->getProgress(), true);
+    g.setColour (cabColour);
+    g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void CabComponent::resized()
@@ -376,6 +399,10 @@ void CabComponent::showManageIrsMenu()
                              .withStandardItemHeight ((int) (0.18f * (float) getHeight()))
                              .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
 
+    for (juce::PopupMenu::MenuItemIterator it (manageMenu); it.next();)
+        if (it.getItem().itemID == 1)
+            it.getItem().isEnabled = runningImport == nullptr;
+
     manageMenu.showMenuAsync (options, [safe = juce::Component::SafePointer<CabComponent> (this)] (int result)
     {
         if (safe != nullptr)
@@ -393,6 +420,9 @@ void CabComponent::handleManageMenuResult (int result)
         askDeleteIrOrFolder (result != 2);
         return;
     }
+
+    if (runningImport != nullptr)
+        return;
 
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
@@ -422,7 +452,7 @@ void CabComponent::importIrFiles (const juce::FileChooser& chooser)
 
 void CabComponent::importIrFiles (const juce::File& chosen)
 {
-    if (chosen.getFullPathName().isEmpty() || ! chosen.exists())
+    if (runningImport != nullptr || chosen.getFullPathName().isEmpty() || ! chosen.exists())
         return;
 
     if (chosen.isAChildOf (irRootFolder))
@@ -448,25 +478,18 @@ void CabComponent::importIrFiles (const juce::File& chosen)
     if (isFolder && isStrictlyInside (realRoot, realChosen))
         return;
 
-    auto name = chosen.getFileNameWithoutExtension();
-    const auto extension = chosen.getFileExtension();
+    // The folder is read from its real location: the copy never descends into its own target.
+    const auto readFrom = isFolder ? juce::File (juce::String::fromUTF8 (realChosen.c_str())) : chosen;
+    runningImport = std::make_unique<ZeIrImport> (chosen, readFrom, isFolder, irRootFolder, deepestListedLevel);
+    runningImport->onProgress = [this] { repaint (glyphArea); };
+    runningImport->onFinished = [this, chosen, isFolder] (const ZeIrImport::Outcome& outcome) { finishImport (chosen, isFolder, outcome); };
+    repaint (glyphArea);
+}
 
-    // A folder named like ".cabs" has no name before its dot, which would name the IRs folder
-    // itself as the destination.
-    if (isFolder && name.isEmpty())
-        name = chosen.getFileName();
-
-    juce::StringArray takenNames;
-    for (const auto& child : irRootFolder.findChildFiles (isFolder ? juce::File::findDirectories : juce::File::findFiles, false))
-        takenNames.add (child.getFileNameWithoutExtension());
-
-    for (int counter = 1; takenNames.contains (name); ++counter)
-        name << "_" << counter;
-
-    // The folder is copied from its real location: the copy never descends into its own target.
-    const auto target = irRootFolder.getChildFile (isFolder ? name : name + extension);
-    const auto outcome = isFolder ? ZeIrImport::copyFolder (juce::File (juce::String::fromUTF8 (realChosen.c_str())), target, deepestListedLevel)
-                                  : ZeIrImport::copyFile (chosen, target);
+void CabComponent::finishImport (const juce::File& chosen, bool isFolder, const ZeIrImport::Outcome& outcome)
+{
+    runningImport.reset();
+    repaint (glyphArea);
 
     if (! isFolder && ! outcome.unreadable.isEmpty())
     {
@@ -476,20 +499,20 @@ void CabComponent::importIrFiles (const juce::File& chosen)
 
     refreshIrList();
     irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
-    tellImportOutcome (chosen, target, outcome);
+    tellImportOutcome (chosen, isFolder, outcome);
 }
 
-void CabComponent::tellImportOutcome (const juce::File& chosen, const juce::File& target, const ZeIrImport::Outcome& outcome)
+void CabComponent::tellImportOutcome (const juce::File& chosen, bool isFolder, const ZeIrImport::Outcome& outcome)
 {
     const auto quoted = "\"" + ZeCapitals::of (chosen.getFileName()) + "\"";
     const auto count = [] (const juce::StringArray& files) { return juce::String (files.size()) + (files.size() == 1 ? " FILE" : " FILES"); };
 
     for (const auto& [reason, items] : outcome.unwritten)
     {
-        if (chosen.isDirectory())
+        if (isFolder)
             tell ("NOT IMPORTED FROM " + quoted + ": " + reason, items.joinIntoString (", "));
         else
-            tell ("NOT IMPORTED: " + reason, target.getFullPathName());
+            tell ("NOT IMPORTED: " + reason, outcome.target.getFullPathName());
     }
 
     if (! outcome.unreadable.isEmpty())

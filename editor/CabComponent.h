@@ -57,11 +57,15 @@ public:
     void showManageIrsMenu();
     // Runs when the import dialog has finished.
     void importIrFiles (const juce::FileChooser& chooser);
-    // Copies a chosen file or folder into the IRs folder under a free name: of a folder, the files
-    // the list shows (WAV files down to the deepest level it lists) that can be read. What cannot
-    // be written is told with the reason, the WAV files that cannot be read or lie too deep are
-    // named in one message each, and other files are left out without one.
+    // Starts copying a chosen file or folder into the IRs folder under a free name (ZeIrImport):
+    // of a folder, the files the list shows (WAV files down to the deepest level it lists) that can
+    // be read. The copying runs beside the window, which answers meanwhile, and a ring round the
+    // cabinet glyph shows how far it has come; one import runs at a time, and the menu offers no
+    // other meanwhile. Once it is over the list is read again and what cannot be written is told
+    // with the reason, the WAV files that cannot be read or lie too deep are named in one message
+    // each, and other files are left out without one. A panel that closes stops its import.
     void importIrFiles (const juce::File& chosen);
+    bool isImporting() const noexcept { return runningImport != nullptr; }
     // What a choice in the manage menu does: 1 import, 2 delete the IR, 3 delete its folder (both
     // asked first), 0 nothing.
     void handleManageMenuResult (int result);
@@ -99,9 +103,12 @@ private:
     // Adds the WAV files of `folder` (at `level` below the IRs folder) to `menu`, then a sub-menu
     // for each of its folders that holds any.
     void addFolderToList (const juce::String& folder, juce::PopupMenu& menu, int level, ListWalk& walk);
-    // Tells what an import left behind: files that could not be written and why, files that
-    // cannot be read, files too deep for the list, and files copied that the list cannot show.
-    void tellImportOutcome (const juce::File& chosen, const juce::File& target, const ZeIrImport::Outcome& outcome);
+    // Lists what an import copied and tells what it left behind: files that could not be written
+    // and why, files that cannot be read, files too deep for the list, and files copied that the
+    // list cannot show.
+    void finishImport (const juce::File& chosen, bool isFolder, const ZeIrImport::Outcome& outcome);
+    void tellImportOutcome (const juce::File& chosen, bool isFolder, const ZeIrImport::Outcome& outcome);
+    void paintImportProgress (juce::Graphics& g);
     // The current file, or the folder that holds it, when the panel may delete it; else none.
     juce::File findDeletionTarget (bool folder) const;
     void step (int direction);
@@ -131,6 +138,9 @@ private:
     std::atomic<float>* rawIsCabOn = nullptr;
     // The item of a file the cabinet refused, where the next step starts; 0 when none was.
     int refusedItemId = 0;
+
+    // Last, so that it stops before anything it calls back into goes.
+    std::unique_ptr<ZeIrImport> runningImport;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabComponent)
 };

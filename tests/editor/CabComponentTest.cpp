@@ -32,6 +32,26 @@ juce::File writeIr (const juce::File& file, int which = 0)
     return file;
 }
 
+// Starts an import as the menu's dialog does, and lets the message thread run until the panel has
+// taken its outcome. (The bound only keeps a test that hangs from hanging for ever.)
+void importAndWait (CabComponent& cab, const juce::File& chosen)
+{
+    cab.importIrFiles (chosen);
+    EXPECT_TRUE (editortest::waitFor ([&] { return ! cab.isImporting(); }, 10 * 60 * 1000));
+}
+
+// What the process has read so far, by every thread, from files and anything else it reads.
+juce::int64 bytesReadByTheProcess()
+{
+    std::ifstream io ("/proc/self/io");
+    std::string key;
+    juce::int64 value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
 // The IRs folder of the test's own HOME, rebuilt for every test with the default response in it,
 // and a folder outside it for files the panel must never touch.
 class CabPanel : public ::testing::Test
@@ -294,7 +314,7 @@ TEST_F (CabPanel, ImportingATakenNameAppendsCounters)
     const auto source = writeIr (outside.getChildFile ("x.wav"), 4);
 
     CabComponent cab (processor);
-    cab.importIrFiles (source);
+    importAndWait (cab, source);
 
     const auto copy = irs.getChildFile ("x_1_2.wav");
     ASSERT_TRUE (copy.existsAsFile());
@@ -309,8 +329,18 @@ TEST_F (CabPanel, ImportingATakenNameAppendsCounters)
     EXPECT_TRUE (processor.presetModified.load());
 
     // A fresh name is taken as it is.
-    cab.importIrFiles (writeIr (outside.getChildFile ("Fresh.wav")));
+    importAndWait (cab, writeIr (outside.getChildFile ("Fresh.wav")));
     EXPECT_TRUE (irs.getChildFile ("Fresh.wav").existsAsFile());
+
+    // A name held by an entry of the other kind is taken too: nothing is written into it or over it.
+    irs.getChildFile ("y.wav").createDirectory();
+    irs.getChildFile ("Room").replaceWithText ("notes");
+    importAndWait (cab, writeIr (outside.getChildFile ("y.wav")));
+    importAndWait (cab, writeIr (outside.getChildFile ("Room/r.wav")).getParentDirectory());
+    EXPECT_TRUE (irs.getChildFile ("y_1.wav").existsAsFile());
+    EXPECT_TRUE (irs.getChildFile ("Room_1/r.wav").existsAsFile());
+    EXPECT_TRUE (irs.getChildFile ("y.wav").isDirectory());
+    EXPECT_EQ (irs.getChildFile ("Room").loadFileAsString(), "notes");
 }
 
 // Only what the list will show and the cabinet can read is imported: a chosen file that is not a
@@ -345,7 +375,7 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheWavFilesThatD
             file.create();
         ASSERT_TRUE (file.existsAsFile());
         told.clear();
-        cab.importIrFiles (file);
+        importAndWait (cab, file);
         EXPECT_EQ (treeOf (irs), before) << r.name;
         ASSERT_EQ (told.size(), 1u) << r.name;
         EXPECT_EQ (told[0].first, "NOT IMPORTED: THIS FILE CANNOT BE READ AS A WAV FILE");
@@ -361,7 +391,7 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheWavFilesThatD
     writeIr (folder.getChildFile ("loud.WAV"));
     folder.getChildFile ("deep/broken.wav").replaceWithText ("not audio");
     told.clear();
-    cab.importIrFiles (folder);
+    importAndWait (cab, folder);
 
     EXPECT_TRUE (copied.getChildFile ("good.wav").existsAsFile());
     EXPECT_TRUE (copied.getChildFile ("deep/also.wav").existsAsFile());
@@ -376,7 +406,7 @@ TEST_F (CabPanel, ImportCopiesOnlyFilesThatDecodeAsAudioAndNamesTheWavFilesThatD
     // A folder whose files all decode says nothing.
     folder.getChildFile ("deep/broken.wav").deleteFile();
     told.clear();
-    cab.importIrFiles (folder.getChildFile ("deep"));
+    importAndWait (cab, folder.getChildFile ("deep"));
     EXPECT_TRUE (irs.getChildFile ("deep/also.wav").existsAsFile());
     EXPECT_TRUE (told.empty());
 }
@@ -407,7 +437,7 @@ TEST_F (CabPanel, OddFilesAreTakenOnlyWhenTheCabinetCanReadThem)
             listen (cab);
             told.clear();
             const auto before = treeOf (irs);
-            cab.importIrFiles (chosen);
+            importAndWait (cab, chosen);
             const auto copy = irs.getChildFile (odd.fileName);
             if (odd.readable)
             {
@@ -483,10 +513,19 @@ TEST_F (CabPanel, AFileLargerThanAnyResponseIsRefusedUnreadAndTold)
     cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
     const auto before = treeOf (irs);
     {
+        // The import reads on a thread of its own: what the whole process reads tells.
+        const auto readBefore = bytesReadByTheProcess();
+        importAndWait (cab, chosen);
+        EXPECT_LT (bytesReadByTheProcess() - readBefore, 1 << 20);
+    }
+    {
+        // What that thread runs, run here, where the allocations are counted.
+        ZeIrImport::Progress progress;
         allocations::Scope scope;
-        cab.importIrFiles (chosen);
+        const auto outcome = ZeIrImport::copyInto (chosen, chosen, false, irs, 1, progress);
         if (allocations::isAvailable())
             EXPECT_LT (scope.largest(), (size_t) 1 << 20);
+        EXPECT_EQ (outcome.unreadable, juce::StringArray ("Large.wav"));
     }
     EXPECT_EQ (treeOf (irs), before);
 
@@ -503,6 +542,140 @@ TEST_F (CabPanel, AFileLargerThanAnyResponseIsRefusedUnreadAndTold)
     using Told = std::vector<std::pair<juce::String, juce::String>>;
     EXPECT_EQ (told, (Told { { "NOT IMPORTED: THIS FILE CANNOT BE READ AS A WAV FILE", chosen.getFullPathName() },
                              { "IR \"LARGE\" CANNOT BE READ: THE CABINET KEEPS ITS RESPONSE", listed.getFullPathName() } }));
+}
+
+// A session folder as a recorder leaves it: one response beside takes of 1.5 GB and 1 GB and a file
+// larger than any response (sparse ones: nothing of them is on the disk). The takes are refused
+// from their headers and the large file by its size, none of them read: the import reads little
+// more than the response, holds no more memory than that takes, copies the response and tells the
+// others as files that cannot be read.
+TEST_F (CabPanel, AFolderOfLongTakesIsJudgedByItsHeadersAndOnlyItsResponseIsRead)
+{
+    const auto session = outside.getChildFile ("Session");
+    const auto response = writeIr (session.getChildFile ("Cab.wav"));
+    ASSERT_NE (oddresponses::writeSparseTake (session.getChildFile ("Take 1.wav"), 1500000000), juce::File());
+    ASSERT_NE (oddresponses::writeSparseTake (session.getChildFile ("Take 2.wav"), 1000000000), juce::File());
+    ASSERT_NE (oddresponses::writeSparseResponse (session.getChildFile ("Large.wav"), ZeImpulseResponse::largestFileBytes + 1), juce::File());
+
+    CabComponent cab (processor);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    const auto readBefore = bytesReadByTheProcess();
+    importAndWait (cab, session);
+    EXPECT_LT (bytesReadByTheProcess() - readBefore, 1 << 20);
+
+    const auto copy = irs.getChildFile ("Session/Cab.wav");
+    EXPECT_TRUE (copy.hasIdenticalContentTo (response));
+    EXPECT_TRUE (cab.getIrFiles().contains (copy.getFullPathName()));
+    EXPECT_EQ (treeOf (irs.getChildFile ("Session")), std::vector<std::string> { "Cab.wav" });
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].first, "NOT IMPORTED: 3 FILES OF \"SESSION\" CANNOT BE READ AS WAV FILES");
+    auto named = juce::StringArray::fromTokens (told[0].second, ",", "");
+    named.trim();
+    named.sort (false);
+    EXPECT_EQ (named, juce::StringArray ("Large.wav", "Take 1.wav", "Take 2.wav"));
+
+    // What the import's thread runs, run here, where the allocations are counted.
+    ZeIrImport::Progress progress;
+    allocations::Scope scope;
+    const auto outcome = ZeIrImport::copyInto (session, session, true, irs, CabComponent::deepestListedLevel, progress);
+    if (allocations::isAvailable())
+        EXPECT_LT (scope.largest(), (size_t) 1 << 20);
+    EXPECT_EQ (outcome.target, irs.getChildFile ("Session_1"));
+    EXPECT_EQ (outcome.written, juce::StringArray (irs.getChildFile ("Session_1/Cab.wav").getFullPathName()));
+    EXPECT_EQ (progress.filesFound.load(), 4);
+    EXPECT_EQ (progress.filesDone.load(), 4);
+}
+
+// The import runs beside the window: the call returns before anything is told, a ring round the
+// cabinet glyph shows the import while it runs, the list answers meanwhile, and a second import
+// asked for then copies nothing. Once the import is over the ring goes and the outcome is told.
+TEST_F (CabPanel, AnImportRunsBesideTheWindowAndShowsItsProgress)
+{
+    const auto pack = outside.getChildFile ("Pack");
+    writeIr (pack.getChildFile ("a.wav"));
+    pack.getChildFile ("broken.wav").replaceWithText ("not audio");
+    const auto other = writeIr (irs.getChildFile ("Other.wav"), 3);
+
+    CabComponent cab (processor);
+    cab.setBounds (paneltest::sideColumnBounds);
+    std::vector<std::pair<juce::String, juce::String>> told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+    // The top of the ring.
+    const juce::Point<int> ring (cab.getGlyphArea().getCentreX(), cab.getGlyphArea().getY() + 2);
+    const auto idle = paneltest::paintOnce (cab).getPixelAt (ring.x, ring.y);
+
+    cab.importIrFiles (pack);
+    EXPECT_TRUE (cab.isImporting());
+    EXPECT_TRUE (told.empty());
+    EXPECT_NE (paneltest::paintOnce (cab).getPixelAt (ring.x, ring.y), idle);
+
+    cab.importIrFiles (writeIr (outside.getChildFile ("Second.wav")));
+    cab.getIrBox().setSelectedId (cab.getIrFiles().indexOf (other.getFullPathName()) + 1, juce::sendNotificationSync);
+    EXPECT_EQ (current(), other.getFullPathName());
+
+    ASSERT_TRUE (editortest::waitFor ([&] { return ! cab.isImporting(); }, 10 * 60 * 1000));
+    EXPECT_EQ (paneltest::paintOnce (cab).getPixelAt (ring.x, ring.y), idle);
+    EXPECT_TRUE (irs.getChildFile ("Pack/a.wav").existsAsFile());
+    EXPECT_FALSE (irs.getChildFile ("Second.wav").exists());
+    using Told = std::vector<std::pair<juce::String, juce::String>>;
+    EXPECT_EQ (told, (Told { { "NOT IMPORTED: 1 FILE OF \"PACK\" CANNOT BE READ AS WAV FILES", "broken.wav" } }));
+}
+
+// An import stops when its panel closes, as it does with the editor's window: the panel waits for
+// the file in hand, nothing is told afterwards, and what was copied is whole, with no part of a
+// file and no empty folder. Stopped after some files, an import has copied those and no more.
+TEST_F (CabPanel, AnImportStopsWhenItsPanelCloses)
+{
+    const auto pack = outside.getChildFile ("Pack");
+    const int files = 60;
+    for (int i = 0; i < files; ++i)
+        writeIr (pack.getChildFile ("Cab " + juce::String (i % 3) + "/r" + juce::String (i) + ".wav"), i % 5);
+    const auto copied = irs.getChildFile ("Pack");
+    const auto responsesIn = [] (const juce::File& folder) { return folder.findChildFiles (juce::File::findFiles, true, "*.wav").size(); };
+
+    {
+        bool told = false;
+        auto cab = std::make_unique<CabComponent> (processor);
+        cab->tellPlayer = [&] (const juce::String&, const juce::String&) { told = true; };
+        cab->importIrFiles (pack);
+        ASSERT_TRUE (cab->isImporting());
+
+        // Closed once a file is there, without the message thread running meanwhile: the outcome
+        // could not have been told yet.
+        for (int wait = 0; wait < 60000 && responsesIn (copied) == 0; wait += 5)
+            juce::Thread::sleep (5);
+        cab.reset();
+        harness::runMessageLoop (50);
+        EXPECT_FALSE (told);
+    }
+
+    int found = 0;
+    for (auto it = fs::recursive_directory_iterator (pathOf (copied)); it != fs::recursive_directory_iterator(); ++it)
+    {
+        const auto file = juce::File (juce::String::fromUTF8 (it->path().c_str()));
+        if (it->is_directory())
+        {
+            EXPECT_FALSE (fs::is_empty (it->path())) << file.getFullPathName();
+            continue;
+        }
+        ++found;
+        EXPECT_TRUE (file.hasIdenticalContentTo (pack.getChildFile (file.getRelativePathFrom (copied)))) << file.getFullPathName();
+    }
+    EXPECT_GE (found, 1);
+
+    // Stopped through its progress as the third file is done: three are copied.
+    copied.deleteRecursively();
+    ZeIrImport::Progress progress;
+    progress.onStep = [&]
+    {
+        if (progress.filesDone.load() == 3)
+            progress.stop.store (true);
+    };
+    const auto outcome = ZeIrImport::copyInto (pack, pack, true, irs, CabComponent::deepestListedLevel, progress);
+    EXPECT_EQ (progress.filesFound.load(), files);
+    EXPECT_EQ (outcome.written.size(), 3);
+    EXPECT_EQ (responsesIn (copied), 3);
 }
 
 // All of them in one folder, with a text and a PDF: the files the cabinet reads are copied, the
@@ -523,7 +696,7 @@ TEST_F (CabPanel, AFolderImportNamesTheWavFilesItLeavesBehindAndNothingElse)
     CabComponent cab (processor);
     std::vector<std::pair<juce::String, juce::String>> told;
     cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
-    cab.importIrFiles (pack);
+    importAndWait (cab, pack);
 
     const auto copied = irs.getChildFile ("Pack");
     for (const auto& odd : oddresponses::table())
@@ -554,7 +727,7 @@ TEST_F (CabPanel, ResponsesOfNestedPacksAreListedAtEveryLevel)
     CabComponent cab (processor);
     std::vector<std::pair<juce::String, juce::String>> told;
     cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
-    cab.importIrFiles (pack);
+    importAndWait (cab, pack);
     EXPECT_TRUE (told.empty());
 
     const auto copied = irs.getChildFile ("Pack");
@@ -631,7 +804,7 @@ TEST_F (CabPanel, FoldersAreListedAndImportedDownToTheDeepestLevelTheListShows)
     CabComponent cab (processor);
     std::vector<std::pair<juce::String, juce::String>> told;
     cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
-    cab.importIrFiles (pack);
+    importAndWait (cab, pack);
 
     const auto copy = irs.getChildFile ("Pack/" + deepest + "kept.wav");
     EXPECT_TRUE (copy.hasIdenticalContentTo (kept));
@@ -665,7 +838,7 @@ TEST_F (CabPanel, AnImportTheListDoesNotReachIsToldAsNotListed)
     CabComponent cab (processor);
     std::vector<std::pair<juce::String, juce::String>> told;
     cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
-    cab.importIrFiles (pack);
+    importAndWait (cab, pack);
 
     EXPECT_TRUE (irs.getChildFile ("Pack/Cab/a.wav").existsAsFile());
     EXPECT_LE (cab.getIrFiles().size(), 1);
@@ -716,8 +889,8 @@ TEST_F (CabPanel, AnImportOnAFullDiskTellsEveryFailureAndLeavesNoPartOfAFile)
 
         {
             const auto fault = k.fault();
-            cab.importIrFiles (pack);
-            cab.importIrFiles (single);
+            importAndWait (cab, pack);
+            importAndWait (cab, single);
         }
 
         ASSERT_EQ (told.size(), 2u);
@@ -760,7 +933,7 @@ TEST_F (CabPanel, ImportingAFolderCopiesItWithoutFollowingFolderLinks)
     fs::create_symlink (pathOf (elsewhere), pathOf (source.getChildFile ("linked.wav")));
 
     CabComponent cab (processor);
-    cab.importIrFiles (source);
+    importAndWait (cab, source);
 
     const auto copy = irs.getChildFile ("Room_1");
     ASSERT_TRUE (copy.isDirectory());
@@ -778,7 +951,7 @@ TEST_F (CabPanel, AFolderWithoutANameBeforeItsDotKeepsItsWholeName)
     writeIr (source.getChildFile ("h.wav"));
 
     CabComponent cab (processor);
-    cab.importIrFiles (source);
+    importAndWait (cab, source);
 
     EXPECT_TRUE (irs.getChildFile (".cabs/h.wav").existsAsFile());
     EXPECT_FALSE (irs.getChildFile ("h.wav").exists());
@@ -802,7 +975,7 @@ TEST_F (CabPanel, ImportRefusesWhatLiesInsideOrHoldsTheIrsFolder)
                                  linkIntoIrs, linkIntoIrs.getChildFile ("Room"), linkToRoot, linkToFile,
                                  outside.getChildFile ("missing.wav"), juce::File() })
     {
-        cab.importIrFiles (refused);
+        importAndWait (cab, refused);
         EXPECT_EQ (treeOf (irs), before) << refused.getFullPathName();
     }
 }

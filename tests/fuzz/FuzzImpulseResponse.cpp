@@ -1,7 +1,7 @@
 // Impulse-response files as the cabinet reads them. Whatever the bytes, reading either refuses
 // them or gives a response that keeps every rule the stage relies on: a rate it accepts, frames no
 // more than the bytes and the longest length allows, every sample finite and within bound, some
-// energy. Prepared for a stage's rate, a response is either nothing or finite, no longer than the
+// energy; and the judgement of the headers alone takes every file the reader takes. Prepared for a stage's rate, a response is either nothing or finite, no longer than the
 // cap and scaled to an energy of 1/64.
 //
 // While searching, an input is read from memory and prepared for 48 kHz, or, when that would give
@@ -130,6 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (readable)
         requireReadRules (response, size);
+    // Whoever judges a file by its headers before handing it on (the import) never turns away one
+    // the reader takes.
+    require (! readable || ZeImpulseResponse::hasUsableHeaders (std::make_unique<juce::MemoryInputStream> (data, size, false)),
+             "the judgement of the headers refuses a file the reader takes");
 
     if (fuzzsupport::isSearching())
     {

@@ -259,6 +259,28 @@ inline juce::File writeSparseResponse (const juce::File& file, juce::int64 size)
     return written ? file : juce::File();
 }
 
+// A recorder's take of `size` bytes: the header of a 48 kHz stereo 24-bit WAV file whose data
+// fills the rest, which is a hole in a sparse file (it reads as silence, and nothing of it is on the
+// disk). None when it cannot be written.
+inline juce::File writeSparseTake (const juce::File& file, juce::int64 size)
+{
+    juce::MemoryOutputStream header;
+    header.write ("RIFF", 4);
+    header.writeInt ((int) (juce::uint32) (size - 8));
+    header.write ("WAVE", 4);
+    header << fmtChunk (1, 2, 48000, 24);
+    header.write ("data", 4);
+    header.writeInt ((int) (juce::uint32) (size - 44));
+
+    file.deleteFile();
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = fd >= 0 && ::pwrite (fd, header.getData(), header.getDataSize(), 0) == (ssize_t) header.getDataSize()
+                         && ::ftruncate (fd, (off_t) size) == 0;
+    if (fd >= 0)
+        ::close (fd);
+    return written ? file : juce::File();
+}
+
 struct OddResponse
 {
     const char* name;      // the case, as a test names it
