@@ -70,7 +70,7 @@ void loadAndRun (std::string_view text)
 } // namespace
 
 // The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
-// the search's checks, then for every check: about ten times the most seen in ten runs with the
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
 // machine running three to four times as much work as it has cores: 105 ms searching (texts up to
 // 2 kB), 96 ms for a model with every check.
 const fuzzsupport::CostLimit fuzzsupport::costLimit { { 1.0, 5.0 }, { 1.0, 10.0 } };

@@ -24,7 +24,7 @@ void requireStoredStateReadsBack (const juce::MemoryBlock& state)
 } // namespace
 
 // The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
-// the search's checks, then for every check: about ten times the most seen in ten runs with the
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
 // machine running three to four times as much work as it has cores: 930 ms for a 1.4 MB text
 // searching, 401 ms for 1 MB with every check.
 const fuzzsupport::CostLimit fuzzsupport::costLimit { { 0.5, 7.0 }, { 0.5, 6.0 } };

@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 }
 
 // The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
-// the search's checks, then for every check: about ten times the most seen in ten runs with the
-// machine running three to four times as much work as it has cores: 84 ms searching, 4.9 s for the
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: 162 ms searching, 4.9 s for the
 // longest response (160 kB) with every check (prepared at four rates and played).
 const fuzzsupport::CostLimit fuzzsupport::costLimit { { 1.0, 10.0 }, { 1.0, 300.0 } };
 

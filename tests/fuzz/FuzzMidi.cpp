@@ -258,9 +258,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 }
 
 // The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
-// the search's checks, then for every check: about ten times the most seen in ten runs with the
-// machine running three to four times as much work as it has cores: 159 ms for an input of texts
-// and blocks searching, 19 ms with every check.
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: 173 ms for an input of texts
+// and blocks searching, 27 ms with every check.
 const fuzzsupport::CostLimit fuzzsupport::costLimit { { 2.0, 10.0 }, { 1.0, 10.0 } };
 
 int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 }
 
 // The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
-// the search's checks, then for every check: about ten times the most seen in ten runs with the
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
 // machine running three to four times as much work as it has cores: 74 ms for a packet.
 const fuzzsupport::CostLimit fuzzsupport::costLimit { { 1.0, 5.0 }, { 1.0, 5.0 } };
 

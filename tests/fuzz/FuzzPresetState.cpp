@@ -143,9 +143,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 }
 
 // The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
-// the search's checks, then for every check: about ten times the most seen in ten runs with the
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
 // machine running three to four times as much work as it has cores: searching, 2.1 s for 112 kB of
-// entities (the most a value takes) and 3.9 s per MB for 1 MB of unknown elements; with every check
+// entities (the most a value takes) and 4.2 s per MB for 1 MB of unknown elements; with every check
 // (a whole state saved and restored twice, a preset saved and read back), 7.6 s and 11.4 s per MB.
 const fuzzsupport::CostLimit fuzzsupport::costLimit { { 20.0, 22.0 }, { 72.0, 48.0 } };
 

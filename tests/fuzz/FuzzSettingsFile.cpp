@@ -134,9 +134,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 }
 
 // The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
-// the search's checks, then for every check: about ten times the most seen in ten runs with the
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
 // machine running three to four times as much work as it has cores: searching, 1.2 s for 1.4 MB
-// (840 ms per MB); 560 ms for 1 MB with every check.
+// (840 ms per MB); 600 ms per MB with every check.
 const fuzzsupport::CostLimit fuzzsupport::costLimit { { 1.0, 9.0 }, { 1.0, 5.0 } };
 
 int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
