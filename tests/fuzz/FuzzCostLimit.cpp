@@ -37,8 +37,8 @@ const char* checksName()
     return fuzzsupport::isSearching() ? "search checks" : "every check";
 }
 
-// An input's time per megabyte from this size on: below it, most of an input's time is what
-// every input costs.
+// The time per megabyte is reported for inputs of this size and more: below it, most of an input's
+// time is what every input costs.
 constexpr std::size_t largeInput = 256 * 1024;
 
 // How near the run's inputs came to their limits, printed when the run ends.
