@@ -111,13 +111,14 @@ void expectSignalsEqual (const std::vector<float>& actual, const std::vector<flo
 }
 
 // Runs silence until the engine has swapped to a response of the given length and finished its
-// 50 ms crossfade; counts allocations on this thread meanwhile. False if it never arrives.
+// 50 ms crossfade; counts allocations on this thread meanwhile. False if it never arrives within a
+// minute or more (only a broken build takes that long, whatever else the machine runs).
 bool waitForResponse (ZeCabConvolution& cab, int length, double rate, int blockSize, int& allocationsSeen)
 {
     std::vector<float> silence ((size_t) blockSize, 0.0f);
     allocations::Scope scope;
     bool arrived = false;
-    for (int attempt = 0; attempt < 1000 && ! arrived; ++attempt)
+    for (int attempt = 0; attempt < 12000 && ! arrived; ++attempt)
     {
         std::fill (silence.begin(), silence.end(), 0.0f);
         renderInPlace (cab, silence, blockSize);

@@ -152,9 +152,12 @@ inline int sharedPixels (const ShownShape& a, const ShownShape& b)
     return shared;
 }
 
-// Runs the message loop until the condition holds or a generous time has passed.
+// Runs the message loop until the condition holds. The deadline only stops a broken build from
+// hanging: what these tests wait for (a timer, another thread, the display) comes within a second
+// even under the sanitizers, and on a machine running many times more work than it has cores the
+// wait returns as soon as it comes, so the deadline is far beyond that.
 template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = 5000)
+bool waitFor (Condition condition, int timeoutMs = 60000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())

@@ -88,8 +88,9 @@ inline void click (juce::Component& target, juce::Point<int> position)
 }
 
 // Runs the message loop until `done` holds, for at most `limitMs`; message-loop deliveries from
-// other threads (OSC, posted calls) take an unknown while.
-inline bool runUntil (const std::function<bool()>& done, int limitMs = 3000)
+// other threads (OSC, posted calls) take an unknown while, longer on a busy machine, so the limit
+// only stops a broken build from hanging.
+inline bool runUntil (const std::function<bool()>& done, int limitMs = 60000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
     while (! done())

@@ -7,6 +7,7 @@
 // ctest, and a reproduced failure) goes through ZeAmpModel::loadModel, as the processor loads its
 // models, and a model that loads runs a block.
 
+#include "FuzzCostLimit.h"
 #include "FuzzSupport.h"
 
 #include "dsp/ZeAmpModel.h"
@@ -68,7 +69,13 @@ void loadAndRun (std::string_view text)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+// The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: 105 ms searching (texts up to
+// 2 kB), 96 ms for a model with every check.
+const fuzzsupport::CostLimit fuzzsupport::costLimit { { 1.0, 5.0 }, { 1.0, 10.0 } };
+
+int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text (reinterpret_cast<const char*> (data), size);
 

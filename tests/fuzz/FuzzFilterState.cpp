@@ -4,6 +4,7 @@
 // than the text can hold (a size field alone once asked for gigabytes at every start), never hands
 // on an empty block, and a state the program stored comes back exactly as it was stored.
 
+#include "FuzzCostLimit.h"
 #include "FuzzSupport.h"
 
 #include "standalone/ZeFilterStateText.h"
@@ -22,7 +23,13 @@ void requireStoredStateReadsBack (const juce::MemoryBlock& state)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+// The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: 930 ms for a 1.4 MB text
+// searching, 401 ms for 1 MB with every check.
+const fuzzsupport::CostLimit fuzzsupport::costLimit { { 0.5, 7.0 }, { 0.5, 6.0 } };
+
+int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (size > (std::size_t) INT_MAX)
         return 0;

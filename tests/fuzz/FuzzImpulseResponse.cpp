@@ -12,6 +12,7 @@
 // must take exactly the files the reader takes and play them as finite sound, then at 44.1 and
 // 96 kHz.
 
+#include "FuzzCostLimit.h"
 #include "FuzzSupport.h"
 
 #include "dsp/ZeCabConvolution.h"
@@ -123,7 +124,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+// The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: 162 ms searching, 4.9 s for the
+// longest response (160 kB) with every check (prepared at four rates and played).
+const fuzzsupport::CostLimit fuzzsupport::costLimit { { 1.0, 10.0 }, { 1.0, 300.0 } };
+
+int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     ZeImpulseResponse response;
     const bool readable = response.read (std::make_unique<juce::MemoryInputStream> (data, size, false));

@@ -18,6 +18,7 @@
 // such a message it goes on waiting; every entry of the map reads back from its own text; the
 // parameters, the scene and the slot stay in their ranges.
 
+#include "FuzzCostLimit.h"
 #include "FuzzSupport.h"
 
 #include "processor/StageAction.h"
@@ -256,7 +257,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+// The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: 173 ms for an input of texts
+// and blocks searching, 27 ms with every check.
+const fuzzsupport::CostLimit fuzzsupport::costLimit { { 2.0, 10.0 }, { 1.0, 10.0 } };
+
+int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     const fuzzsupport::InputNamesScope names;
     auto& p = fuzzsupport::processor();

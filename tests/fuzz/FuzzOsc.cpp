@@ -3,6 +3,7 @@
 // from the first scene, no slot, the first effect page and a fresh tap-tempo count; taps come
 // 500 ms apart.
 
+#include "FuzzCostLimit.h"
 #include "FuzzSupport.h"
 
 #include "processor/StageModeFile.h"
@@ -20,7 +21,12 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+// The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: 74 ms for a packet.
+const fuzzsupport::CostLimit fuzzsupport::costLimit { { 1.0, 5.0 }, { 1.0, 5.0 } };
+
+int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& p = fuzzsupport::processor();
     fuzzsupport::startInput (p);

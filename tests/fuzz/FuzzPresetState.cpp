@@ -13,6 +13,7 @@
 // the search has ended, in ctest, and when a single input is repeated. No audio runs: the stages read only parameters in their
 // ranges, which is checked here, and their behaviour over those ranges belongs to their own tests.
 
+#include "FuzzCostLimit.h"
 #include "FuzzSupport.h"
 
 #include "processor/ZePresetBlock.h"
@@ -141,7 +142,14 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+// The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: searching, 2.1 s for 112 kB of
+// entities (the most a value takes) and 4.2 s per MB for 1 MB of unknown elements; with every check
+// (a whole state saved and restored twice, a preset saved and read back), 7.6 s and 11.4 s per MB.
+const fuzzsupport::CostLimit fuzzsupport::costLimit { { 20.0, 22.0 }, { 72.0, 48.0 } };
+
+int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (size > (std::size_t) INT_MAX)
         return 0;

@@ -12,6 +12,7 @@
 // written as the player's file, opened as the program opens it, set aside when it must be, then a
 // value saved and the file opened again.
 
+#include "FuzzCostLimit.h"
 #include "FuzzSupport.h"
 
 #include "standalone/CustomStandaloneFilterApp.h"
@@ -132,7 +133,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+// The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: searching, 1.2 s for 1.4 MB
+// (840 ms per MB); 600 ms per MB with every check.
+const fuzzsupport::CostLimit fuzzsupport::costLimit { { 1.0, 9.0 }, { 1.0, 5.0 } };
+
+int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     const fuzzsupport::InputNamesScope names;
 

@@ -12,6 +12,7 @@
 // byte for byte beside the new one, the completed set-up saved as text and read back, then a slot
 // selection and an edit that saves the file, which is read back.
 
+#include "FuzzCostLimit.h"
 #include "FuzzSupport.h"
 
 #include "processor/StageAction.h"
@@ -201,7 +202,15 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+// The processor time each input may take (FuzzCostLimit.h), in seconds, fixed and per MB, first for
+// the search's checks, then for every check: about ten times the most seen in fifteen runs with the
+// machine running three to four times as much work as it has cores: searching, 2.1 s for 48 kB of
+// kept keys (their count, not their bytes, sets that time: the reader keeps a bounded number) and
+// 990 ms per MB; with every check (files written, loaded, edited and read back), 6.0 s for 88 kB of
+// keys and 3.7 s per MB.
+const fuzzsupport::CostLimit fuzzsupport::costLimit { { 21.0, 5.0 }, { 60.0, 10.0 } };
+
+int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
 {
     const fuzzsupport::InputNamesScope names;
     auto& p = fuzzsupport::processor();

@@ -13,8 +13,9 @@ if [ ${#files[@]} -eq 0 ]; then
 fi
 
 # libFuzzer runs each file named on its command line once, here with every check of the target
-# (not the search's subset). The process's own output is closed: only libFuzzer's report and the
-# sanitizers' go to stderr. The slowest input takes 6 s under the sanitizers on a quiet machine; one
-# that takes ten times that has grown slow (see scripts/fuzz.sh).
+# (not the search's subset), each judged against the processor time its target allows an input of
+# its size (see scripts/fuzz.sh). The process's own output is closed: only libFuzzer's report and
+# the sanitizers' go to stderr. The timeout, by the wall clock, only catches an input that does not
+# end: the slowest takes 12 s of processor time on a busy machine.
 unset VARDO_FUZZ_SEARCH
-exec "$fuzzer" -close_fd_mask=1 -timeout=60 -rss_limit_mb=4096 "${files[@]}"
+exec "$fuzzer" -close_fd_mask=1 -timeout=300 -rss_limit_mb=4096 "${files[@]}"

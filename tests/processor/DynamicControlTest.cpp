@@ -62,11 +62,11 @@ struct HostEvents : juce::AudioProcessorListener
     std::vector<std::string> events;
 };
 
-// Runs the message loop until the parameter reaches the value (or two seconds have passed), so a
-// loaded machine only waits longer.
+// Runs the message loop until the parameter reaches the value (or a minute has passed, which only
+// stops a broken build from hanging), so a loaded machine only waits longer.
 float runTimerUntil (ZePluginAudioProcessor& processor, const juce::String& id, float target)
 {
-    for (int waited = 0; waited < 2000 && std::abs (rawValue (processor, id) - target) > 0.01f; waited += 20)
+    for (int waited = 0; waited < 60000 && std::abs (rawValue (processor, id) - target) > 0.01f; waited += 20)
         harness::runMessageLoop (20);
     return rawValue (processor, id);
 }

@@ -59,10 +59,11 @@ inline bool sameBytes (const juce::MemoryBlock& block, const void* data, size_t 
 }
 
 // Runs the message loop until the settle timer has made the preset ready again; false when it
-// never does (the deadline only stops a broken build from hanging).
+// never does (the deadline, a minute at least, only stops a broken build from hanging: the timer's
+// 300 ms can take several times that on a busy machine).
 inline bool waitUntilReady (const ZePluginAudioProcessor& processor)
 {
-    for (int i = 0; i < 500 && ! processor.isPresetReady(); ++i)
+    for (int i = 0; i < 6000 && ! processor.isPresetReady(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return processor.isPresetReady();
 }

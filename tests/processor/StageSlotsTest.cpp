@@ -207,7 +207,7 @@ TEST_F (StageSlots, ASlotWhosePresetCannotBeReadIsSelectedAndLoadsNothing)
     {
         processor->selectSlot (0);
         ASSERT_EQ (processor->getActivePresetFile(), userPreset);
-        for (int i = 0; i < 500 && ! processor->isPresetReady(); ++i)
+        for (int i = 0; i < 6000 && ! processor->isPresetReady(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         harness::setParameter (*processor, "odDrive", 0.9f);
         ASSERT_TRUE (processor->isPresetModified());
@@ -215,7 +215,7 @@ TEST_F (StageSlots, ASlotWhosePresetCannotBeReadIsSelectedAndLoadsNothing)
         const int calls = listener.calls;
 
         select();
-        for (int i = 0; i < 500 && listener.calls == calls; ++i)
+        for (int i = 0; i < 6000 && listener.calls == calls; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
         EXPECT_EQ (listener.calls, calls + 1);
