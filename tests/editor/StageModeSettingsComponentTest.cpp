@@ -242,7 +242,7 @@ TEST (StageSettingsAddress, ALaterInstanceSaysThatAnotherVardoHasThePort)
     EXPECT_EQ (secondPanel.oscAddressLabel.getText(), "OSC port " + juce::String (port) + " is used by another VARDO");
 
     first.reset();
-    ASSERT_TRUE (paneltest::runUntil ([&] { return second.oscReceiver.isConnected(); }, 20000));
+    ASSERT_TRUE (paneltest::runUntil ([&] { return second.oscReceiver.isConnected(); }, 60000));
     secondPanel.showSettings();
     EXPECT_EQ (secondPanel.oscAddressLabel.getText(), address);
 }

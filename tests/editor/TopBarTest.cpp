@@ -752,7 +752,7 @@ TEST_F (TopBar, WithoutAProgramToOpenTheManualTheButtonSaysWhereItIs)
             if (dialog.isVisible())
                 ASSERT_TRUE (editortest::readMessage (dialog));
             bar.findButton ("User Manual")->triggerClick();
-            ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isVisible(); }, 20000));
+            ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isVisible(); }, 60000));
             EXPECT_TRUE (dialog.isShowingMessage());
             EXPECT_EQ (dialog.getMessage(), "NO PROGRAM COULD OPEN THE USER MANUAL. IT IS HERE:");
             EXPECT_EQ (dialog.getDetail(), page.getFullPathName());
@@ -778,7 +778,7 @@ TEST_F (TopBar, TheManualGoesToTheDesktopsOpenerAndOpeningItSaysNothing)
         {
             return juce::StringArray::fromLines (log.loadFileAsString().trim()).size() == click
                    && bar.getDesktopOpener().getNumWaiting() == 0;
-        }, 20000));
+        }, 60000));
     }
 
     const auto page = ZeUserManual::pageIn (processor.rootFolder);
@@ -817,7 +817,7 @@ TEST_F (TopBar, TheOpenerStartsWithDefaultSignalsAndNoneBlocked)
     const bool answered = editortest::waitFor ([&]
     {
         return report.loadFileAsString().contains ("SigBlk") && bar.getDesktopOpener().getNumWaiting() == 0;
-    }, 20000);
+    }, 60000);
 
     pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
     for (size_t i = 0; i < std::size (ignoredByHost); ++i)

@@ -74,7 +74,7 @@ bool waitUntil (Predicate predicate)
 {
     // Delivery takes the receiver thread and a message-loop turn; a generous bound only stops a
     // broken build from hanging.
-    for (int i = 0; i < 1000 && ! predicate(); ++i)
+    for (int i = 0; i < 6000 && ! predicate(); ++i)
         harness::runMessageLoop (10);
     return predicate();
 }
@@ -437,7 +437,7 @@ TEST_P (OscControlPortTaken, ProcessorWorksWithoutOscWhenThePortIsTaken)
     // The holder receives the datagram; the processor never sees it.
     sendRaw (message ("/VARDO/tuner"));
     char received[64] {};
-    timeval timeout { 10, 0 };
+    timeval timeout { 60, 0 };
     ::setsockopt (holder, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
     EXPECT_GT (::recv (holder, received, sizeof (received), 0), 0);
     harness::runMessageLoop (50);

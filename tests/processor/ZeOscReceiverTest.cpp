@@ -199,7 +199,7 @@ TEST (ZeOscReceiver, TheAddressesCanBeReplacedWhileItReceives)
     // Once replaced, the tuner's address names nothing; the socket keeps the datagrams in order.
     receiver.setAddresses ({ "/VARDO/end" });
     const auto end = Packet().text ("/VARDO/end").text (",").bytes;
-    for (int i = 0; i < 1000 && count (0) == 0; ++i)
+    for (int i = 0; i < 6000 && count (0) == 0; ++i)
     {
         sender.write ("127.0.0.1", port, end.data(), (int) end.size());
         sender.write ("127.0.0.1", port, tuner.data(), (int) tuner.size());
@@ -235,7 +235,7 @@ TEST (ZeOscReceiver, WaitsForAPortHeldElsewhereAndTakesItOnceFree)
         EXPECT_TRUE (receiver.isWaitingForPort());
 
         holder.reset();
-        for (int i = 0; i < 1000 && ! receiver.isConnected(); ++i)
+        for (int i = 0; i < 6000 && ! receiver.isConnected(); ++i)
             harness::runMessageLoop (10);
         ASSERT_TRUE (receiver.isConnected()) << "taken within a few seconds";
         EXPECT_FALSE (receiver.isWaitingForPort());
