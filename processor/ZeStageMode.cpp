@@ -3,6 +3,7 @@
 #include "processor/StageAction.h"
 #include "processor/StageModeFile.h"
 #include "processor/ZeFileWrite.h"
+#include "processor/ZePlayerFile.h"
 #include "processor/ZeUserFolder.h"
 
 #include <iostream>
@@ -19,10 +20,12 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
     const auto* defaultBytes = StageModeFile::getDefaultFileData();
     const auto defaultSize = (size_t) StageModeFile::getDefaultFileSize();
 
-    // Normally installed with the factory content; a player who deleted it gets it back.
+    // Normally installed with the factory content; a player who deleted it gets it back. A link
+    // there that leads nowhere now is the player's (ZePlayerFile) and is not written through.
     if (! stageModeFile.exists())
     {
-        StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
+        if (ZePlayerFile::isFree (stageModeFile))
+            StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
         return StageModeFile::makeDefault();
     }
 
@@ -30,14 +33,15 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
 
     // A file that is not JSON, or whose top level is not an object, may still hold a player's
     // hand-made work: it is moved aside, never overwritten, and the session runs on the defaults.
-    // A folder marked read-only is left as it is, as every writer of the folder leaves it. The
-    // player hears where the file is kept, as of the settings file.
+    // A folder marked read-only is left as it is, as every writer of the folder leaves it, and so
+    // is a link of the player's. The player hears where the file is kept, as of the settings file.
     if (! reading.usable)
     {
         const auto folder = stageModeFile.getParentDirectory();
         const auto backup = folder.getNonexistentChildFile (stageModeFile.getFileNameWithoutExtension() + "_unreadable",
                                                             stageModeFile.getFileExtension(), true);
-        if (! ZeFileWrite::isMarkedReadOnly (folder) && stageModeFile.moveFileTo (backup))
+        if (! ZeFileWrite::isMarkedReadOnly (folder) && ZePlayerFile::mayProductWrite (stageModeFile)
+            && stageModeFile.moveFileTo (backup))
         {
             StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
             tellPlayer ("STAGE MODE UNREADABLE, DEFAULTS IN USE. THE FILE IS KEPT AS:", backup.getFullPathName());
@@ -54,10 +58,11 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
     }
 
     // Parts that were missing or damaged are filled from the defaults and older files completed,
-    // in memory; the result is written once. When the write fails, or the completed file would be
-    // past the bounds it must be read within, the session still runs on the completed data, the
-    // file stays as it was, and the next start simply completes it again.
-    if (reading.isCompleted())
+    // in memory; the result is written once, never through a link of the player's. When it is not
+    // written, or the completed file would be past the bounds it must be read within, the session
+    // still runs on the completed data, the file stays as it was, and the next start simply
+    // completes it again.
+    if (reading.isCompleted() && ZePlayerFile::mayProductWrite (stageModeFile))
     {
         stageModeData = reading.data;
         saveStageModeFile();
