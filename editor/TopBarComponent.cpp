@@ -27,9 +27,6 @@ bool hasNoFile (const juce::File& file)
     return file.getFullPathName().isEmpty() || ! file.existsAsFile();
 }
 
-// The names an import may not take in `folder`: every entry's, not only the listed presets'. A
-// link of the player's that leads nowhere now is listed as nothing, and a copy under its name
-// would be written where it leads.
 // The file of `lists` that is `file`, reached by whatever name; none when there is none.
 juce::File findSameFile (const juce::File& file, std::initializer_list<juce::Array<juce::File>> lists)
 {
@@ -40,6 +37,9 @@ juce::File findSameFile (const juce::File& file, std::initializer_list<juce::Arr
     return {};
 }
 
+// The names an import may not take in `folder`: every entry's, not only the listed presets'. A
+// link of the player's that leads nowhere now is listed as nothing, and a copy under its name
+// would be written where it leads.
 juce::StringArray namesTakenIn (const juce::File& folder)
 {
     juce::StringArray names;

@@ -225,11 +225,11 @@ bool ZePlayerFile::isFactoryFileToRestore (const juce::File& name, juce::int64 c
     if (! name.exists() || name.isDirectory())
         return true;
 
-    // A file in place is the player's version when written from the cut-off on, or marked
-    // read-only; an empty one is no copy of anything.
-    if (name.getSize() == 0)
-        return true;
-    return name.getLastModificationTime().toMilliseconds() < cutOffMillis && ! ZeFileWrite::isMarkedReadOnly (name);
+    // A file in place is the player's version when marked read-only, or written from the cut-off
+    // on unless empty: an empty one is no copy of anything.
+    if (ZeFileWrite::isMarkedReadOnly (name))
+        return false;
+    return name.getSize() == 0 || name.getLastModificationTime().toMilliseconds() < cutOffMillis;
 }
 
 bool ZePlayerFile::isSameFile (const juce::File& a, const juce::File& b)

@@ -272,6 +272,34 @@ const Path paths[] = {
           EXPECT_TRUE (live.linkStays());
       } },
 
+    // Save as asks before it writes at a name a link of the player's holds, whatever it leads to;
+    // an import never takes such a name.
+    { "presetNameOfALinkIsTakenForSaveAsAndImport",
+      [] (Kind kind)
+      {
+          const auto live = place (kind, "Presets/User/Live.xml", presetBytes());
+          const auto endBefore = bytesOf (live.end);
+          ZePluginAudioProcessor processor;
+          Editor e (processor);
+          auto& bar = e.bar();
+
+          bar.showSaveAsDialog();
+          bar.getSaveAsDialog().getNameEditor().setText ("Live", false);
+          bar.savePresetAs();
+          EXPECT_EQ (bar.getConfirmDialog().getMessage(), "REPLACE PRESET \"LIVE\" ?");
+          bar.getConfirmDialog().getBackButton().triggerClick();
+          ASSERT_TRUE (editortest::waitFor ([&] { return ! bar.getConfirmDialog().isVisible(); }));
+
+          const auto elsewhere = home().getChildFile ("Elsewhere/Live.xml");
+          elsewhere.getParentDirectory().createDirectory();
+          elsewhere.replaceWithData (factoryPresetData[2], (size_t) factoryPresetSizes[2]);
+          bar.loadPresetFile ({ elsewhere });
+
+          EXPECT_EQ (processor.getActivePresetFile(), root().getChildFile ("Presets/User/Live_1.xml"));
+          EXPECT_EQ (bytesOf (live.end), endBefore);
+          EXPECT_TRUE (live.linkStays());
+      } },
+
     // A stage-mode edit (the player's), likewise.
     { "stageModeEditLandsWhereTheLinkLeads",
       [] (Kind kind)
