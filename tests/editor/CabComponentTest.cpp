@@ -1080,6 +1080,9 @@ TEST_F (CabPanel, DeletingFromTheMenuAsksFirstAndNamesWhatGoes)
     // Accented names go into capitals whatever the locale the process runs in.
     const auto creme = writeIr (irs.getChildFile (juce::CharPointer_UTF8 ("My Cabs é/Crème.wav")), 4);
     const auto brulee = writeIr (irs.getChildFile (juce::CharPointer_UTF8 ("My Cabs é/Brûlée.wav")));
+    // A link goes as a link: the question says so, and counts nothing it leads to.
+    const auto linked = irs.getChildFile ("Linked.wav");
+    fs::create_symlink (pathOf (brulee), pathOf (linked));
 
     CabComponent cab (processor);
     ConfirmComponent dialog;
@@ -1093,6 +1096,7 @@ TEST_F (CabPanel, DeletingFromTheMenuAsksFirstAndNamesWhatGoes)
         const char* question;
         juce::File doomed;
     } cases[] = {
+        { linked, 2, "DELETE LINK \"LINKED\" ?", linked },
         { x, 2, "DELETE IR \"X\" ?", x },
         { c, 3, "DELETE FOLDER \"ROOM\" WITH 3 FILES ?", room },
         { single, 3, "DELETE FOLDER \"CABS/SINGLE\" WITH 1 FILE ?", single.getParentDirectory() },
