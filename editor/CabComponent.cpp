@@ -4,6 +4,7 @@
 #include "editor/ZeIrImport.h"
 #include "editor/ZePanelHelpers.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZePlayerFile.h"
 #include "processor/ZePluginAudioProcessor.h"
 
 #include <algorithm>
@@ -45,12 +46,6 @@ bool isStrictlyInside (const fs::path& inner, const fs::path& outer)
             return false;
 
     return i != inner.end();
-}
-
-bool isSymbolicLink (const juce::File& file)
-{
-    std::error_code error;
-    return fs::is_symlink (fs::symlink_status (toPath (file), error));
 }
 
 juce::File fileOf (const juce::String& path)
@@ -535,56 +530,59 @@ void CabComponent::tellImportOutcome (const juce::File& chosen, bool isFolder, c
               unlisted.joinIntoString (", "));
 }
 
-juce::File CabComponent::findDeletionTarget (bool folder) const
+CabComponent::Deletion CabComponent::findDeletionTarget (bool folder) const
 {
     const auto& cabinet = audioProcessor.cabinet;
-    const auto current = cabinet.getImpulseResponseFile();
-    const auto defaultPath = cabinet.getDefaultImpulseResponseFile();
-    const auto currentFile = fileOf (current);
-    const auto realRoot = realPathOf (irRootFolder);
+    const auto current = fileOf (cabinet.getImpulseResponseFile());
+    const auto defaultFile = fileOf (cabinet.getDefaultImpulseResponseFile());
+    const auto quoted = "\"" + ZeCapitals::of (current.getFileNameWithoutExtension()) + "\"";
 
-    if (currentFile == juce::File() || realRoot.empty())
-        return {};
+    // As the list shows it: below the IRs folder as named, links on the way allowed (ZePlayerFile).
+    const auto named = ZePlayerFile::findNamedBelow (irRootFolder, current);
+    if (named == juce::File())
+        return { {}, "NOTHING DELETED: IR " + quoted + " LIES OUTSIDE THE IRS FOLDER" };
 
     if (! folder)
     {
-        if (current == defaultPath)
-            return {};
+        // Never the default, also under another spelling of its path.
+        if (named == defaultFile || (! ZePlayerFile::isLink (named) && ZePlayerFile::isSameFile (named, defaultFile)))
+            return { {}, "IR " + quoted + " NOT DELETED: IT IS THE DEFAULT RESPONSE" };
+        if (! named.hasFileExtension ("wav"))
+            return { {}, "IR " + quoted + " NOT DELETED: IT IS NO WAV FILE" };
 
-        // Only a plain WAV file whose real location lies inside the IRs folder, and never the
-        // default under another spelling of its path.
-        std::error_code error;
-        const auto realCurrent = realPathOf (currentFile);
-        if (isSymbolicLink (currentFile)
-            || ! currentFile.hasFileExtension ("wav")
-            || ! fs::is_regular_file (fs::symlink_status (toPath (currentFile), error))
-            || ! isStrictlyInside (realCurrent, realRoot)
-            || realCurrent == realPathOf (fileOf (defaultPath)))
-            return {};
-
-        return currentFile;
+        const auto whyNot = ZePlayerFile::findWhyNotDeleted (irRootFolder, named, { defaultFile });
+        return whyNot.isEmpty() ? Deletion { named, {} } : Deletion { {}, "IR " + quoted + " NOT DELETED: " + whyNot };
     }
 
-    const auto holder = currentFile.getParentDirectory();
-    if (holder == audioProcessor.irFolder)
-        return {};
+    const auto holder = named.getParentDirectory();
+    if (holder == irRootFolder)
+        return { {}, "NO FOLDER TO DELETE: IR " + quoted + " LIES DIRECTLY IN THE IRS FOLDER" };
 
-    // The folder itself, not a link to one, and really inside the IRs folder: a link inside it
-    // must not lead the deletion elsewhere.
-    if (isSymbolicLink (holder) || ! isStrictlyInside (realPathOf (holder), realRoot))
-        return {};
-
-    return holder;
+    const auto whyNot = ZePlayerFile::findWhyNotDeleted (irRootFolder, holder, { defaultFile });
+    return whyNot.isEmpty() ? Deletion { holder, {} }
+                            : Deletion { {}, "FOLDER \"" + ZeCapitals::of (holder.getRelativePathFrom (irRootFolder)) + "\" NOT DELETED: " + whyNot };
 }
 
 void CabComponent::askDeleteIrOrFolder (bool folder)
 {
-    const auto target = findDeletionTarget (folder);
-    if (target == juce::File() || askToConfirm == nullptr)
+    const auto deletion = findDeletionTarget (folder);
+    const auto target = deletion.target;
+    if (target == juce::File())
+    {
+        tell (deletion.whyNot, audioProcessor.cabinet.getImpulseResponseFile());
+        return;
+    }
+    if (askToConfirm == nullptr)
         return;
 
+    // A link goes as a link: what it leads to stays, so its files are not counted.
     juce::String question;
-    if (folder)
+    if (ZePlayerFile::isLink (target))
+    {
+        question << "DELETE LINK \"" << ZeCapitals::of (folder ? target.getRelativePathFrom (irRootFolder) : target.getFileNameWithoutExtension())
+                 << "\" ?";
+    }
+    else if (folder)
     {
         const int files = countFilesIn (target);
         question << "DELETE FOLDER \"" << ZeCapitals::of (target.getRelativePathFrom (irRootFolder)) << "\" WITH " << files
@@ -599,24 +597,45 @@ void CabComponent::askDeleteIrOrFolder (bool folder)
     // open (a preset load, a stage action), the answer deletes nothing.
     askToConfirm (question, [safe = juce::Component::SafePointer<CabComponent> (this), folder, target]
     {
-        if (safe != nullptr && safe->findDeletionTarget (folder) == target)
+        if (safe != nullptr && safe->findDeletionTarget (folder).target == target)
             safe->deleteIrOrFolder (folder);
     });
 }
 
 void CabComponent::deleteIrOrFolder (bool folder)
 {
-    const auto target = findDeletionTarget (folder);
+    const auto deletion = findDeletionTarget (folder);
+    const auto target = deletion.target;
     if (target == juce::File())
+    {
+        tell (deletion.whyNot, audioProcessor.cabinet.getImpulseResponseFile());
         return;
+    }
 
-    if (folder)
-        target.deleteRecursively (false);
-    else
-        target.deleteFile();
+    const auto removal = ZePlayerFile::remove (target);
 
-    audioProcessor.cabinet.setImpulseResponseFile (audioProcessor.cabinet.getDefaultImpulseResponseFile());
-    refreshIrList();
-    irBox.setSelectedId (getCurrentIrItemId(), juce::dontSendNotification);
-    markPresetModified();
+    // What is still there stays listed, and the current file chosen while it is there.
+    auto& cabinet = audioProcessor.cabinet;
+    const bool currentGone = ZePlayerFile::isFree (fileOf (cabinet.getImpulseResponseFile()));
+    if (currentGone)
+        cabinet.setImpulseResponseFile (cabinet.getDefaultImpulseResponseFile());
+    rereadIrFolder();
+
+    if (currentGone)
+        markPresetModified();
+
+    if (removal.result.failed())
+    {
+        const auto reason = removal.result.getErrorMessage();
+        if (! folder)
+            tell ("IR \"" + ZeCapitals::of (target.getFileNameWithoutExtension()) + "\" NOT DELETED: " + reason, target.getFullPathName());
+        else if (removal.filesLeft >= removal.files)
+            tell ("FOLDER \"" + ZeCapitals::of (target.getRelativePathFrom (irRootFolder)) + "\" NOT DELETED: " + reason,
+                  target.getFullPathName());
+        else
+            tell ("FOLDER \"" + ZeCapitals::of (target.getRelativePathFrom (irRootFolder)) + "\" ONLY PARTLY DELETED: " + reason,
+                  (removal.filesLeft > 0 ? juce::String (removal.filesLeft) + " of " + juce::String (removal.files) + " files are still in "
+                                         : juce::String ("Its files are gone, the folder is still there: "))
+                      + target.getFullPathName());
+    }
 }

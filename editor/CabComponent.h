@@ -18,9 +18,11 @@ class ZePluginAudioProcessor;
 // files through a small menu. The cabinet stage owns the current and default paths and the
 // loading; the panel hands it a path and is told when a preset load changed it.
 //
-// Files and folders are removed only when their real location lies inside the IRs folder, so
-// neither a path restored from elsewhere nor a link inside the folder can make the panel delete
-// anything outside it.
+// Files and folders are removed as the list shows them, below the IRs folder as named, links on
+// the way allowed (ZePlayerFile): a link goes as a link, never what it leads to; never the
+// default response, nor a folder that holds it or the IRs folder. A delete that cannot go, or
+// goes only in part, is told with the reason; what is still there stays listed, and the current
+// file chosen while it is there.
 //
 // The list and the import take files named ".wav" in any letter case. Only such files that the
 // cabinet can read are imported (what the list shows; ZeIrImport), a write that fails leaves no
@@ -71,9 +73,11 @@ public:
     void handleManageMenuResult (int result);
     // Asks through `askToConfirm` about deleting the current file (false) or the folder that holds
     // it (true), naming it, and for a folder how many files it holds; deletes only once confirmed,
-    // and only what the question named. Nothing is asked when there is nothing it may delete.
+    // and only what the question named. When there is nothing it may delete, the player is told
+    // why instead.
     void askDeleteIrOrFolder (bool folder);
-    // false: deletes the current file; true: the folder that holds it. Then the default returns.
+    // false: deletes the current file; true: the folder that holds it. Then the default returns,
+    // unless the current file is still there.
     void deleteIrOrFolder (bool folder);
 
     // Shows a question and runs the action when the player confirms it (the editor hands it to
@@ -109,8 +113,14 @@ private:
     void finishImport (const juce::File& chosen, bool isFolder, const ZeIrImport::Outcome& outcome);
     void tellImportOutcome (const juce::File& chosen, bool isFolder, const ZeIrImport::Outcome& outcome);
     void paintImportProgress (juce::Graphics& g);
+    struct Deletion
+    {
+        juce::File target;
+        // Without a target: the player's message saying why nothing goes.
+        juce::String whyNot;
+    };
     // The current file, or the folder that holds it, when the panel may delete it; else none.
-    juce::File findDeletionTarget (bool folder) const;
+    Deletion findDeletionTarget (bool folder) const;
     void step (int direction);
     void reselectCurrentFile();
     void markPresetModified();

@@ -52,6 +52,8 @@ ConfirmComponent::ConfirmComponent()
 
 ConfirmComponent::~ConfirmComponent()
 {
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (this);
     for (auto* button : buttons)
         button->setLookAndFeel (nullptr);
 }
@@ -141,8 +143,34 @@ void ConfirmComponent::takeClicks()
 
 void ConfirmComponent::visibilityChanged()
 {
+    followWindowKeys();
     if (! isVisible())
         updateHover();
+}
+
+void ConfirmComponent::parentHierarchyChanged()
+{
+    followWindowKeys();
+}
+
+void ConfirmComponent::followWindowKeys()
+{
+    auto* window = isVisible() ? getTopLevelComponent() : nullptr;
+    if (window == this)
+        window = nullptr;
+    if (window == keyWindow.getComponent())
+        return;
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (this);
+    keyWindow = window;
+    if (window != nullptr)
+        window->addKeyListener (this);
+}
+
+bool ConfirmComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return isShowing() && keyPressed (key);
 }
 
 void ConfirmComponent::updateHover()

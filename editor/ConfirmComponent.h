@@ -19,12 +19,16 @@
 // Escape answers as BACK does, and closes a message as OK does. The dialog takes the keyboard
 // focus as it opens, when its window has the system's focus, only from nothing or from what it
 // covers: a player typing into a field elsewhere goes on typing there, and the host keeps its keys.
+// Wherever in its window the keyboard is, an Escape that nothing there takes reaches the dialog
+// all the same: a click on a button that takes no keyboard focus (Delete, the cabinet's menu)
+// hands it to whatever control of the window takes it, outside the dialog.
 //
 // A message comes unbidden, maybe just as the player clicks where it appears (Save, the preset
 // list): for inputGuardMs after it appears the dialog lets clicks through to what lies beneath,
 // and only then takes them. A question comes from the player's own click and takes clicks at once.
 class ConfirmComponent : public juce::Component,
-                         private juce::Timer
+                         private juce::Timer,
+                         private juce::KeyListener
 {
 public:
     ConfirmComponent();
@@ -33,6 +37,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress& key) override;
 
     // Long enough for a click already on its way when the message appears (a player reacts to
@@ -87,6 +92,11 @@ private:
     void takeClicks();
     void takeFocusIfFree();
     void updateHover();
+    // Listens to the keys of the dialog's window while it shows.
+    void followWindowKeys();
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
+    juce::Component::SafePointer<juce::Component> keyWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmComponent)
 };

@@ -4,6 +4,7 @@
 #include "editor/ZeColourVariants.h"
 #include "editor/ZeFileDisplayName.h"
 #include "processor/ZeConstants.h"
+#include "processor/ZePlayerFile.h"
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserFolder.h"
 #include "processor/ZeUserManual.h"
@@ -24,6 +25,27 @@ juce::Array<juce::File> listPresetFilesByPath (const juce::File& folder)
 bool hasNoFile (const juce::File& file)
 {
     return file.getFullPathName().isEmpty() || ! file.existsAsFile();
+}
+
+// The file of `lists` that is `file`, reached by whatever name; none when there is none.
+juce::File findSameFile (const juce::File& file, std::initializer_list<juce::Array<juce::File>> lists)
+{
+    for (const auto& list : lists)
+        for (const auto& listed : list)
+            if (ZePlayerFile::isSameFile (listed, file))
+                return listed;
+    return {};
+}
+
+// The names an import may not take in `folder`: every entry's, not only the listed presets'. A
+// link of the player's that leads nowhere now is listed as nothing, and a copy under its name
+// would be written where it leads.
+juce::StringArray namesTakenIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        names.add (zeFileDisplayName (entry.getFullPathName()));
+    return names;
 }
 } // namespace
 
@@ -335,8 +357,9 @@ void TopBarComponent::savePresetAs()
     if (target.getParentDirectory() != userFolder)
         return;
 
-    // Another preset's file is replaced only when the player says so; NO brings the name back.
-    if (target.exists())
+    // Another preset's file is replaced only when the player says so; NO brings the name back. So is
+    // a link of the player's there, even one that leads nowhere now.
+    if (! ZePlayerFile::isFree (target))
     {
         confirmDialog.showQuestion ("REPLACE PRESET \"" + ZeCapitals::of (name) + "\" ?",
                                     [this, target] { writePresetAs (target); }, "REPLACE", "NO",
@@ -379,7 +402,23 @@ void TopBarComponent::askDeletePreset()
 
 void TopBarComponent::deleteActivePreset()
 {
-    processor.getActivePresetFile().deleteFile();
+    // A preset reached through a linked folder goes from there; a preset that is a link goes as a
+    // link, and what it leads to stays (ZePlayerFile).
+    const auto file = processor.getActivePresetFile();
+    const auto whyNot = ZePlayerFile::findWhyNotDeleted (processor.presetFolder, file,
+                                                         { processor.getDefaultPresetFile(), processor.stageModeFile });
+    const auto removal = whyNot.isEmpty() ? ZePlayerFile::remove (file) : ZePlayerFile::Removal { juce::Result::fail (whyNot), 1, 1 };
+
+    if (removal.result.failed())
+    {
+        // Still there: it stays the active preset, listed and chosen.
+        tell ("PRESET \"" + ZeCapitals::of (zeFileDisplayName (file.getFullPathName())) + "\" NOT DELETED: "
+                  + removal.result.getErrorMessage(),
+              file.getFullPathName());
+        rereadPresetFolders();
+        return;
+    }
+
     processor.setActivePresetFile (juce::File(), false, true);
 
     refreshPresetList();
@@ -413,9 +452,8 @@ juce::String TopBarComponent::makeImportName (const juce::String& baseName, juce
 void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles)
 {
     // Taken names as the folder holds them now: a preset copied in meanwhile is never written over.
-    juce::StringArray takenNames;
-    for (const auto& file : listPresetFilesByPath (userFolder))
-        takenNames.add (zeFileDisplayName (file.getFullPathName()));
+    auto takenNames = namesTakenIn (userFolder);
+    const auto factoryListed = listPresetFilesByPath (factoryFolder), userListed = listPresetFilesByPath (userFolder);
 
     juce::Array<juce::File> refused;
     // The first copy that could not be written, and why: the player hears of it before anything
@@ -430,6 +468,15 @@ void TopBarComponent::loadPresetFile (const juce::Array<juce::File>& chosenFiles
         if (chosen.isAChildOf (factoryFolder) || chosen.isAChildOf (userFolder))
         {
             processor.setActivePresetFile (chosen, true, true);
+            showActivePreset();
+            continue;
+        }
+
+        // A dialog may name a preset of the lists by where it really lies (through a linked
+        // folder or a link): that preset is loaded, never copied in beside itself.
+        if (const auto listed = findSameFile (chosen, { factoryListed, userListed }); listed != juce::File())
+        {
+            processor.setActivePresetFile (listed, true, true);
             showActivePreset();
             continue;
         }

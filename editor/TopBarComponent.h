@@ -28,7 +28,12 @@
 // from the refused item, so stepping can pass it.
 //
 // A save that fails (Save or Save as) writes nothing, says which file and why in the same dialog,
-// and leaves the active preset, its star and the old file as they were.
+// and leaves the active preset, its star and the old file as they were. A delete that fails says
+// so the same way; the preset stays active, listed and chosen.
+//
+// The lists show the presets as the player reaches them through the Presets folder, links on the
+// way allowed (ZePlayerFile): a preset the search dialog names by where it really lies is the
+// listed one, not a file to copy in.
 //
 // The two preset folders are read again whenever the list opens, before Previous and Next step and
 // before an import picks a free name, so presets copied in while the program runs are there.

@@ -3,6 +3,7 @@
 #include "processor/StageModeFile.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZeFileWrite.h"
+#include "processor/ZePlayerFile.h"
 #include "processor/ZeUserFolder.h"
 #include "processor/ZeUserManual.h"
 
@@ -20,26 +21,19 @@ struct Unwritten
     juce::String reason;
 };
 
-// Writes one factory file unless a copy from the cut-off on is in place. An empty file is no copy
-// of anything (earlier versions left factory files empty on a full disk) and is written like a
-// missing one; a non-empty one may be the player's own version and stays. So does a file the
-// player marked read-only. A failed write leaves the entry as it was (no file, or the old one).
+// Writes one factory file unless the player's own version stands at its name (ZePlayerFile: a
+// link, a file written from the cut-off on, a file marked read-only). A failed write leaves the
+// entry as it was (no file, or the old one).
 juce::Result restoreFactoryFile (const juce::File& target, const char* data, std::uint64_t size, juce::int64 cutOff)
 {
-    if (target.exists())
-    {
-        const bool empty = target.existsAsFile() && target.getSize() == 0;
-        if (! empty && target.getLastModificationTime().toMilliseconds() >= cutOff)
-            return juce::Result::ok();
-        if (target.existsAsFile() && ZeFileWrite::isMarkedReadOnly (target))
-            return juce::Result::ok();
+    if (! ZePlayerFile::isFactoryFileToRestore (target, cutOff))
+        return juce::Result::ok();
 
-        // A folder in the way goes only when empty: whatever the player keeps in it stays.
-        if (target.isDirectory() && ! target.deleteFile())
-            return juce::Result::fail ("THERE IS A FOLDER OF THAT NAME");
-    }
+    // A folder in the way goes only when empty: whatever the player keeps in it stays.
+    if (target.isDirectory() && ! target.deleteFile())
+        return juce::Result::fail ("THERE IS A FOLDER OF THAT NAME");
 
-    return ZeFileWrite::replace (target, data, (size_t) size);
+    return ZeFileWrite::replace (target, data, (size_t) size, ZePlayerFile::Writer::product);
 }
 
 // The player's IRs folder may hold a library of thousands of responses in many folders; a host
@@ -83,7 +77,7 @@ void ZePluginAudioProcessor::installFactoryContent()
     rootFolder = hasUserFolder ? documents.getChildFile ("VARDO") : juce::File();
     irFolder = hasUserFolder ? rootFolder.getChildFile ("IRs") : juce::File();
     presetFolder = hasUserFolder ? rootFolder.getChildFile ("Presets") : juce::File();
-    stageModeFile = hasUserFolder ? presetFolder.getChildFile ("StageMode.json") : juce::File();
+    stageModeFile = ZePlayerFile::stageModeFileIn (presetFolder);
     defaultPresetFile = hasUserFolder ? presetFolder.getChildFile (juce::String (factoryPresetFiles[0])) : juce::File();
 
     if (hasUserFolder)
@@ -98,11 +92,12 @@ void ZePluginAudioProcessor::installFactoryContent()
         rootFolder.createDirectory();
         presetFolder.createDirectory();
 
-        // Never replaced once there, whatever its age: it holds the player's stage set-up. The
-        // stage-mode loader writes it the same way when it goes missing later.
-        if (! stageModeFile.exists())
+        // Never replaced once there, whatever its age: it holds the player's stage set-up. Nor is a
+        // link there written through, even one that leads nowhere now (a synced folder not there).
+        // The stage-mode loader writes it the same way when it goes missing later.
+        if (ZePlayerFile::isFree (stageModeFile))
             note (stageModeFile, ZeFileWrite::replace (stageModeFile, StageModeFile::getDefaultFileData(),
-                                                       (size_t) StageModeFile::getDefaultFileSize()));
+                                                       (size_t) StageModeFile::getDefaultFileSize(), ZePlayerFile::Writer::product));
 
         presetFolder.getChildFile ("User").createDirectory();
         presetFolder.getChildFile ("Factory").createDirectory();
@@ -123,10 +118,11 @@ void ZePluginAudioProcessor::installFactoryContent()
 
         ZeUserManual::install (rootFolder, note);
 
-        // What a save or an import stopped part way left in the folders the product writes to.
-        for (const auto& folder : { presetFolder, presetFolder.getChildFile ("User"), presetFolder.getChildFile ("Factory"),
-                                    rootFolder.getChildFile (ZeUserManual::folderName) })
-            ZeFileWrite::removeLeftovers (folder, false);
+        // What a save or an import stopped part way left where saves write: the folders the product
+        // writes to, and the folders the player's links there lead into (a synced folder).
+        for (const auto& folder : { presetFolder, presetFolder.getChildFile ("User"), presetFolder.getChildFile ("Factory") })
+            ZeFileWrite::removeLeftoversWhereSavesLand (folder);
+        ZeFileWrite::removeLeftovers (rootFolder.getChildFile (ZeUserManual::folderName), false);
         ZeFileWrite::removeLeftovers (irFolder, isFirstSearchBelow (irFolder));
 
         if (! unwritten.empty())

@@ -26,13 +26,9 @@ std::atomic<int> faultError { 0 };
 constexpr const char* newFilePrefix = ".vardo-";
 constexpr const char* newFileSuffix = ".part";
 
-// As the system follows links when it opens a path (Linux stops at 40).
-constexpr int maximumLinks = 40;
-
 juce::Result failure (int error) { return juce::Result::fail (ZeFileWrite::reasonFor (error)); }
 
 fs::path toPath (const juce::File& file) { return fs::u8path (file.getFullPathName().toStdString()); }
-juce::File toFile (const fs::path& path) { return juce::File (juce::String::fromUTF8 (path.u8string().c_str())); }
 
 // A name no other writer uses, of a length of its own, so that a target whose name is as long as
 // the file system allows still gets one; no list of presets or responses shows a file of this
@@ -42,71 +38,38 @@ juce::File newFileBeside (const juce::File& target)
     return target.getSiblingFile (newFilePrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + newFileSuffix);
 }
 
-// The file a write to `target` lands in: `target` itself unless it is a symbolic link; else the
-// end of its chain of links, spelt through its folder's real path. Each relative link counts from
-// the real folder of the link itself, as the system reads it (not from the path as written, whose
-// ".." may lead elsewhere once a folder on the way is a link).
-juce::Result findFinalTarget (const juce::File& target, juce::File& destination)
-{
-    destination = target;
-
-    std::error_code error;
-    auto path = toPath (target);
-    if (! fs::is_symlink (fs::symlink_status (path, error)))
-        return juce::Result::ok();
-
-    std::vector<fs::path> followed;
-    for (;;)
-    {
-        // `path` is a link, so its folder exists.
-        const auto folder = fs::canonical (path.parent_path(), error);
-        if (error)
-            return failure (error.value());
-
-        const auto link = folder / path.filename();
-        if (std::find (followed.begin(), followed.end(), link) != followed.end())
-            return juce::Result::fail ("THE LINK LEADS IN A CIRCLE");
-        if ((int) followed.size() == maximumLinks)
-            return juce::Result::fail ("THE LINK LEADS THROUGH TOO MANY LINKS");
-        followed.push_back (link);
-
-        const auto linked = fs::read_symlink (link, error);
-        if (error)
-            return failure (error.value());
-
-        path = linked.is_absolute() ? linked : folder / linked;
-        const auto name = path.filename();
-        if (name.empty() || name == "." || name == "..")
-            return juce::Result::fail ("THE LINK LEADS TO A FOLDER");
-
-        if (fs::is_symlink (fs::symlink_status (path, error)))
-            continue;
-
-        const auto finalFolder = fs::canonical (path.parent_path(), error);
-        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
-            return juce::Result::fail ("THE LINK LEADS INTO A FOLDER THAT IS MISSING");
-        if (error)
-            return failure (error.value());
-
-        destination = toFile (finalFolder / name);
-        return juce::Result::ok();
-    }
-}
-
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-// Creates the new file beside the target, with the mode a new file gets (the user's umask
-// applies), never following a link someone put there.
-int openFileBeside (const juce::File& target, juce::File& created)
+// Creates the new file beside the target, never following a link someone put there. A new file
+// gets the mode any new file gets (the user's umask applies). One that replaces a file takes that
+// file's owner, group and mode, as far as the system lets this user give them, before a byte is
+// in it: a 0600 preset stays private, a 0664 one in a folder a group shares stays the group's to
+// save. Until then it is the writer's alone, so no one can open it meanwhile and read what comes.
+int openFileBeside (const juce::File& target, const struct stat* replaced, juce::File& created)
 {
-    for (int attempt = 0; attempt < 8; ++attempt)
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
     {
         created = newFileBeside (target);
-        const int fd = ::open (created.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        fd = ::open (created.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                     replaced != nullptr ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return -1;
     }
-    errno = EEXIST;
-    return -1;
+    if (fd < 0)
+    {
+        errno = EEXIST;
+        return -1;
+    }
+
+    if (replaced != nullptr)
+    {
+        // The owner only root may give; the group any member of it. What the system refuses stays
+        // the writer's. The owner goes first: changing it clears the set-ID bits of the mode.
+        if (::fchown (fd, replaced->st_uid, replaced->st_gid) != 0)
+            (void) ::fchown (fd, (uid_t) -1, replaced->st_gid);
+        (void) ::fchmod (fd, replaced->st_mode & 07777);
+    }
+    return fd;
 }
 
 // All of it, as far as the disk (or the test fault) lets it, then made durable: a power cut must
@@ -175,14 +138,16 @@ bool ZeFileWrite::isMarkedReadOnly (const juce::File& file)
 #endif
 }
 
-juce::Result ZeFileWrite::replace (const juce::File& linkOrTarget, const void* data, size_t size)
+juce::Result ZeFileWrite::replace (const juce::File& name, const void* data, size_t size)
 {
-    if (linkOrTarget.getFullPathName().isEmpty())
-        return juce::Result::fail ("THE FILE HAS NO NAME");
+    return replace (name, data, size, ZePlayerFile::Writer::player);
+}
 
+juce::Result ZeFileWrite::replace (const juce::File& name, const void* data, size_t size, ZePlayerFile::Writer writer)
+{
     juce::File target;
-    if (const auto found = findFinalTarget (linkOrTarget, target); found.failed())
-        return found;
+    if (const auto lands = ZePlayerFile::findWhereWriteLands (name, writer, target); lands.failed())
+        return lands;
 
     if (target.isDirectory())
         return juce::Result::fail ("THERE IS A FOLDER OF THAT NAME");
@@ -200,8 +165,11 @@ juce::Result ZeFileWrite::replace (const juce::File& linkOrTarget, const void* d
         return juce::Result::fail ("THE FILE IS MARKED READ-ONLY");
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct stat replaced;
+    const bool replacing = ::stat (target.getFullPathName().toRawUTF8(), &replaced) == 0 && S_ISREG (replaced.st_mode);
+
     juce::File temporary;
-    const int fd = openFileBeside (target, temporary);
+    const int fd = openFileBeside (target, replacing ? &replaced : nullptr, temporary);
     if (fd < 0)
         return failure (errno);
 
@@ -287,6 +255,56 @@ int ZeFileWrite::removeLeftovers (const juce::File& folder, bool withSubFolders)
         for (fs::directory_iterator it (toPath (folder), options, error), end; ! error && it != end; it.increment (error))
             consider (*it);
     }
+    return removed;
+}
+
+int ZeFileWrite::removeLeftoversWhereSavesLand (const juce::File& folder)
+{
+    if (folder.getFullPathName().isEmpty())
+        return 0;
+
+    // The folder itself (a link to it is followed, as a save into it is), and the folder at the end
+    // of every link in it to a file, or to where a file may be made: a save through such a link
+    // writes its new file there.
+    std::vector<fs::path> folders;
+    const auto add = [&folders] (const juce::File& f)
+    {
+        std::error_code error;
+        const auto real = fs::canonical (toPath (f), error);
+        if (! error && std::find (folders.begin(), folders.end(), real) == folders.end())
+            folders.push_back (real);
+    };
+    add (folder);
+
+    std::error_code error;
+    for (fs::directory_iterator it (toPath (folder), fs::directory_options::skip_permission_denied, error), end; ! error && it != end;
+         it.increment (error))
+    {
+        std::error_code linkError;
+        if (! it->is_symlink (linkError) || linkError)
+            continue;
+
+        const auto destination = ZePlayerFile::follow (juce::File (juce::String::fromUTF8 (it->path().u8string().c_str())));
+        if (destination.problem.wasOk() && ! destination.end.isDirectory())
+            add (destination.end.getParentDirectory());
+    }
+
+    int removed = 0;
+    for (const auto& f : folders)
+        removed += removeLeftovers (juce::File (juce::String::fromUTF8 (f.u8string().c_str())), false);
+    return removed;
+}
+
+int ZeFileWrite::removeLeftoversFor (const juce::File& savedName)
+{
+    if (savedName.getFullPathName().isEmpty())
+        return 0;
+
+    int removed = removeLeftovers (savedName.getParentDirectory(), false);
+    const auto destination = ZePlayerFile::follow (savedName);
+    if (destination.isLink && destination.problem.wasOk()
+        && ! ZePlayerFile::isSameFile (destination.end.getParentDirectory(), savedName.getParentDirectory()))
+        removed += removeLeftovers (destination.end.getParentDirectory(), false);
     return removed;
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "processor/ZePlayerFile.h"
+
 #include <cstddef>
 
 // Replaces a file's whole content so that a write that fails at any point leaves the old file as
@@ -13,10 +15,17 @@
 // write (what a full disk, a quota or a file-size limit give) for a whole one. A disk that fills
 // up during a save would leave the player a truncated file in place of a good one.
 //
-// A target that is a symbolic link is written where the link leads, and the link stays: a player
-// who keeps StageMode.json, a preset or the settings in a synced folder through a link keeps the
-// link, and the synced copy gets every save. Relative and absolute links are followed as the
-// system follows them, through a chain of at most 40 (the system's own limit).
+// A save the player asked for, at a name that is a symbolic link, is written where the link leads,
+// and the link stays: a player who keeps StageMode.json, a preset or the settings in a synced
+// folder through a link keeps the link, and the synced copy gets every save. What the product
+// writes of its own accord never goes through a link (ZePlayerFile decides both).
+//
+// The new file takes the old one's mode, and its owner and group as far as the system lets the
+// writer give them, so a save changes who may read or write the file no more than an edit in
+// place would. It is a new file all the same: a file with several hard links keeps its old
+// content under its other names, and the name saved to alone holds the new content. An edit in
+// place would reach them all, but a write stopped part way would then cut every one of them, and
+// the hard links a backup tool makes of a folder would take the change into the backup.
 //
 // A writer stopped between its new file and the rename (the process killed, the power cut) leaves
 // the new file behind under its hidden name; removeLeftovers clears those once they are older
@@ -39,6 +48,9 @@ public:
     // not there now, and a folder made in its place would take the saves the player looks for on
     // that disk. A loop of links, or a chain longer than the system follows, is refused too.
     static juce::Result replace (const juce::File& target, const void* data, size_t size);
+    // The same for `writer`: the product's own writes are refused at a link ("A LINK OF THE
+    // PLAYER'S STANDS THERE"); its callers leave such a name alone before they get there.
+    static juce::Result replace (const juce::File& target, const void* data, size_t size, ZePlayerFile::Writer writer);
 
     // Removes this writer's leftovers (see above) from `folder`, and with `withSubFolders` from
     // every folder below it, links to folders not followed. Only regular files of exactly the
@@ -46,6 +58,12 @@ public:
     // file younger than that may be a save in progress of another instance, the plug-in or the
     // standalone program, which share the folders. Returns how many went. Touches no other file.
     static int removeLeftovers (const juce::File& folder, bool withSubFolders);
+
+    // The same wherever saves to the names directly in `folder` land: the folder, and the folder
+    // at the end of each link in it (a synced folder, say), not below them.
+    static int removeLeftoversWhereSavesLand (const juce::File& folder);
+    // The same for the one file `savedName`: its folder, and where a save through it lands.
+    static int removeLeftoversFor (const juce::File& savedName);
 
     // True for a name this writer gives its new files: ".vardo-" and 1 to 16 lowercase hex digits,
     // then ".part".

@@ -3,13 +3,9 @@
 #include "dsp/ZeRegularFile.h"
 #include "editor/ZeCapitals.h"
 #include "editor/ZeFileDisplayName.h"
+#include "processor/ZePlayerFile.h"
 #include "processor/ZePresetBlock.h"
 #include "processor/ZeUserFolder.h"
-
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -23,26 +19,6 @@ constexpr int settleMilliseconds = 300;
 bool isSameSetting (const juce::RangedAudioParameter& parameter, float stored, float current)
 {
     return std::abs (parameter.convertTo0to1 (stored) - parameter.convertTo0to1 (current)) <= 1.0e-5f;
-}
-
-// A regular file whose name ends in ".xml" (in any letter case), strictly inside the Presets
-// folder, both with symbolic links followed: a link named like a preset that leads to another
-// file, or out of the folder, is none.
-bool isPresetFileIn (const juce::File& presetFolder, const juce::File& file)
-{
-    if (presetFolder.getFullPathName().isEmpty() || ! zeIsRegularFile (file))
-        return false;
-
-    std::error_code error;
-    const auto folder = fs::canonical (fs::u8path (presetFolder.getFullPathName().toStdString()), error);
-    if (error)
-        return false;
-    const auto resolved = fs::canonical (fs::u8path (file.getFullPathName().toStdString()), error);
-    if (error || ! juce::String (resolved.extension().u8string()).equalsIgnoreCase (".xml"))
-        return false;
-
-    const auto relative = resolved.lexically_relative (folder);
-    return ! relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 } // namespace
 
@@ -86,7 +62,8 @@ void ZePluginAudioProcessor::makeActivePresetFile (const juce::File& file, bool 
 {
     // Save writes into the active preset: anything but a preset file of the player's would be
     // replaced by one (StageMode.json named by a host state, say). Such a file leaves none active.
-    const auto active = isPresetFileIn (presetFolder, file) ? file : juce::File();
+    // A preset is kept under the name the lists show, so they find it.
+    const auto active = ZePlayerFile::findPreset (presetFolder, file);
     {
         const std::lock_guard<std::mutex> lock (activePresetLock);
         activePresetFile = active;

@@ -4,13 +4,12 @@
 #include "processor/StageModeFile.h"
 #include "processor/ZeFileLock.h"
 #include "processor/ZeFileWrite.h"
+#include "processor/ZePlayerFile.h"
 #include "processor/ZeUserFolder.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <optional>
-#include <system_error>
 
 namespace
 {
@@ -32,16 +31,6 @@ juce::StringArray remoteControlTextsOf (const juce::var& data)
     }
     return texts;
 }
-
-// What a path leads to, links and linked folders followed; none when it leads nowhere.
-juce::File whereLinkLeads (const juce::File& file)
-{
-    std::error_code error;
-    const auto path = std::filesystem::canonical (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
-    if (error)
-        return {};
-    return juce::File (juce::String::fromUTF8 (path.u8string().c_str()));
-}
 } // namespace
 
 void ZePluginAudioProcessor::loadStageModeFile()
@@ -56,11 +45,15 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
     const auto* defaultBytes = StageModeFile::getDefaultFileData();
     const auto defaultSize = (size_t) StageModeFile::getDefaultFileSize();
 
-    // Normally installed with the factory content; a player who deleted it gets it back.
+    // Normally installed with the factory content; a player who deleted it gets it back. A link
+    // there that leads nowhere now is the player's (ZePlayerFile) and is not written through.
     if (! stageModeFile.exists())
     {
-        StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
-        stageModeFileStamp = ZeFileStamp::of (stageModeFile);
+        if (ZePlayerFile::isFree (stageModeFile))
+        {
+            StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
+            stageModeFileStamp = ZeFileStamp::of (stageModeFile);
+        }
         return StageModeFile::makeDefault();
     }
 
@@ -73,11 +66,14 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
 
     // A file that is not JSON, or whose top level is not an object, may still hold a player's
     // hand-made work: it is moved aside, never overwritten, and the session runs on the defaults.
-    // A folder marked read-only is left as it is, as every writer of the folder leaves it. The
-    // player hears where the file is kept, as of the settings file.
+    // A folder marked read-only is left as it is, as every writer of the folder leaves it, and so
+    // is a link of the player's. The player hears where the file is kept, as of the settings file.
     if (! reading.usable)
     {
-        const auto backup = setStageModeFileAside();
+        // At a start the product sets nothing aside through a link of the player's: the session
+        // runs on the defaults and tells so. An edit the player makes later does (see
+        // changeStageMode), as any save the player asks for writes where the link leads.
+        const auto backup = ZePlayerFile::mayProductWrite (stageModeFile) ? setStageModeFileAside() : juce::File();
         if (backup != juce::File())
         {
             StageModeFile::write (stageModeFile, defaultBytes, defaultSize);
@@ -96,10 +92,11 @@ juce::var ZePluginAudioProcessor::readStageModeFile()
     }
 
     // Parts that were missing or damaged are filled from the defaults and older files completed,
-    // in memory; the result is written once. When the write fails, or the completed file would be
-    // past the bounds it must be read within, the session still runs on the completed data, the
-    // file stays as it was, and the next start simply completes it again.
-    if (reading.isCompleted())
+    // in memory; the result is written once, never through a link of the player's. When it is not
+    // written, or the completed file would be past the bounds it must be read within, the session
+    // still runs on the completed data, the file stays as it was, and the next start simply
+    // completes it again.
+    if (reading.isCompleted() && ZePlayerFile::mayProductWrite (stageModeFile))
     {
         stageModeData = reading.data;
         storeStageModeData();
@@ -117,9 +114,9 @@ juce::File ZePluginAudioProcessor::setStageModeFileAside()
     // is written there too, in the player's synced folder rather than in place of the link. A link
     // to a folder, or to nothing, is itself set aside, as anything else in the file's place.
     auto file = stageModeFile;
-    if (file.isSymbolicLink())
-        if (const auto end = whereLinkLeads (file); end.existsAsFile())
-            file = end;
+    if (ZePlayerFile::isLink (file))
+        if (const auto destination = ZePlayerFile::follow (file); destination.problem.wasOk() && destination.end.existsAsFile())
+            file = destination.end;
 
     const auto folder = file.getParentDirectory();
     const auto backup = folder.getNonexistentChildFile (file.getFileNameWithoutExtension() + "_unreadable",

@@ -1,6 +1,6 @@
 #include "processor/ZeUserFolder.h"
 
-#include "dsp/ZeRegularFile.h"
+#include "processor/ZePlayerFile.h"
 
 #include <ctime>
 #include <filesystem>
@@ -27,31 +27,6 @@ juce::String withNativeSeparators (const juce::String& path)
 #endif
 }
 
-// `candidate` resolved on the file system (links followed, "." and ".." applied; a part that does
-// not exist yet is taken as written), when that lies strictly below `folder`.
-juce::File resolveInside (const juce::File& folder, const fs::path& candidate)
-{
-    if (folder.getFullPathName().isEmpty())
-        return {};
-
-    std::error_code error;
-    const auto base = fs::canonical (toPath (folder.getFullPathName()), error);
-    if (error)
-        return {};
-
-    const auto resolved = fs::weakly_canonical (candidate, error);
-    if (error)
-        return {};
-
-    const auto relative = resolved.lexically_relative (base);
-    if (relative.empty() || relative == "." || *relative.begin() == "..")
-        return {};
-
-    // Spelled below the folder as the product knows it, so that paths compare and cut the same
-    // way wherever the folder itself is reached through a link.
-    return folder.getChildFile (juce::String (relative.generic_u8string()));
-}
-
 bool isHomeRelative (const juce::String& path)
 {
     return path.startsWithChar ('~');
@@ -61,14 +36,9 @@ bool isHomeRelative (const juce::String& path)
 // Nothing on the disk is asked: a link below the folder stays a name below the folder.
 juce::File namedInside (const juce::File& folder, const fs::path& candidate)
 {
-    if (folder.getFullPathName().isEmpty())
+    if (! candidate.is_absolute())
         return {};
-
-    const auto relative = candidate.lexically_normal().lexically_relative (toPath (folder.getFullPathName()).lexically_normal());
-    if (relative.empty() || relative == "." || *relative.begin() == ".." || relative.is_absolute())
-        return {};
-
-    return folder.getChildFile (juce::String (relative.generic_u8string()));
+    return ZePlayerFile::findNamedBelow (folder, juce::File (juce::String::fromUTF8 (candidate.lexically_normal().u8string().c_str())));
 }
 
 // An impulse response's path as stored, judged as named below `folder`.
@@ -111,11 +81,7 @@ juce::File ZeUserFolder::resolveFullPath (const juce::File& folder, const juce::
     if (path.isEmpty() || isHomeRelative (path))
         return {};
 
-    const auto candidate = toPath (path);
-    if (! candidate.is_absolute())
-        return {};
-
-    return resolveInside (folder, candidate);
+    return namedInside (folder, toPath (path));
 }
 
 juce::File ZeUserFolder::resolveRelativePath (const juce::File& folder, const juce::String& relativePath)
@@ -128,7 +94,7 @@ juce::File ZeUserFolder::resolveRelativePath (const juce::File& folder, const ju
     if (relative.is_absolute() || relative.has_root_path())
         return {};
 
-    return resolveInside (folder, toPath (folder.getFullPathName()) / relative);
+    return namedInside (folder, toPath (folder.getFullPathName()) / relative);
 }
 
 juce::String ZeUserFolder::pathBelowFolderName (const juce::File& folder, const juce::String& storedPath)
@@ -191,9 +157,7 @@ juce::String ZeUserFolder::storedPathOf (const juce::File& folder, const juce::S
 
 juce::Array<juce::File> ZeUserFolder::findPresetFiles (const juce::File& folder)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
-    files.removeIf ([] (const juce::File& file) { return ! zeIsRegularFile (file); });
-    return files;
+    return ZePlayerFile::findPresetsIn (folder.getParentDirectory(), folder);
 }
 
 juce::int64 ZeUserFolder::factoryCutOffMillis()

@@ -4,12 +4,11 @@
 
 // Where the product's user folder lives, and which paths from outside may name files in it.
 //
-// Host states and preset files name impulse responses and presets by path. A preset path is
-// only taken when, with symbolic links and ".." resolved, it lies inside the Presets folder: a
-// later save writes there. An impulse response is only ever read, so its path is judged as named
-// below the IRs folder, and a link in there (to an IR library on another disk, say) is followed
-// when the file is read. Either way a crafted state or preset never names a file outside the
-// user folder for a save, and the cabinet panel judges links on its own before it deletes.
+// Host states and preset files name impulse responses and presets by path. A path is only taken
+// when, with "." and ".." applied to its text, it lies below the IRs (respectively Presets) folder
+// as the product names it; links there are the player's (a synced preset folder, an IR library on
+// another disk) and are followed (ZePlayerFile). So a crafted state or preset never climbs out of
+// the user folder by its text, and whether a preset it names is one is judged in ZePlayerFile.
 //
 // Sessions travel: a host state or preset from another user or machine names that user folder.
 // When the path as stored names no usable file, the part after "VARDO/IRs/" (respectively
@@ -23,10 +22,11 @@ public:
     // user folder rather than writing into system folders.
     static juce::File findDocumentsFolder();
 
-    // A full path, as a host state stores it. Both "/" and "\" separate folders.
+    // A full path, as a host state stores it, below `folder` as named. Both "/" and "\" separate
+    // folders.
     static juce::File resolveFullPath (const juce::File& folder, const juce::String& fullPath);
-    // A path relative to `folder`, as a preset stores it. Both "/" and "\" separate folders;
-    // absolute and home-relative paths name nothing.
+    // A path relative to `folder`, as a preset stores it, below `folder` as named. Both "/" and
+    // "\" separate folders; absolute and home-relative paths name nothing.
     static juce::File resolveRelativePath (const juce::File& folder, const juce::String& relativePath);
 
     // How a stored path is written: a host state holds full paths, a preset paths relative to
@@ -55,8 +55,8 @@ public:
     // for no file.
     static juce::String storedPathOf (const juce::File& folder, const juce::String& fullPath);
 
-    // The preset files directly in `folder` ("*.xml", regular files only), in the order the file
-    // system lists them.
+    // The presets directly in `folder`, a folder of the Presets folder (ZePlayerFile::findPresetsIn),
+    // in the order the file system lists them.
     static juce::Array<juce::File> findPresetFiles (const juce::File& folder);
 
     // 16 June 2024, 00:00:00 local time, in milliseconds since 1970 UTC: factory files written

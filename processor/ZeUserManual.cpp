@@ -1,6 +1,7 @@
 #include "processor/ZeUserManual.h"
 
 #include "processor/ZeFileWrite.h"
+#include "processor/ZePlayerFile.h"
 
 #include <VardoManual.h>
 
@@ -20,14 +21,17 @@ juce::String headOf (const juce::File& page)
     return juce::String::fromUTF8 (static_cast<const char*> (head.getData()), (int) head.getSize());
 }
 
-// Writes one file of the manual. A folder in the way goes only when empty, as for the factory
-// files; every failure leaves the entry as it is.
+// Writes one file of the manual. A link there is the player's and stays as it is, and a folder in
+// the way goes only when empty, as for the factory files; every failure leaves the entry as it is.
 juce::Result writeFile (const juce::File& target, const char* data, int size)
 {
+    if (! ZePlayerFile::mayProductWrite (target))
+        return juce::Result::ok();
+
     if (target.isDirectory() && ! target.deleteFile())
         return juce::Result::fail ("THERE IS A FOLDER OF THAT NAME");
 
-    return ZeFileWrite::replace (target, data, (size_t) size);
+    return ZeFileWrite::replace (target, data, (size_t) size, ZePlayerFile::Writer::product);
 }
 
 bool isMissingOrEmpty (const juce::File& file)

@@ -12,9 +12,10 @@
 // page declares its revision in a meta element (<meta name="vardo-manual-revision" content="N"/>);
 // a page of a lower revision, or none, is replaced together with the pictures, so a newer build
 // brings its manual along while an older build, run beside it, leaves the newer manual alone.
-// Other files in the Manual folder are never touched. The files go through the product's checked
-// writer (ZeFileWrite), so a full disk leaves no empty or cut file; an empty one (what earlier
-// versions left on a full disk) is written again.
+// Other files in the Manual folder are never touched, nor is a link of the player's at the name of
+// one of its files (ZePlayerFile). The files go through the product's checked writer
+// (ZeFileWrite), so a full disk leaves no empty or cut file; an empty one (what earlier versions
+// left on a full disk) is written again.
 class ZeUserManual
 {
 public:

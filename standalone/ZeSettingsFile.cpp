@@ -131,9 +131,9 @@ bool ZeSettingsFile::isReadableFile (juce::MemoryBlock& bytes) const
 
 std::optional<ZePlayerNotices::Notice> ZeSettingsFile::open()
 {
-    // What a save stopped part way left beside the file (the program or the system ended during
-    // one); only this program writes to the folder.
-    ZeFileWrite::removeLeftovers (file.getParentDirectory(), false);
+    // What a save stopped part way left beside the file, or beside the file a link there leads to
+    // (the program or the system ended during one).
+    ZeFileWrite::removeLeftoversFor (file);
 
     if (! file.exists())
         return std::nullopt;
@@ -162,8 +162,9 @@ std::optional<ZePlayerNotices::Notice> ZeSettingsFile::moveAside()
         file.getFileNameWithoutExtension() + "_unreadable_" + juce::Time::getCurrentTime().formatted ("%Y-%m-%d_%H-%M-%S"),
         file.getFileExtension(), false);
 
-    // A folder marked read-only is left alone, as the writer leaves it alone.
-    if (! ZeFileWrite::isMarkedReadOnly (folder) && file.moveFileTo (kept))
+    // A folder marked read-only is left alone, as the writer leaves it alone, and so is a link of
+    // the player's (ZePlayerFile): moved, it would no longer lead the saves where the player wants.
+    if (! ZeFileWrite::isMarkedReadOnly (folder) && ZePlayerFile::mayProductWrite (file) && file.moveFileTo (kept))
         return ZePlayerNotices::Notice { "SETTINGS UNREADABLE, DEFAULTS IN USE. THE FILE IS KEPT AS:", kept.getFullPathName() };
 
     mayWrite = false;

@@ -51,10 +51,11 @@ public:
     ~ZeSettingsFile() override;
 
     // Reads the file into the values once, after removing what an interrupted save left in its
-    // folder (ZeFileWrite::removeLeftovers). A missing file gives no values. A file that cannot
-    // be read (see read(), or not a regular file) is moved aside, and the notice for the player
-    // says where to; when it cannot be moved either, it stays untouched and nothing is written
-    // over it for the rest of the run.
+    // folder and where a link there leads (ZeFileWrite::removeLeftoversFor). A missing file gives
+    // no values. A file that cannot be read (see read(), or not a regular file) is moved aside,
+    // and the notice for the player says where to; when it cannot be moved (or is reached through
+    // a link of the player's), it stays untouched and nothing is written over it for the rest of
+    // the run.
     std::optional<ZePlayerNotices::Notice> open();
 
     // Writes the values now; false when the file was not written (the old one is then as it was),

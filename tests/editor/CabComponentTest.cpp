@@ -7,6 +7,7 @@
 #include "PanelTestSupport.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZeFileWrite.h"
+#include "processor/ZePlayerFile.h"
 #include "support/AllocationCounter.h"
 #include "support/OddImpulseResponses.h"
 #include "support/ScopedFileSizeLimit.h"
@@ -1000,6 +1001,8 @@ TEST_F (CabPanel, DeleteIrRemovesTheCurrentFileAndFallsBackToTheDefault)
 TEST_F (CabPanel, DeleteIrLeavesTheDefaultAlone)
 {
     CabComponent cab (processor);
+    juce::StringArray told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String&) { told.add (heading); };
     cab.deleteIrOrFolder (false);
     EXPECT_TRUE (defaultIr.existsAsFile());
     EXPECT_FALSE (processor.presetModified.load());
@@ -1011,23 +1014,30 @@ TEST_F (CabPanel, DeleteIrLeavesTheDefaultAlone)
     cab.deleteIrOrFolder (false);
     EXPECT_TRUE (defaultIr.existsAsFile());
     EXPECT_FALSE (processor.presetModified.load());
+
+    const juce::String why ("IR \"TKS_AMERICANCLASSIC\" NOT DELETED: IT IS THE DEFAULT RESPONSE");
+    EXPECT_EQ (told, juce::StringArray (why, why));
 }
 
 struct RefusedFile
 {
     const char* name;
     std::function<juce::File (const juce::File& irs, const juce::File& outside)> make;
+    const char* told;
 };
 
 class CabDeleteRefused : public CabPanel,
                          public ::testing::WithParamInterface<RefusedFile> {};
 
-// Delete IR removes only a plain WAV file whose real location lies inside the IRs folder.
-TEST_P (CabDeleteRefused, LeavesEveryFileInPlace)
+// Delete IR removes only a WAV file named below the IRs folder; otherwise nothing goes, and the
+// player hears why.
+TEST_P (CabDeleteRefused, LeavesEveryFileInPlaceAndSaysWhy)
 {
     const auto file = GetParam().make (irs, outside);
     makeCurrent (file);
     CabComponent cab (processor);
+    juce::StringArray told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String&) { told.add (heading); };
     const auto irsBefore = treeOf (irs);
     const auto outsideBefore = treeOf (outside);
 
@@ -1037,38 +1047,18 @@ TEST_P (CabDeleteRefused, LeavesEveryFileInPlace)
     EXPECT_EQ (treeOf (outside), outsideBefore);
     EXPECT_EQ (current(), file.getFullPathName());
     EXPECT_FALSE (processor.presetModified.load());
+    EXPECT_EQ (told, juce::StringArray (GetParam().told));
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, CabDeleteRefused,
     ::testing::Values (
         RefusedFile { "OutsideTheIrsFolder",
-                      [] (const juce::File&, const juce::File& out) { return writeIr (out.getChildFile ("mine.wav")); } },
-        RefusedFile { "LinkInsideToAFileOutside",
-                      [] (const juce::File& in, const juce::File& out)
-                      {
-                          const auto target = writeIr (out.getChildFile ("mine.wav"));
-                          const auto link = in.getChildFile ("link.wav");
-                          fs::create_symlink (pathOf (target), pathOf (link));
-                          return link;
-                      } },
-        RefusedFile { "LinkInsideToAFileInside",
-                      [] (const juce::File& in, const juce::File&)
-                      {
-                          const auto target = writeIr (in.getChildFile ("real.wav"), 1);
-                          const auto link = in.getChildFile ("link.wav");
-                          fs::create_symlink (pathOf (target), pathOf (link));
-                          return link;
-                      } },
+                      [] (const juce::File&, const juce::File& out) { return writeIr (out.getChildFile ("mine.wav")); },
+                      "NOTHING DELETED: IR \"MINE\" LIES OUTSIDE THE IRS FOLDER" },
         RefusedFile { "NotAWavFile",
-                      [] (const juce::File& in, const juce::File&) { return writeIr (in.getChildFile ("response.dat"), 1); } },
-        RefusedFile { "InsideAFolderLinkedFromOutside",
-                      [] (const juce::File& in, const juce::File& out)
-                      {
-                          const auto target = writeIr (out.getChildFile ("cabs/mine.wav"));
-                          fs::create_directory_symlink (pathOf (target.getParentDirectory()), pathOf (in.getChildFile ("Ext")));
-                          return in.getChildFile ("Ext/mine.wav");
-                      } }),
+                      [] (const juce::File& in, const juce::File&) { return writeIr (in.getChildFile ("response.dat"), 1); },
+                      "IR \"RESPONSE\" NOT DELETED: IT IS NO WAV FILE" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (CabPanel, DeleteFolderRemovesTheHoldingFolderButNoLinkTarget)
@@ -1091,33 +1081,163 @@ TEST_F (CabPanel, DeleteFolderRemovesTheHoldingFolderButNoLinkTarget)
     EXPECT_TRUE (processor.presetModified.load());
 }
 
-TEST_F (CabPanel, DeleteFolderRefusesTheIrsFolderAndFoldersOutsideIt)
+// What the list shows is what goes: a link goes as a link and what it leads to stays; a file or a
+// folder reached through the player's linked folder goes from there.
+TEST_F (CabPanel, DeleteTakesTheNameTheListShowsAndNothingALinkLeadsTo)
+{
+    const struct
+    {
+        const char* name;
+        bool folder;
+        juce::String current;                      // below the IRs folder as named
+        std::vector<juce::String> gone, kept;      // below HOME
+    } cases[] = {
+        { "a link to a file outside", false, "link.wav", { "Documents/VARDO/IRs/link.wav" }, { "outside/mine.wav" } },
+        { "a link to a file inside", false, "hop.wav", { "Documents/VARDO/IRs/hop.wav" }, { "Documents/VARDO/IRs/Other.wav" } },
+        { "a file in a linked folder", false, "Ext/sub/e.wav", { "outside/cabs/sub/e.wav" },
+          { "Documents/VARDO/IRs/Ext", "outside/cabs/sub/f.wav" } },
+        { "a folder in a linked folder", true, "Ext/sub/e.wav", { "outside/cabs/sub" }, { "Documents/VARDO/IRs/Ext", "outside/cabs" } },
+        { "the same with a dot-dot", true, "Ext/sub/../sub/e.wav", { "outside/cabs/sub" }, { "Documents/VARDO/IRs/Ext" } },
+        { "a linked folder", true, "RoomLink/r.wav", { "Documents/VARDO/IRs/RoomLink" }, { "Documents/VARDO/IRs/Room/r.wav" } },
+        { "a link to the IRs folder", true, "alias/Other.wav", { "Documents/VARDO/IRs/alias" },
+          { "Documents/VARDO/IRs/Other.wav", "Documents/VARDO/IRs/TKS_AmericanClassic.wav" } },
+    };
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (auto* folder : { &irs, &outside })
+        {
+            folder->deleteRecursively (false);
+            folder->createDirectory();
+        }
+        writeIr (defaultIr);
+        writeIr (irs.getChildFile ("Other.wav"), 1);
+        writeIr (irs.getChildFile ("Room/r.wav"), 2);
+        writeIr (outside.getChildFile ("mine.wav"), 3);
+        writeIr (outside.getChildFile ("cabs/sub/e.wav"), 4);
+        writeIr (outside.getChildFile ("cabs/sub/f.wav"), 4);
+        fs::create_symlink (pathOf (outside.getChildFile ("mine.wav")), pathOf (irs.getChildFile ("link.wav")));
+        fs::create_symlink ("Other.wav", pathOf (irs.getChildFile ("hop.wav")));
+        fs::create_directory_symlink (pathOf (outside.getChildFile ("cabs")), pathOf (irs.getChildFile ("Ext")));
+        fs::create_directory_symlink (pathOf (irs), pathOf (irs.getChildFile ("alias")));
+        fs::create_directory_symlink ("Room", pathOf (irs.getChildFile ("RoomLink")));
+
+        CabComponent cab (processor);
+        juce::StringArray told;
+        cab.tellPlayer = [&] (const juce::String& heading, const juce::String&) { told.add (heading); };
+        makeCurrent (irs.getChildFile (c.current));
+        processor.presetModified.store (false);
+
+        cab.deleteIrOrFolder (c.folder);
+
+        for (const auto& path : c.gone)
+            EXPECT_TRUE (ZePlayerFile::isFree (home.getChildFile (path))) << path;
+        for (const auto& path : c.kept)
+            EXPECT_TRUE (home.getChildFile (path).exists()) << path;
+        EXPECT_TRUE (told.isEmpty()) << told.joinIntoString ("\n");
+        EXPECT_EQ (current(), defaultIr.getFullPathName());
+        EXPECT_TRUE (processor.presetModified.load());
+        EXPECT_FALSE (cab.getIrFiles().contains (irs.getChildFile (c.current).getFullPathName()));
+    }
+}
+
+TEST_F (CabPanel, DeleteFolderRefusesTheIrsFolderAndFoldersOutsideItAndSaysWhy)
 {
     const auto other = writeIr (irs.getChildFile ("Other.wav"), 1);
-    const auto ext = writeIr (outside.getChildFile ("cabs/sub/e.wav"), 2);
-    fs::create_directory_symlink (pathOf (outside.getChildFile ("cabs")), pathOf (irs.getChildFile ("Ext")));
-    fs::create_directory_symlink (pathOf (irs), pathOf (irs.getChildFile ("alias")));
-    const auto inRoom = writeIr (irs.getChildFile ("Room/r.wav"), 3);
-    fs::create_directory_symlink (pathOf (irs.getChildFile ("Room")), pathOf (irs.getChildFile ("RoomLink")));
+    fs::create_directory_symlink (pathOf (irs.getParentDirectory()), pathOf (irs.getChildFile ("Up")));
 
     CabComponent cab (processor);
-    for (const auto& file : { other, defaultIr, irs.getChildFile ("Ext/sub/e.wav"), irs.getChildFile ("Ext/sub/../sub/e.wav"),
-                              irs.getChildFile ("alias/Other.wav"), irs.getChildFile ("RoomLink/r.wav"),
-                              writeIr (outside.getChildFile ("mine/m.wav")) })
+    juce::StringArray told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String&) { told.add (heading); };
+    const struct
     {
-        makeCurrent (file);
+        juce::File current;
+        const char* told;
+    } cases[] = {
+        { other, "NO FOLDER TO DELETE: IR \"OTHER\" LIES DIRECTLY IN THE IRS FOLDER" },
+        { defaultIr, "NO FOLDER TO DELETE: IR \"TKS_AMERICANCLASSIC\" LIES DIRECTLY IN THE IRS FOLDER" },
+        // Reached through a link to the VARDO folder, the folder that holds it is the IRs folder.
+        { irs.getChildFile ("Up/IRs/Other.wav"), "FOLDER \"UP/IRS\" NOT DELETED: IT HOLDS THE IRS FOLDER" },
+        { writeIr (outside.getChildFile ("mine/m.wav")), "NOTHING DELETED: IR \"M\" LIES OUTSIDE THE IRS FOLDER" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.told);
+        makeCurrent (c.current);
         const auto irsBefore = treeOf (irs);
         const auto outsideBefore = treeOf (outside);
+        told.clear();
 
         cab.deleteIrOrFolder (true);
 
-        EXPECT_EQ (treeOf (irs), irsBefore) << file.getFullPathName();
-        EXPECT_EQ (treeOf (outside), outsideBefore) << file.getFullPathName();
-        EXPECT_EQ (current(), file.getFullPathName());
+        EXPECT_EQ (treeOf (irs), irsBefore);
+        EXPECT_EQ (treeOf (outside), outsideBefore);
+        EXPECT_EQ (current(), c.current.getFullPathName());
         EXPECT_FALSE (processor.presetModified.load());
+        EXPECT_EQ (told, juce::StringArray (c.told));
     }
-    EXPECT_TRUE (ext.existsAsFile());
-    EXPECT_TRUE (inRoom.existsAsFile());
+}
+
+// A delete the system refuses, wholly or in part (here folders marked read-only, which stop root
+// as well), is told with the reason; what is still there stays listed, and the current file stays
+// chosen while it is there.
+TEST_F (CabPanel, ADeleteThatFailsWhollyOrInPartIsToldAndWhatStaysIsListed)
+{
+    const struct
+    {
+        const char* name;
+        bool folder;
+        const char* locked;    // below the IRs folder, marked read-only
+        const char* heading;
+        const char* detail;    // the text told, "|", and the path below the IRs folder
+        bool currentStays;
+    } cases[] = {
+        { "a response in a folder marked read-only", false, "Pack/Room", "IR \"C\" NOT DELETED: THE FOLDER IS MARKED READ-ONLY",
+          "|Pack/Room/c.wav", true },
+        { "a folder marked read-only", true, "Pack/Room", "FOLDER \"PACK/ROOM\" NOT DELETED: THE FOLDER IS MARKED READ-ONLY", "|Pack/Room",
+          true },
+        { "a folder with one marked read-only in it", true, "Pack/Room/locked",
+          "FOLDER \"PACK/ROOM\" ONLY PARTLY DELETED: THE FOLDER IS MARKED READ-ONLY", "1 of 2 files are still in |Pack/Room", false },
+        { "a folder in one marked read-only", true, "Pack",
+          "FOLDER \"PACK/ROOM\" ONLY PARTLY DELETED: THE FOLDER IS MARKED READ-ONLY",
+          "Its files are gone, the folder is still there: |Pack/Room", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        irs.setReadOnly (false, true);
+        irs.getChildFile ("Pack").deleteRecursively();
+        const auto chosen = writeIr (irs.getChildFile ("Pack/Room/c.wav"), 1);
+        const auto inLocked = writeIr (irs.getChildFile ("Pack/Room/locked/x.wav"), 2);
+        if (juce::String (c.locked) != "Pack/Room/locked")
+            inLocked.getParentDirectory().deleteRecursively();
+        irs.getChildFile (c.locked).setReadOnly (true);
+
+        CabComponent cab (processor);
+        std::vector<std::pair<juce::String, juce::String>> told;
+        cab.tellPlayer = [&] (const juce::String& heading, const juce::String& detail) { told.emplace_back (heading, detail); };
+        makeCurrent (chosen);
+        processor.presetModified.store (false);
+
+        cab.deleteIrOrFolder (c.folder);
+
+        ASSERT_EQ (told.size(), 1u);
+        EXPECT_EQ (told[0].first, c.heading);
+        const auto detail = juce::String (c.detail);
+        EXPECT_EQ (told[0].second, detail.upToFirstOccurrenceOf ("|", false, false)
+                                       + irs.getChildFile (detail.fromFirstOccurrenceOf ("|", false, false)).getFullPathName());
+
+        EXPECT_EQ (chosen.existsAsFile(), c.currentStays);
+        EXPECT_EQ (current(), c.currentStays ? chosen.getFullPathName() : defaultIr.getFullPathName());
+        EXPECT_EQ (processor.presetModified.load(), ! c.currentStays);
+        for (const auto& file : { chosen, inLocked })
+            EXPECT_EQ (cab.getIrFiles().contains (file.getFullPathName()), file.existsAsFile()) << file.getFullPathName();
+        EXPECT_EQ (cab.getIrBox().getSelectedId(), cab.getCurrentIrItemId());
+    }
+    irs.setReadOnly (false, true);
 }
 
 // The manage menu's delete items go through the confirm dialog: nothing is removed until DELETE,
@@ -1133,6 +1253,9 @@ TEST_F (CabPanel, DeletingFromTheMenuAsksFirstAndNamesWhatGoes)
     // Accented names go into capitals whatever the locale the process runs in.
     const auto creme = writeIr (irs.getChildFile (juce::CharPointer_UTF8 ("My Cabs é/Crème.wav")), 4);
     const auto brulee = writeIr (irs.getChildFile (juce::CharPointer_UTF8 ("My Cabs é/Brûlée.wav")));
+    // A link goes as a link: the question says so, and counts nothing it leads to.
+    const auto linked = irs.getChildFile ("Linked.wav");
+    fs::create_symlink (pathOf (brulee), pathOf (linked));
 
     CabComponent cab (processor);
     ConfirmComponent dialog;
@@ -1146,6 +1269,7 @@ TEST_F (CabPanel, DeletingFromTheMenuAsksFirstAndNamesWhatGoes)
         const char* question;
         juce::File doomed;
     } cases[] = {
+        { linked, 2, "DELETE LINK \"LINKED\" ?", linked },
         { x, 2, "DELETE IR \"X\" ?", x },
         { c, 3, "DELETE FOLDER \"ROOM\" WITH 3 FILES ?", room },
         { single, 3, "DELETE FOLDER \"CABS/SINGLE\" WITH 1 FILE ?", single.getParentDirectory() },
@@ -1194,11 +1318,16 @@ TEST_F (CabPanel, NothingIsAskedWhenNothingMayGoAndAnOutdatedAnswerDeletesNothin
         dialog.showQuestion (question, std::move (action));
     };
 
-    // The default file, and the IRs folder itself: nothing to ask about.
+    // The default file, and the IRs folder itself: nothing to ask about, and the player hears why.
+    juce::StringArray told;
+    cab.tellPlayer = [&] (const juce::String& heading, const juce::String&) { told.add (heading); };
     cab.handleManageMenuResult (2);
     cab.handleManageMenuResult (3);
     EXPECT_EQ (questions, 0);
     EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (told, juce::StringArray ("IR \"TKS_AMERICANCLASSIC\" NOT DELETED: IT IS THE DEFAULT RESPONSE",
+                                        "NO FOLDER TO DELETE: IR \"TKS_AMERICANCLASSIC\" LIES DIRECTLY IN THE IRS FOLDER"));
+    cab.tellPlayer = nullptr;
 
     // The current file changes while the question is open: the answer removes neither file.
     makeCurrent (a);

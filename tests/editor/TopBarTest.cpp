@@ -3,10 +3,12 @@
 
 #include "EditorTestSupport.h"
 
+#include "editor/CabComponent.h"
 #include "processor/ZeConstants.h"
 #include "processor/ZeFileWrite.h"
 #include "processor/ZeUserManual.h"
 #include "standalone/FakeAudioDeviceType.h"
+#include "support/DisplayFocus.h"
 
 #include <cerrno>
 #include <csignal>
@@ -673,6 +675,102 @@ TEST_F (TopBar, DeleteAsksFirstAndThenRemovesTheFile)
     EXPECT_EQ (bar.getNumItems(), 9);
 }
 
+// A preset the system does not let go (here its folder marked read-only, which stops root as well)
+// is told with the reason and stays the active preset, listed and chosen.
+TEST_F (TopBar, ADeleteThatFailsIsToldAndThePresetStays)
+{
+    const auto kept = addUserPreset ("My Tone.xml");
+    auto& bar = openTopBar();
+    auto& box = bar.getPresetBox();
+    box.setSelectedId (bar.getNumItems(), juce::sendNotificationSync);
+    ASSERT_EQ (processor.getActivePresetFile(), kept);
+    userFolder.setReadOnly (true);
+
+    bar.askDeletePreset();
+    ASSERT_TRUE (bar.getConfirmDialog().isVisible());
+    auto& dialog = bar.getConfirmDialog();
+    dialog.getDeleteButton().triggerClick();
+    const bool told = editortest::waitFor ([&] { return dialog.isShowingMessage(); });
+    userFolder.setReadOnly (false);
+    ASSERT_TRUE (told);
+    EXPECT_EQ (dialog.getMessage(), "PRESET \"MY TONE\" NOT DELETED: THE FOLDER IS MARKED READ-ONLY");
+    EXPECT_EQ (dialog.getDetail(), kept.getFullPathName());
+    EXPECT_TRUE (kept.existsAsFile());
+    EXPECT_EQ (processor.getActivePresetFile(), kept);
+    EXPECT_EQ (box.getSelectedId(), bar.getNumItems());
+    EXPECT_EQ (box.getText(), "My Tone");
+}
+
+// The delete questions come from a click on a button that takes no keyboard focus: the top bar's
+// Delete, the cabinet's menu. The click hands the keyboard to another control of the window, as
+// the framework does, outside the dialog; Escape answers the question as BACK does all the same.
+TEST_F (TopBar, EscapeAnswersTheDeleteQuestionsWhereverTheKeyboardIs)
+{
+    if (! fake::hasDisplay())
+        GTEST_SKIP() << "the keyboard needs a window on a display";
+
+    const auto mine = addUserPreset ("Mine.xml");
+    const auto response = processor.irFolder.getChildFile ("Room/c.wav");
+    response.getParentDirectory().createDirectory();
+    response.replaceWithData (factoryIrData[1], (size_t) factoryIrSizes[1]);
+
+    auto& bar = openTopBar();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto* peer = editor->getPeer();
+    ASSERT_TRUE (editortest::waitFor ([&] { return displayfocus::isShown (peer->getNativeHandle()); }));
+    displayfocus::moveTo (peer->getNativeHandle());
+    ASSERT_TRUE (editortest::waitFor ([&] { return peer->isFocused(); })) << "the window got no input focus";
+
+    bar.getPresetBox().setSelectedId (bar.getNumItems(), juce::sendNotificationSync);
+    ASSERT_EQ (processor.getActivePresetFile(), mine);
+    processor.cabinet.setImpulseResponseFile (response.getFullPathName());
+    auto* cab = dynamic_cast<CabComponent*> (editor->getEffectPanels()[2]);
+    ASSERT_NE (cab, nullptr);
+
+    const auto click = [&] (juce::Component& c)
+    {
+        const auto at = editor->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+        for (const int mods : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (mods),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+    };
+
+    const struct
+    {
+        const char* question;
+        std::function<void()> ask;
+    } cases[] = {
+        { "DELETE PRESET \"MINE\" ?", [&] { click (*bar.findButton ("Delete")); } },
+        { "DELETE FOLDER \"ROOM\" WITH 1 FILE ?",
+          [&]
+          {
+              // The menu's choice, after the click that opened it.
+              click (cab->getManageButton());
+              juce::PopupMenu::dismissAllActiveMenus();
+              harness::runMessageLoop (30);
+              cab->handleManageMenuResult (3);
+          } },
+    };
+
+    auto& dialog = bar.getConfirmDialog();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.question);
+        c.ask();
+        ASSERT_TRUE (editortest::waitFor ([&] { return dialog.isVisible() && ! dialog.isShowingMessage(); }));
+        EXPECT_EQ (dialog.getMessage(), c.question);
+
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (editortest::waitFor ([&] { return ! dialog.isVisible(); })) << "Escape left the question open";
+    }
+
+    EXPECT_TRUE (mine.existsAsFile());
+    EXPECT_TRUE (response.existsAsFile());
+    editor->removeFromDesktop();
+}
+
 //==================================================================================================
 // The "User Manual" button hands the browser the manual in the user folder as a local file URL.
 TEST_F (TopBar, TheUserManualButtonOpensTheManualInTheUserFolder)
@@ -971,6 +1069,19 @@ TEST_F (TopBar, ChoosingAPresetInsideThePresetFoldersLoadsItWithoutCopying)
     EXPECT_EQ (processor.currentSlot.load(), -1);
     EXPECT_EQ (bar.getUserPresets().size(), 1);
     EXPECT_EQ (bar.getPresetBox().getText(), "Mine");
+
+    // A dialog may name it by where it really lies, the user folder being a link to a synced one:
+    // it is the listed preset, not a file to copy in beside itself.
+    const auto synced = outside.getChildFile ("synced");
+    ASSERT_TRUE (userFolder.moveFileTo (synced));
+    ASSERT_TRUE (synced.createSymbolicLink (userFolder, true));
+    processor.setActivePresetFile (processor.getDefaultPresetFile(), true, true);
+
+    bar.loadPresetFile ({ synced.getChildFile ("Mine.xml") });
+
+    EXPECT_EQ (processor.getActivePresetFile(), mine);
+    EXPECT_EQ (bar.getPresetBox().getText(), "Mine");
+    EXPECT_EQ (synced.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 namespace

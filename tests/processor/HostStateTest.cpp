@@ -534,10 +534,10 @@ TEST (HostState, RestoreFromAnotherThreadSettlesOnTheMessageThread)
 }
 
 //==================================================================================================
-// Paths in a host state: an impulse response is taken when it is named inside the IRs folder
-// (links there are followed), a preset only when it is a regular ".xml" file that really lies
-// inside the Presets folder (a later save writes into it); a path from another user folder is
-// found again below this one.
+// Paths in a host state: an impulse response is taken when it is named inside the IRs folder, a
+// preset when it is named inside the Presets folder and leads to a regular ".xml" file that is not
+// the stage-mode file (a later save writes into it); links there are the player's and are
+// followed. A path from another user folder is found again below this one.
 struct PathCase
 {
     const char* name;
@@ -559,7 +559,7 @@ TEST_P (HostStatePath, OnlyPathsInsideTheUserFolderAreTaken)
     ZePluginAudioProcessor source;
 
     // What a crafted state could point at: a good WAV and a good preset outside the folders, and
-    // links inside the folders that lead out.
+    // the player's links inside the folders that lead out.
     const auto outsideWav = writeWav (home.folder().getChildFile ("outside.wav"));
     const auto outsidePreset = writePreset (home.folder().getChildFile ("outside.xml"));
     writeWav (home.folder().getChildFile ("Elsewhere/outside.wav"));
@@ -663,13 +663,18 @@ INSTANTIATE_TEST_SUITE_P (
         bothAs ("homeRelativeIntoTheFolder", "~/Documents/VARDO/IRs/TKS_BritClassic.wav", "~/Documents/VARDO/Presets/Default.xml",
                 "TKS_BritClassic.wav", "Default.xml"),
         bothAs ("relative", "TKS_BritClassic.wav", "Default.xml", nullptr, nullptr),
-        // Followed for the impulse response, which is only read; never for the preset, which a
-        // save writes.
+        // The player's links (a synced folder): followed for the impulse response, which is read,
+        // and for the preset, which a save writes through them.
         PathCase { "linkLeadingOut", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/link.wav"; },
-                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/link.xml"; }, "link.wav", nullptr },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/User/link.xml"; }, "link.wav", "User/link.xml" },
         PathCase { "throughALinkedFolder", [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/linkedFolder/outside.wav"; },
                    [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/linkedFolder/outside.xml"; },
-                   "linkedFolder/outside.wav", nullptr },
+                   "linkedFolder/outside.wav", "linkedFolder/outside.xml" },
+        // A ".." applies to the name as written, never to where a link on the way leads.
+        PathCase { "dotDotAfterALinkedFolder",
+                   [] (const ScopedHome& h) { return h.irs().getFullPathName() + "/linkedFolder/../TKS_BritClassic.wav"; },
+                   [] (const ScopedHome& h) { return h.presets().getFullPathName() + "/linkedFolder/../Default.xml"; },
+                   "TKS_BritClassic.wav", "Default.xml" },
         PathCase { "theFolderItself", [] (const ScopedHome& h) { return h.irs().getFullPathName(); },
                    [] (const ScopedHome& h) { return h.presets().getFullPathName(); }, nullptr, nullptr },
         bothAs ("anotherMachine", "C:\\Users\\x\\Documents\\VARDO\\IRs\\Sub\\Mine.wav",
@@ -681,7 +686,7 @@ INSTANTIATE_TEST_SUITE_P (
         bothAs ("anotherMachineClimbingOut", "C:\\Users\\x\\Documents\\VARDO\\IRs\\..\\beside.wav",
                 "C:\\Users\\x\\Documents\\VARDO\\Presets\\..\\beside.xml", nullptr, nullptr),
         bothAs ("anotherUserIntoALinkOut", "/home/bob/Documents/VARDO/IRs/linkedFolder/outside.wav",
-                "/home/bob/Documents/VARDO/Presets/linkedFolder/outside.xml", "linkedFolder/outside.wav", nullptr),
+                "/home/bob/Documents/VARDO/Presets/linkedFolder/outside.xml", "linkedFolder/outside.wav", "linkedFolder/outside.xml"),
         bothAs ("notTheProductsFolder", "/home/bob/Documents/MYVARDO/IRs/TKS_BritClassic.wav",
                 "/home/bob/Documents/MYVARDO/Presets/Default.xml", nullptr, nullptr)),
     [] (const testing::TestParamInfo<PathCase>& info) { return std::string (info.param.name); });

@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -460,4 +464,98 @@ TEST (ZeFileWrite, LeftoversOlderThanAnySaveInProgressGoAndNothingElse)
     EXPECT_TRUE (linkedFile.existsAsFile());
 
     EXPECT_EQ (ZeFileWrite::removeLeftovers (root.getChildFile ("missing"), true), 0);
+}
+
+//==================================================================================================
+namespace
+{
+struct FileIdentity
+{
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 0;
+};
+
+FileIdentity identityOf (const juce::File& file)
+{
+    struct stat info {};
+    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    return { info.st_mode & 07777, info.st_uid, info.st_gid, info.st_nlink };
+}
+
+// The mode a new file gets from this process (0666 less the umask), read without changing it.
+mode_t newFileMode()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    const auto umask = status.fromFirstOccurrenceOf ("Umask:", false, false).trim().upToFirstOccurrenceOf ("\n", false, false);
+    return 0666 & ~(mode_t) std::strtol (umask.toRawUTF8(), nullptr, 8);
+}
+} // namespace
+
+// A save replaces the file by a new one, which takes the old one's mode, and its owner and group
+// where the system lets this user give them (root: any; another user: a group of its own). So a
+// private preset stays private, and one a group shares stays the group's to save. A new file gets
+// the mode any new file gets.
+TEST (ZeFileWrite, ASaveKeepsTheModeOwnerAndGroupOfTheFileItReplaces)
+{
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        bool throughALink;
+    } cases[] = {
+        { "private", 0600, false },
+        { "shared by a group", 0664, false },
+        { "readable by all", 0644, false },
+        { "private, through a link", 0600, true },
+        { "set-group-ID and sticky", 02770, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const LinkFolders folders;
+        const auto file = folders.synced.getChildFile ("Live.xml");
+        file.replaceWithText ("old");
+        // Another owner and group where this user may give them (root); else the user's own.
+        (void) ::chown (file.getFullPathName().toRawUTF8(), 65534, 65534);
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), c.mode), 0);
+        const auto before = identityOf (file);
+        const auto saved = c.throughALink ? saveLink (folders, "../synced/Live.xml") : file;
+
+        const auto content = patternOf (2000, 10);
+        ASSERT_TRUE (ZeFileWrite::replace (saved, content.getData(), content.getSize()).wasOk());
+
+        EXPECT_EQ (bytesOf (file), content);
+        const auto after = identityOf (file);
+        EXPECT_EQ (after.mode, before.mode);
+        EXPECT_EQ (after.owner, before.owner);
+        EXPECT_EQ (after.group, before.group);
+    }
+
+    const auto fresh = freshFolder().getChildFile ("New.xml");
+    ASSERT_TRUE (ZeFileWrite::replace (fresh, "new", 3).wasOk());
+    EXPECT_EQ (identityOf (fresh).mode, newFileMode());
+}
+
+// A file with several names (hard links): the name saved to gets the new content; the others keep
+// the old content whole. A write in place would change them all, and cut them all when stopped
+// part way; the hard links a backup tool makes would take the change into the backup.
+TEST (ZeFileWrite, ASaveToOneNameOfAHardLinkedFileLeavesTheOtherNamesAsTheyWere)
+{
+    const auto folder = freshFolder();
+    const auto saved = folder.getChildFile ("Live.xml"), backup = folder.getChildFile ("backup/Live.xml");
+    const auto old = patternOf (3000, 11), content = patternOf (4000, 12);
+    ASSERT_TRUE (saved.replaceWithData (old.getData(), old.getSize()));
+    ASSERT_TRUE (backup.getParentDirectory().createDirectory());
+    ASSERT_EQ (::link (saved.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (identityOf (saved).links, 2u);
+
+    ASSERT_TRUE (ZeFileWrite::replace (saved, content.getData(), content.getSize()).wasOk());
+
+    EXPECT_EQ (bytesOf (saved), content);
+    EXPECT_EQ (bytesOf (backup), old);
+    EXPECT_EQ (identityOf (saved).links, 1u);
+    EXPECT_EQ (identityOf (backup).links, 1u);
 }
