@@ -204,6 +204,23 @@ private:
     juce::StringArray scannedInputs, scannedOutputs;
 };
 
+// A server such as JACK quits: its clients go (the manager's current device among them), and a
+// scan finds no device. Then it starts again and lists its devices as before.
+inline void serverQuits (DeviceSetup& setup, juce::AudioDeviceManager& manager)
+{
+    setup.inputDevices.clear();
+    setup.outputDevices.clear();
+    if (auto* d = dynamic_cast<Device*> (manager.getCurrentAudioDevice()))
+        d->goAway();
+}
+
+inline void serverStarts (DeviceSetup& setup)
+{
+    const DeviceSetup fresh;
+    setup.inputDevices = fresh.inputDevices;
+    setup.outputDevices = fresh.outputDevices;
+}
+
 // True when there is a display to put windows on (tests run under Xvfb in CI).
 //
 // A bare X server without a window manager lacks some of the window-manager atoms JUCE sets on

@@ -55,19 +55,8 @@ struct PlayingWindow
         return dialog().isVisible() && dialog().isShowingMessage() && dialog().getMessage() == heading;
     }
 
-    void serverQuits()
-    {
-        devices->inputDevices.clear();
-        devices->outputDevices.clear();
-        if (auto* d = device())
-            d->goAway();
-    }
-
-    void serverStarts()
-    {
-        devices->inputDevices = { "Fake In A", "Fake In B" };
-        devices->outputDevices = { "Fake Out A", "Fake Out B" };
-    }
+    void serverQuits() { fake::serverQuits (*devices, holder().deviceManager); }
+    void serverStarts() { fake::serverStarts (*devices); }
 
     WindowRig rig { false };
     std::shared_ptr<fake::DeviceSetup> devices = std::make_shared<fake::DeviceSetup>();

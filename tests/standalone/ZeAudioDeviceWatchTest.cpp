@@ -57,20 +57,8 @@ struct WatchRig
         return stored;
     }
 
-    // The server quits: its clients go, and a scan finds no device.
-    void serverQuits()
-    {
-        devices->inputDevices.clear();
-        devices->outputDevices.clear();
-        if (auto* d = device())
-            d->goAway();
-    }
-
-    void serverStarts()
-    {
-        devices->inputDevices = { "Fake In A", "Fake In B" };
-        devices->outputDevices = { "Fake Out A", "Fake Out B" };
-    }
+    void serverQuits() { fake::serverQuits (*devices, manager); }
+    void serverStarts() { fake::serverStarts (*devices); }
 
     std::shared_ptr<fake::DeviceSetup> devices = std::make_shared<fake::DeviceSetup>();
     juce::AudioDeviceManager manager;
