@@ -77,8 +77,11 @@ void ZePluginAudioProcessor::performRemoteAction (int action, int copies)
     int times = 1;
     switch (action)
     {
+        // next_scene, prev_scene
         case 0: case 1: times = 1 + (copies - 1) % StageModeFile::sceneCount; break;
+        // next_slot, prev_slot
         case 8: case 9: times = 1 + (copies - 1) % StageModeFile::slotCount; break;
+        // tuner to dyn_control: the switches
         case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
             times = copies % 2 == 1 ? 1 : 2;
             break;

@@ -1,5 +1,6 @@
-// The remote-control path: the body of a UDP datagram, read by the receiver's own OSC reader and
-// handed to the processor on the message thread, as the receiving thread does. Each input starts
+// The remote-control path: the body of a UDP datagram, judged by the receiver's own OSC reader and
+// address table, queued, and taken by the processor on the message thread, as the receiving thread
+// and the message thread do. Each input starts
 // from the first scene, no slot, the first effect page and a fresh tap-tempo count; taps come
 // 500 ms apart.
 
@@ -35,9 +36,16 @@ int fuzzsupport::testOneInput (const std::uint8_t* data, std::size_t size)
     p.delay.previousTapTime = 0.0;
     p.delay.lastTapTime = 0.0;
 
-    if (const auto address = ZeOscReceiver::readMessageAddress (data, size))
+    const int action = p.oscReceiver.findAction (data, size);
+    const auto address = ZeOscReceiver::readMessageAddress (data, size);
+    fuzzsupport::require (action < 0 || (address.has_value() && p.oscAddresses[action] == *address),
+                          "an OSC datagram picked an action its address does not name");
+
+    if (action >= 0)
     {
-        p.oscAddressReceived (*address);
+        fuzzsupport::require (p.pendingOsc.offer (action), "an OSC action was not queued");
+        p.handleRemoteActions();
+        fuzzsupport::require (p.pendingOsc.getNumPending() == 0, "an OSC action was left in the queue");
 
         fuzzsupport::require (p.currentScene.load() >= 0 && p.currentScene.load() < StageModeFile::sceneCount,
                               "scene out of range after an OSC message");
